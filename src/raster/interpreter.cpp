@@ -1,0 +1,214 @@
+// The raster-program interpreter and the trim of trailing delays.
+#include "raster/interpreter.h"
+
+#include <string>
+
+#include "raster/numbers.h"
+#include "run/errors.h"
+#include "run/messages.h"
+
+namespace mchpack::raster {
+
+namespace {
+
+enum class Form { Nop, Load, Store, Compare };
+
+// One mnemonic that the interpreter knows: its form, its slot code, and the register image entry
+// (A, X or Y) that it loads or stores.
+struct Mnemonic {
+    std::string_view name;
+    Form form;
+    std::uint8_t code;
+    std::uint8_t entry;
+};
+
+constexpr std::array<Mnemonic, 8> kMnemonics{{
+    {"NOP", Form::Nop, kCodeDelay, 0},
+    {"LDA", Form::Load, kCodeLda, kEntryA},
+    {"LDX", Form::Load, kCodeLdx, kEntryX},
+    {"LDY", Form::Load, kCodeLdy, kEntryY},
+    {"STA", Form::Store, kCodeSta, kEntryA},
+    {"STX", Form::Store, kCodeStx, kEntryX},
+    {"STY", Form::Store, kCodeSty, kEntryY},
+    {"CMP", Form::Compare, kCodeDelay, 0},
+}};
+
+// The compare operands that make a compare a 3-cycle delay.
+constexpr std::array<std::string_view, 2> kDelayCompareOperands{"0", "BYT2"};
+
+constexpr std::string_view kLabelWord = "LINE";
+// A label's number is read from this column on.
+constexpr std::size_t kLabelNumberColumn = 5;
+// Mnemonics and load operands are read as this many characters.
+constexpr std::size_t kFieldWidth = 3;
+
+const Mnemonic* findMnemonic(std::string_view upperName) {
+    for (const Mnemonic& mnemonic : kMnemonics) {
+        if (mnemonic.name == upperName) return &mnemonic;
+    }
+    return nullptr;
+}
+
+// Up to `width` characters from 1-based column `position`, fewer where the line ends sooner.
+std::string_view field(std::string_view line, std::size_t position, std::size_t width) {
+    if (position > line.size()) return {};
+    return line.substr(position - 1, width);
+}
+
+bool containsLabelWord(std::string_view line) {
+    for (std::size_t i = 0; i + kLabelWord.size() <= line.size(); ++i) {
+        std::size_t matched = 0;
+        while (matched < kLabelWord.size() && run::asciiUpper(line[i + matched]) == kLabelWord[matched]) {
+            ++matched;
+        }
+        if (matched == kLabelWord.size()) return true;
+    }
+    return false;
+}
+
+std::string upperCased(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) c = run::asciiUpper(c);
+    return upper;
+}
+
+bool isNameCharacter(char upper) { return (upper >= '0' && upper <= '9') || (upper >= 'A' && upper <= 'Z'); }
+
+// Collects a register or compare operand name from `position` on, upper-cased: letters and digits.
+std::string collectName(std::string_view line, std::size_t position) {
+    std::string name;
+    for (char c = run::asciiUpper(run::charAt(line, position)); isNameCharacter(c);
+         c = run::asciiUpper(run::charAt(line, ++position))) {
+        name.push_back(c);
+    }
+    return name;
+}
+
+// A label: the text from column 5 becomes the current line number, and the slot counter restarts.
+void enterLabel(std::string_view line, RasterState& state) {
+    const std::string_view text = line.size() >= kLabelNumberColumn ? line.substr(kLabelNumberColumn - 1) : "";
+    const std::optional<std::int32_t> number = convertLabel(text);
+    if (!number) {
+        std::string message(run::kInvalidIntegerStart);
+        message.append(text).append(run::kInvalidIntegerEnd);
+        throw run::UnhandledError(run::kConvertErrorKind, std::move(message), run::Place::LabelNumber);
+    }
+    state.listing.lineNumber = *number;
+    state.listing.slotCounter = 0;
+}
+
+void warnLostSlot(RasterState& state, run::Console& console) {
+    LostSlotLog& log = state.lostSlots;
+    const std::int32_t line = state.listing.lineNumber;
+    std::string_view reason;
+    if (static_cast<std::size_t>(line) < kScanLines) {
+        if (log.crowded[static_cast<std::size_t>(line)]) return;
+        log.crowded[static_cast<std::size_t>(line)] = true;
+        reason = run::kWarningTooMany;
+    } else {
+        if (!log.pastEnd.insert(line).second) return;
+        reason = run::kWarningPastEnd;
+    }
+    std::string warning(run::kWarningScanLine);
+    warning.append(std::to_string(line)).append(reason);
+    console.printErrorLine(warning);
+}
+
+// The slot that the next instruction fills, or nullptr when the table has none for it: past the
+// 28th slot of a scan line, or under a line number of 240 or more.
+InstructionSlot* currentSlot(RasterState& state, run::Console& console) {
+    const auto line = static_cast<std::size_t>(state.listing.lineNumber);
+    const auto slot = static_cast<std::size_t>(state.listing.slotCounter);
+    if (line < kScanLines && slot < kSlotsPerLine) return &state.table[line][slot];
+    if (state.lostSlots.enabled) warnLostSlot(state, console);
+    return nullptr;
+}
+
+// Records one instruction: the code, then its effect, then the operand, then the next slot.
+template <typename Effect>
+void record(RasterState& state, run::Console& console, std::uint8_t code, Effect effect, std::uint8_t operand) {
+    InstructionSlot* slot = currentSlot(state, console);
+    if (slot != nullptr) slot->code = code;
+    effect();
+    if (slot != nullptr) slot->operand = operand;
+    run::advanceCounter(state.listing.slotCounter, 1);
+}
+
+void noEffect() {}
+
+void interpretLoad(std::string_view line, std::size_t position, const Mnemonic& load, RasterState& state,
+                   run::Console& console) {
+    position = run::skipBlanks(line, position);
+    const char hash = run::charAt(line, position);
+    if (hash != '#') {
+        std::string error(run::kLoadError);
+        error.push_back(hash);
+        throw run::HandledStop({std::move(error), std::string(line)});
+    }
+    const auto value = static_cast<std::uint8_t>(convertOperand(field(line, position + 1, kFieldWidth)));
+    record(state, console, load.code, [&] { state.registers[load.entry] = value; }, value);
+}
+
+void interpretStore(std::string_view line, std::size_t position, const Mnemonic& store, RasterState& state,
+                    run::Console& console) {
+    const std::string name = collectName(line, run::skipBlanks(line, position));
+    const auto number = static_cast<std::uint8_t>(lookupRegister(name));
+    record(
+        state, console, store.code,
+        [&] { storeRegister(state.registers, number, state.registers[store.entry]); }, number);
+}
+
+// A compare is a delay only with the operand "0" or "BYT2"; tells whether it was one.
+bool interpretCompare(std::string_view line, std::size_t position, RasterState& state, run::Console& console) {
+    const std::string name = collectName(line, run::skipBlanks(line, position));
+    for (std::string_view delayOperand : kDelayCompareOperands) {
+        if (name == delayOperand) {
+            record(state, console, kCodeDelay, noEffect, kCyclesCmp);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void interpretRasterLine(std::string_view line, RasterState& state, run::Console& console) {
+    if (line.empty()) return;
+    std::size_t position = run::skipBlanks(line, 1);
+    if (run::charAt(line, position) == ';') return;
+    if (containsLabelWord(line)) {
+        enterLabel(line, state);
+        return;
+    }
+    if (state.listing.lineNumber < 0) return;
+
+    const Mnemonic* mnemonic = findMnemonic(upperCased(field(line, position, kFieldWidth)));
+    position += kFieldWidth;
+    if (mnemonic != nullptr) {
+        switch (mnemonic->form) {
+            case Form::Nop:
+                record(state, console, kCodeDelay, noEffect, kCyclesNop);
+                return;
+            case Form::Load:
+                interpretLoad(line, position, *mnemonic, state, console);
+                return;
+            case Form::Store:
+                interpretStore(line, position, *mnemonic, state, console);
+                return;
+            case Form::Compare:
+                if (interpretCompare(line, position, state, console)) return;
+                break;
+        }
+    }
+    console.printLine(line);
+}
+
+void trimTrailingDelays(InstructionTable& table) {
+    for (ScanLineSlots& line : table) {
+        for (auto slot = line.rbegin(); slot != line.rend() && slot->code == kCodeDelay; ++slot) {
+            slot->operand = 0;
+        }
+    }
+}
+
+}  // namespace mchpack::raster

@@ -1,0 +1,67 @@
+// The raster-program interpreter: listing lines to instruction slots, A, X, Y and register stores.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <unordered_set>
+
+#include "raster/registers.h"
+#include "run/console.h"
+#include "run/listing.h"
+
+namespace mchpack::raster {
+
+inline constexpr std::size_t kScanLines = 240;
+inline constexpr std::size_t kSlotsPerLine = 28;
+
+// One recorded instruction: what kind, then its argument.
+struct InstructionSlot {
+    std::uint8_t code = 0;
+    std::uint8_t operand = 0;
+    friend bool operator==(const InstructionSlot&, const InstructionSlot&) = default;
+};
+
+// Slot codes. A code-0 slot with operand 2 or 3 is a delay of that many processor cycles.
+inline constexpr std::uint8_t kCodeDelay = 0;
+inline constexpr std::uint8_t kCyclesNop = 2;
+inline constexpr std::uint8_t kCyclesCmp = 3;
+inline constexpr std::uint8_t kCodeLda = 1;
+inline constexpr std::uint8_t kCodeLdx = 2;
+inline constexpr std::uint8_t kCodeLdy = 3;
+inline constexpr std::uint8_t kCodeSta = 0x81;
+inline constexpr std::uint8_t kCodeStx = 0x82;
+inline constexpr std::uint8_t kCodeSty = 0x83;
+
+// 240 scan lines of 28 slots, stored line by line and slot by slot, code before operand.
+using ScanLineSlots = std::array<InstructionSlot, kSlotsPerLine>;
+using InstructionTable = std::array<ScanLineSlots, kScanLines>;
+static_assert(sizeof(InstructionSlot) == 2 && sizeof(ScanLineSlots) == 56 &&
+                  sizeof(InstructionTable) == 13440,
+              "the table is written out byte for byte: 56 bytes a scan line, 13440 in all");
+
+// Which scan lines have already been warned about for instructions that found no slot.
+struct LostSlotLog {
+    bool enabled = false;                          // warnings belong to the raster listing's pass only
+    std::array<bool, kScanLines> crowded{};        // more than 28 instructions under one label
+    std::unordered_set<std::int32_t> pastEnd;      // scan line numbers of 240 and above
+};
+
+// Everything the raster listings change.
+struct RasterState {
+    run::ListingState listing;
+    RegisterImage registers{};
+    InstructionTable table{};
+    LostSlotLog lostSlots;
+};
+
+// Interprets one listing line: records known instructions in the current scan line, carries out
+// their effect on A, X, Y and the register image, and echoes lines that it does not know.
+// Throws HandledStop for a load without "#" or an unknown register, UnhandledError for a label
+// whose number does not convert.
+void interpretRasterLine(std::string_view line, RasterState& state, run::Console& console);
+
+// Clears every code-0 slot after the last slot with a non-zero code, in every scan line.
+void trimTrailingDelays(InstructionTable& table);
+
+}  // namespace mchpack::raster

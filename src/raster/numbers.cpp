@@ -1,0 +1,99 @@
+// Number conversion for the raster listings: one function per rule.
+#include "raster/numbers.h"
+
+#include "run/listing.h"
+
+namespace mchpack::raster {
+
+namespace {
+
+// A label's text longer than this never converts, whatever it holds.
+constexpr std::size_t kMaxLabelText = 255;
+constexpr std::uint64_t kMaxPositiveDecimal = 0x7FFFFFFFu;
+constexpr std::uint64_t kMaxNegativeDecimal = 0x80000000u;
+constexpr std::uint64_t kMaxUnsigned32 = 0xFFFFFFFFu;
+
+std::size_t skipBlanksAt(std::string_view text, std::size_t position) {
+    while (position < text.size() && run::isBlank(text[position])) ++position;
+    return position;
+}
+
+}  // namespace
+
+int digitValue(char c, int base) {
+    int value = -1;
+    if (c >= '0' && c <= '9') value = c - '0';
+    else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+    return value < base ? value : -1;
+}
+
+int readBasePrefix(std::string_view text, std::size_t& position) {
+    const char c = position < text.size() ? text[position] : '\0';
+    const char next = position + 1 < text.size() ? text[position + 1] : '\0';
+    if (c == '$' || c == 'x' || c == 'X') {
+        position += 1;
+        return 16;
+    }
+    if (c == '0' && (next == 'x' || next == 'X')) {
+        position += 2;
+        return 16;
+    }
+    if (c == '%') {
+        position += 1;
+        return 2;
+    }
+    if (c == '&') {
+        position += 1;
+        return 8;
+    }
+    return 10;
+}
+
+std::uint32_t convertOperand(std::string_view chars) {
+    std::size_t position = skipBlanksAt(chars, 0);
+    if (position < chars.size() && chars[position] == '-') return 0;
+    if (position < chars.size() && chars[position] == '+') ++position;
+    const int base = readBasePrefix(chars, position);
+    while (position < chars.size() && chars[position] == '0') ++position;
+    std::uint32_t value = 0;
+    for (; position < chars.size() && chars[position] != '\0'; ++position) {
+        const int digit = digitValue(chars[position], base);
+        if (digit < 0) return 0;
+        // Operands are at most three characters; wrapping is only a guard for longer text.
+        value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
+    }
+    return value;
+}
+
+std::optional<std::int32_t> convertLabel(std::string_view text) {
+    if (text.size() > kMaxLabelText) return std::nullopt;
+    std::size_t position = skipBlanksAt(text, 0);
+    bool negative = false;
+    if (position < text.size() && (text[position] == '+' || text[position] == '-')) {
+        negative = text[position] == '-';
+        ++position;
+    }
+    const int base = readBasePrefix(text, position);
+    bool anyDigit = false;
+    while (position < text.size() && text[position] == '0') {
+        anyDigit = true;
+        ++position;
+    }
+    const std::uint64_t limit =
+        base != 10 ? kMaxUnsigned32 : (negative ? kMaxNegativeDecimal : kMaxPositiveDecimal);
+    std::uint64_t magnitude = 0;
+    for (; position < text.size() && text[position] != '\0'; ++position) {
+        const int digit = digitValue(text[position], base);
+        if (digit < 0) return std::nullopt;
+        anyDigit = true;
+        magnitude = magnitude * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+        if (magnitude > limit) return std::nullopt;
+    }
+    if (!anyDigit) return std::nullopt;
+    // Other bases may use all 32 bits, read as two's complement; a sign negates that value.
+    const auto bits = static_cast<std::uint32_t>(magnitude);
+    return static_cast<std::int32_t>(negative ? 0u - bits : bits);
+}
+
+}  // namespace mchpack::raster

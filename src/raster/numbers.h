@@ -1,0 +1,25 @@
+// Number conversion for the raster listings: load operands and label numbers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace mchpack::raster {
+
+// The value of a digit in `base`, or -1 when the character is no digit of that base.
+int digitValue(char c, int base);
+
+// The base that a prefix at `position` selects ("$", "x", "X", "0x", "0X": 16; "%": 2; "&": 8;
+// none: 10); moves `position` past the prefix.
+int readBasePrefix(std::string_view text, std::size_t& position);
+
+// The value of the characters after "#" of a load. Never fails: anything that does not spell a
+// number in its base gives 0, and a NUL ends the number.
+std::uint32_t convertOperand(std::string_view chars);
+
+// The signed 32-bit line number of a label's text from column 5, or nothing when it does not
+// convert (which ends the run).
+std::optional<std::int32_t> convertLabel(std::string_view text);
+
+}  // namespace mchpack::raster

@@ -1,0 +1,87 @@
+// The video chip's register names, the register image that stores update, and the fixed values.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace mchpack::raster {
+
+// One row of the register name table: a register's hardware name and its address.
+struct RegisterName {
+    std::string_view name;
+    std::uint32_t address;
+};
+
+inline constexpr std::uint32_t kChipBase = 0xD000;
+inline constexpr std::size_t kRegisterCount = 32;
+
+// The 32 write registers of the video chip; a name's register number is its row.
+inline constexpr std::array<RegisterName, kRegisterCount> kRegisterNameTable{{
+    {"HPOSP0", 0xD000}, {"HPOSP1", 0xD001}, {"HPOSP2", 0xD002}, {"HPOSP3", 0xD003},
+    {"HPOSM0", 0xD004}, {"HPOSM1", 0xD005}, {"HPOSM2", 0xD006}, {"HPOSM3", 0xD007},
+    {"SIZEP0", 0xD008}, {"SIZEP1", 0xD009}, {"SIZEP2", 0xD00A}, {"SIZEP3", 0xD00B},
+    {"SIZEM", 0xD00C},  {"GRAFP0", 0xD00D}, {"GRAFP1", 0xD00E}, {"GRAFP2", 0xD00F},
+    {"GRAFP3", 0xD010}, {"GRAFM", 0xD011},  {"COLPM0", 0xD012}, {"COLPM1", 0xD013},
+    {"COLPM2", 0xD014}, {"COLPM3", 0xD015}, {"COLOR0", 0xD016}, {"COLOR1", 0xD017},
+    {"COLOR2", 0xD018}, {"COLOR3", 0xD019}, {"COLBAK", 0xD01A}, {"GTICTL", 0xD01B},
+    {"VDELAY", 0xD01C}, {"PMCNTL", 0xD01D}, {"HITCLR", 0xD01E}, {"CONSOL", 0xD01F},
+}};
+
+constexpr bool registerNumbersAreRows() {
+    for (std::size_t row = 0; row < kRegisterNameTable.size(); ++row) {
+        if (kRegisterNameTable[row].address != kChipBase + row) return false;
+        if (kRegisterNameTable[row].name.empty() || kRegisterNameTable[row].name.size() > 7) return false;
+    }
+    return true;
+}
+static_assert(registerNumbersAreRows(), "a register's number is its address minus $D000 and its row");
+
+// Register numbers that the converter names.
+inline constexpr std::uint8_t kSizeP0 = 8;
+inline constexpr std::uint8_t kColPm0 = 18;
+inline constexpr std::uint8_t kColor0 = 22;
+inline constexpr std::uint8_t kColBak = 26;
+inline constexpr std::uint8_t kGtiCtl = 27;
+inline constexpr std::uint8_t kVDelay = 28;
+// Entries 29 to 31 of the image hold the emulated processor registers, not PMCNTL, HITCLR, CONSOL.
+inline constexpr std::uint8_t kEntryA = 29;
+inline constexpr std::uint8_t kEntryX = 30;
+inline constexpr std::uint8_t kEntryY = 31;
+// Stores reach the image only for registers up to GTICTL.
+inline constexpr std::uint8_t kLastStoredRegister = kGtiCtl;
+
+// The last value stored into each register, with A, X and Y in entries 29, 30 and 31.
+using RegisterImage = std::array<std::uint8_t, kRegisterCount>;
+
+// The register number of an upper-case name; throws HandledStop ("Error", name) when no row matches.
+std::int32_t lookupRegister(std::string_view name);
+
+// The effect of a store: sets the entry of `number` to `value`, unless `number` is above 27.
+void storeRegister(RegisterImage& image, std::uint8_t number, std::uint8_t value);
+
+// One fixed register value that the converter sets after the initial-register listing.
+struct FixedOverride {
+    std::uint8_t entry;
+    std::uint8_t value;
+};
+
+inline constexpr std::array<FixedOverride, 12> kFixedOverrides{{
+    {kVDelay, 2},   // VDELAY
+    {kGtiCtl, 0x14},  // GTICTL
+    {8, 3},         // SIZEP0
+    {9, 3},         // SIZEP1
+    {10, 3},        // SIZEP2
+    {11, 3},        // SIZEP3
+    {17, 0xFF},     // GRAFM
+    {12, 0xFF},     // SIZEM
+    {4, 0x20},      // HPOSM0
+    {5, 0x28},      // HPOSM1
+    {6, 0xD0},      // HPOSM2
+    {7, 0xD8},      // HPOSM3
+}};
+
+// Sets the twelve fixed entries, in table order, whatever the listings stored into them.
+void applyFixedOverrides(RegisterImage& image);
+
+}  // namespace mchpack::raster

@@ -1,0 +1,18 @@
+// The two text streams that the line handlers write to, behind one seam.
+#pragma once
+
+#include <string_view>
+
+namespace mchpack::run {
+
+class Console {
+public:
+    // Writes one line and its CR LF to standard output at once; throws UnhandledError on failure.
+    virtual void printLine(std::string_view line) = 0;
+    // Writes one line and its CR LF to standard error; failures there are ignored.
+    virtual void printErrorLine(std::string_view line) = 0;
+
+    virtual ~Console() = default;
+};
+
+}  // namespace mchpack::run

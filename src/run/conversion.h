@@ -1,0 +1,42 @@
+// The conversion run: the passes in their fixed order, the listing reader and the end of a run.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "pmg/decoder.h"
+#include "raster/interpreter.h"
+#include "run/environment.h"
+#include "run/errors.h"
+#include "run/listing.h"
+
+namespace mchpack::run {
+
+// Everything a conversion builds; all zero at the start.
+struct ConversionState {
+    raster::RasterState raster;        // listing state, register image, live instruction table
+    raster::InstructionTable snapshot{};  // the live table after the raster listing's pass and trim
+    pmg::PmgStream pmg{};
+};
+
+// Ends the run with the missing-file report: throws HandledStop (an empty line, then the name).
+[[noreturn]] void reportMissingFile(std::string_view name);
+
+// Hands every line of the listing to `handler`; reports the listing as missing when it does not exist.
+void readListing(Environment& environment, std::string_view name, const LineHandler& handler);
+
+// Tests and reads the bitmap, lays out the combined picture file and replaces "output.mch" by it.
+void writeCombinedFile(const ConversionState& state, Environment& environment);
+
+// The passes in their order, from the first listing to the written file. Throws HandledStop or
+// UnhandledError where the run ends early.
+void runConversion(ConversionState& state, Environment& environment);
+
+// The report of an unhandled error, line by line, without line ends.
+std::vector<std::string> unhandledErrorReport(const UnhandledError& error);
+
+// A whole run as the program carries it out: converts, prints what ends the run, and gives the
+// exit status.
+int convertInDirectory(Environment& environment);
+
+}  // namespace mchpack::run

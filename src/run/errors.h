@@ -1,0 +1,73 @@
+// The typed errors that end a run; only the driver prints them and picks the exit status.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace mchpack::run {
+
+// A handled error: its lines go to standard output and the run ends with status 0.
+class HandledStop : public std::exception {
+public:
+    explicit HandledStop(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+    const std::vector<std::string>& lines() const noexcept { return lines_; }
+    const char* what() const noexcept override { return "handled stop"; }
+
+private:
+    std::vector<std::string> lines_;
+};
+
+// Where an unhandled error arose: the report prints these codes as its place and frame lines.
+// The low byte names the operation, the next byte the part of the run that called it.
+enum class Place : std::uint32_t {
+    LabelNumber = 0x00000101,
+    OpenFile = 0x00000201,
+    ReadFile = 0x00000202,
+    CloseFile = 0x00000203,
+    FileTest = 0x00000204,
+    WriteStdout = 0x00000301,
+    CreateOutput = 0x00000401,
+    WriteOutput = 0x00000402,
+    ReplaceOutput = 0x00000403,
+    OutOfMemory = 0x00000501,
+    RasterPass = 0x00001002,
+    InitPass = 0x00001006,
+    PmgPass = 0x00001009,
+    CombinedFile = 0x0000100A,
+    MessageOutput = 0x0000100B,
+    Run = 0x00001000,
+};
+
+// The report of an unhandled error has at most this many frame lines.
+inline constexpr std::size_t kMaxFrames = 16;
+
+// An unhandled error: reported on standard error, and the run ends with status 217.
+class UnhandledError : public std::exception {
+public:
+    UnhandledError(std::string_view kind, std::string message, Place place)
+        : kind_(kind), message_(std::move(message)), frames_{place} {}
+
+    const std::string& kind() const noexcept { return kind_; }
+    const std::string& message() const noexcept { return message_; }
+    // The place of the error first, then the callers that the error passed through.
+    const std::vector<Place>& frames() const noexcept { return frames_; }
+    void addFrame(Place caller) {
+        if (frames_.size() < kMaxFrames) frames_.push_back(caller);
+    }
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string kind_;
+    std::string message_;
+    std::vector<Place> frames_;
+};
+
+// The exit statuses of the process.
+inline constexpr int kStatusDone = 0;
+inline constexpr int kStatusUnhandled = 217;
+
+}  // namespace mchpack::run

@@ -1,0 +1,47 @@
+// The converter's own texts: file names, messages and report lines, exactly as they are printed.
+#pragma once
+
+#include <string_view>
+
+namespace mchpack::run {
+
+// Input and output files, always in the current directory.
+inline constexpr std::string_view kRasterListing = "output.png.rp";
+inline constexpr std::string_view kInitListing = "output.png.rp.ini";
+inline constexpr std::string_view kPmgListing = "output.png.pmg";
+inline constexpr std::string_view kBitmapFile = "output.png.mic";
+inline constexpr std::string_view kOutputFile = "output.mch";
+
+// Every line on standard output and standard error ends with these two bytes.
+inline constexpr std::string_view kLineEnd = "\r\n";
+
+// The missing-file report: an empty line, then this text, the file name and a closing quote.
+inline constexpr std::string_view kCannotOpenFile = "Cannot open file '";
+inline constexpr std::string_view kCannotOpenFileEnd = "'";
+
+// A register name that is not in the table: this line, then the name.
+inline constexpr std::string_view kRegisterError = "Error";
+// A load without "#": this text directly followed by the offending character, then the line.
+inline constexpr std::string_view kLoadError = "Error ";
+
+// The unhandled-error report on standard error.
+inline constexpr std::string_view kUnhandledAt = "An unhandled exception occurred at $";
+inline constexpr std::string_view kFramePrefix = "  $";
+inline constexpr std::string_view kConvertErrorKind = "EConvertError";
+inline constexpr std::string_view kInOutErrorKind = "EInOutError";
+inline constexpr std::string_view kOutOfMemoryKind = "EOutOfMemory";
+inline constexpr std::string_view kAccessDenied = "Access denied";
+inline constexpr std::string_view kDiskFull = "Disk Full";
+inline constexpr std::string_view kOutOfMemory = "Out of memory";
+// A label number that does not convert: the text from column 5 stands between these two.
+inline constexpr std::string_view kInvalidIntegerStart = "\"";
+inline constexpr std::string_view kInvalidIntegerEnd = "\" is an invalid integer";
+
+// Warnings on standard error for instructions that have no slot in the table.
+inline constexpr std::string_view kWarningScanLine = "Warning: scan line ";
+inline constexpr std::string_view kWarningTooMany =
+    " has more than 28 instructions; the rest are left out";
+inline constexpr std::string_view kWarningPastEnd =
+    " is past the last scan line 239; its instructions are left out";
+
+}  // namespace mchpack::run

@@ -1,0 +1,21 @@
+// The machine's own calls: files, standard streams and signals, for a POSIX system.
+#pragma once
+
+#include "run/environment.h"
+
+namespace mchpack::run {
+
+// The real file system and standard streams of the process.
+class PlatformEnvironment final : public Environment {
+public:
+    // Sets up the process: a reader that closes standard output must not kill it by a signal.
+    PlatformEnvironment();
+
+    void printLine(std::string_view line) override;
+    void printErrorLine(std::string_view line) override;
+    bool fileExists(std::string_view name) override;
+    void readFile(std::string_view name, const ChunkHandler& handler) override;
+    void replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) override;
+};
+
+}  // namespace mchpack::run

@@ -1,0 +1,189 @@
+// The POSIX calls behind the environment: stat, open, read, write, rename and SIGPIPE.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "run/errors.h"
+#include "run/messages.h"
+#include "run/platform.h"
+
+namespace mchpack::run {
+
+namespace {
+
+constexpr std::size_t kReadChunk = 64 * 1024;
+// Links are followed this many times at most before "output.mch" is taken as it stands.
+constexpr int kMaxLinkDepth = 40;
+
+// The text of a failed file operation.
+std::string failureText(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return std::string(kAccessDenied);
+        case ENOSPC:
+        case EDQUOT:
+            return std::string(kDiskFull);
+        default:
+            return std::strerror(error);
+    }
+}
+
+[[noreturn]] void failInOut(Place place, int error) {
+    throw UnhandledError(kInOutErrorKind, failureText(error), place);
+}
+
+// Writes the line and its CR LF with as few calls as the descriptor allows. False on any failure,
+// a write cut short to nothing included.
+bool writeLine(int fd, std::string_view line) {
+    std::array<iovec, 2> parts{{{const_cast<char*>(line.data()), line.size()},
+                                {const_cast<char*>(kLineEnd.data()), kLineEnd.size()}}};
+    std::size_t first = 0;
+    while (first < parts.size()) {
+        const ssize_t written = ::writev(fd, &parts[first], static_cast<int>(parts.size() - first));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        auto left = static_cast<std::size_t>(written);
+        while (first < parts.size() && left >= parts[first].iov_len) {
+            left -= parts[first].iov_len;
+            ++first;
+        }
+        if (first < parts.size()) {
+            parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + left;
+            parts[first].iov_len -= left;
+        }
+    }
+    return true;
+}
+
+// Closes a descriptor when it goes out of scope, unless it was closed on purpose.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // Closes now and tells whether the close succeeded.
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// Removes the temporary file on every way out, unless it was renamed into place.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+    const std::string& path() const { return path_; }
+    void keep() { path_.clear(); }
+
+private:
+    std::string path_;
+};
+
+std::string directoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file that a write to `name` reaches: links are followed, so that they stay links.
+std::string followLinks(std::string path) {
+    for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
+        std::vector<char> target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1);
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= target.size()) break;
+        std::string next(target.data(), static_cast<std::size_t>(length));
+        path = (next.front() == '/') ? next : directoryOf(path) + "/" + next;
+    }
+    return path;
+}
+
+// The mode of the new file: that of the file it replaces, or what a newly created file would get.
+mode_t modeFor(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) return status.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+PlatformEnvironment::PlatformEnvironment() { std::signal(SIGPIPE, SIG_IGN); }
+
+void PlatformEnvironment::printLine(std::string_view line) {
+    if (!writeLine(STDOUT_FILENO, line)) {
+        throw UnhandledError(kInOutErrorKind, std::string(kDiskFull), Place::WriteStdout);
+    }
+}
+
+void PlatformEnvironment::printErrorLine(std::string_view line) {
+    // Nothing is left to tell a user whose standard error fails.
+    static_cast<void>(writeLine(STDERR_FILENO, line));
+}
+
+bool PlatformEnvironment::fileExists(std::string_view name) {
+    struct stat status {};
+    return ::stat(std::string(name).c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+void PlatformEnvironment::readFile(std::string_view name, const ChunkHandler& handler) {
+    Descriptor file(::open(std::string(name).c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) failInOut(Place::OpenFile, errno);
+    std::vector<char> buffer(kReadChunk);
+    for (;;) {
+        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) failInOut(Place::ReadFile, errno);
+        if (got == 0 || !handler(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) break;
+    }
+    if (!file.close()) failInOut(Place::CloseFile, errno);
+}
+
+void PlatformEnvironment::replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) {
+    const std::string target = followLinks(std::string(name));
+    const std::size_t slash = target.rfind('/');
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string pattern = directoryOf(target) + "/." + base + ".XXXXXX";
+    Descriptor file(::mkstemp(pattern.data()));
+    if (file.get() < 0) failInOut(Place::CreateOutput, errno);
+    TemporaryFile temporary(pattern);
+    if (::fchmod(file.get(), modeFor(target)) != 0) failInOut(Place::CreateOutput, errno);
+
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(file.get(), bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) failInOut(Place::WriteOutput, errno);
+        if (written == 0) failInOut(Place::WriteOutput, ENOSPC);
+        done += static_cast<std::size_t>(written);
+    }
+    if (!file.close()) failInOut(Place::WriteOutput, errno);
+    if (::rename(temporary.path().c_str(), target.c_str()) != 0) failInOut(Place::ReplaceOutput, errno);
+    temporary.keep();
+}
+
+}  // namespace mchpack::run

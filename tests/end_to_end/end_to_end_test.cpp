@@ -1,0 +1,181 @@
+// Runs of the built converter in temporary directories: streams, statuses and output.mch bytes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <regex>
+#include <set>
+#include <string>
+
+#include "end_to_end/process.h"
+
+namespace mchpack::testing {
+namespace {
+
+using namespace std::string_literals;
+
+const fs::path kFixtures = MCHPACK_FIXTURES;
+
+// The shape of an unhandled-error report: place line, kind and text, 1 to 16 frames, empty line.
+void expectReport(const std::string& err, const std::string& kindAndText) {
+    static const std::regex shape(
+        "An unhandled exception occurred at \\$[0-9A-F]{8}:\r\n([^\r\n]*)\r\n(  \\$[0-9A-F]{8}\r\n){1,16}\r\n");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(err, match, shape)) << err;
+    EXPECT_EQ(match[1].str(), kindAndText);
+}
+
+std::set<std::string> namesIn(const fs::path& directory) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::copy(kFixtures / "small-picture", dir.path(), fs::copy_options::recursive);
+    }
+    fs::path at(const std::string& name) const { return dir.path() / name; }
+    std::string output() const { return readAll(at("output.mch")); }
+
+    TemporaryDirectory dir;
+};
+
+TEST_F(EndToEndTest, ConvertsTheSmallPicture) {
+    const Outcome run = runConverter(dir.path());
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "\tdey\r\n\tinc\r\n");
+    EXPECT_EQ(run.err, "");
+    const std::string file = output();
+    ASSERT_EQ(file.size(), 30833u);
+    // Cells: the 81-byte bitmap holds two scan lines and one byte; byte o of it is o + 1.
+    EXPECT_EQ(file.substr(0, 9), "\x07\x01\x29\x51\0\0\0\0\0"s);
+    for (char column = 1; column < 40; ++column) {
+        EXPECT_EQ(file.substr(9 * static_cast<std::size_t>(column), 9),
+                  "\0"s + char(column + 1) + char(column + 41) + std::string(6, '\0'));
+    }
+    EXPECT_EQ(file.find_first_not_of('\0', 360), 10800u) << "cell rows 1 to 29 are zero";
+    EXPECT_EQ(file.substr(10800, 240), std::string(240, '\x1F'));  // COLBAK
+    EXPECT_EQ(file.substr(11040, 240), std::string(240, '\x1F'));  // COLOR0, from the ini's store of A
+    EXPECT_EQ(file.substr(11520, 240), std::string(240, '\x02'));  // COLOR2: "ldy #%101" reads "%10"
+    EXPECT_EQ(file.substr(12000, 240), std::string(240, '\x44'));  // COLPM0
+    EXPECT_EQ(file.substr(12960, 2400), std::string(2400, '\0'));
+    EXPECT_EQ(file.substr(15360, 240), std::string(240, '\x14'));  // GTICTL, fixed over the ini's store
+    EXPECT_EQ(file.substr(15600, 248), std::string(248, '\0'));
+    EXPECT_EQ(file.substr(15848, 6), "\x01\x02\x03\xFF\0\0"s);
+    EXPECT_EQ(file.substr(16880, 58), "\0\0\x01\x0E\x81\x1A\x02\x44\x82\x12"s + std::string(48, '\0'));
+    EXPECT_EQ(file.substr(16938, 58), "\0\0\x01\x1F\x81\x1A"s + std::string(52, '\0'));
+    EXPECT_EQ(file.substr(16996, 58 * 237), std::string(58 * 237, '\0'));
+    EXPECT_EQ(file.substr(30742, 58), "\0\0\x03\x02\x83\x18"s + std::string(52, '\0'));
+    EXPECT_EQ(file.substr(30800), "\x13\0\0\0\0\x20\x28\xD0\xD8\x03\x03\x03\x03\xFF\0\0\0\0\xFF\x44\0\0\0\x1F\0\x02\0\x1F"
+                                  "\x14\x02\x03\x44\x02"s);
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"output.mch", "output.png.mic", "output.png.pmg",
+                                                          "output.png.rp", "output.png.rp.ini"}));
+}
+
+TEST_F(EndToEndTest, ReplacesALongerEarlierOutputAndKeepsItsMode) {
+    writeAll(at("output.mch"), std::string(40000, 'x'));
+    fs::permissions(at("output.mch"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_EQ(runConverter(dir.path()).status, 0);
+    EXPECT_EQ(output().size(), 30833u);
+    EXPECT_EQ(fs::status(at("output.mch")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(EndToEndTest, NoInputsGiveTheMissingFileReportForTheRasterListing) {
+    TemporaryDirectory empty;
+    const Outcome run = runConverter(empty.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "\r\nCannot open file 'output.png.rp'\r\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(namesIn(empty.path()).empty());
+}
+
+TEST_F(EndToEndTest, DirectoriesAndDanglingLinksCountAsMissing) {
+    writeAll(at("output.mch"), "earlier");
+    fs::remove(at("output.png.pmg"));
+    fs::create_directory(at("output.png.pmg"));
+    Outcome run = runConverter(dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "\tdey\r\n\tinc\r\n\r\nCannot open file 'output.png.pmg'\r\n");
+
+    fs::remove(at("output.png.pmg"));
+    fs::copy(kFixtures / "small-picture" / "output.png.pmg", at("output.png.pmg"));
+    fs::remove(at("output.png.mic"));
+    fs::create_symlink("nowhere", at("output.png.mic"));
+    run = runConverter(dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "\tdey\r\n\tinc\r\n\r\nCannot open file 'output.png.mic'\r\n");
+    EXPECT_EQ(output(), "earlier");
+}
+
+TEST_F(EndToEndTest, BadLabelNumberEndsWithTheReportAndStatus217) {
+    writeAll(at("output.png.rp"), "line0\r\n\tjmp x\r\nline 12 ; first colour\r\n\tlda #1\r\n");
+    const Outcome run = runConverter(dir.path());
+    EXPECT_EQ(run.status, 217);
+    EXPECT_EQ(run.out, "\tjmp x\r\n");
+    expectReport(run.err, "EConvertError: \" 12 ; first colour\" is an invalid integer");
+    EXPECT_FALSE(fs::exists(at("output.mch")));
+}
+
+TEST_F(EndToEndTest, FailingStandardOutputIsDiskFullWithoutDeathBySignal) {
+    writeAll(at("output.mch"), "earlier");
+    for (const Stdout where : {Stdout::DevFull, Stdout::PipeWithoutReader}) {
+        const Outcome run = runConverter(dir.path(), where);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.status, 217);
+        expectReport(run.err, "EInOutError: Disk Full");
+        EXPECT_EQ(output(), "earlier");
+    }
+}
+
+TEST_F(EndToEndTest, UnreadableBitmapEndsWith217AndKeepsTheEarlierOutput) {
+    writeAll(at("output.mch"), "earlier");
+    fs::remove(at("output.png.mic"));
+    // Opening this file succeeds; reading from its start fails.
+    fs::create_symlink("/proc/self/mem", at("output.png.mic"));
+    const Outcome run = runConverter(dir.path());
+    EXPECT_EQ(run.status, 217);
+    EXPECT_EQ(run.out, "\tdey\r\n\tinc\r\n");
+    expectReport(run.err, "EInOutError: Input/output error");
+    EXPECT_EQ(output(), "earlier");
+    EXPECT_EQ(namesIn(dir.path()).size(), 5u) << "no temporary file is left";
+}
+
+TEST_F(EndToEndTest, UnreadableListingEndsWith217) {
+    fs::remove(at("output.png.rp.ini"));
+    fs::create_symlink("/proc/self/mem", at("output.png.rp.ini"));
+    const Outcome run = runConverter(dir.path());
+    EXPECT_EQ(run.status, 217);
+    EXPECT_EQ(run.out, "\tdey\r\n");
+    expectReport(run.err, "EInOutError: Input/output error");
+    EXPECT_FALSE(fs::exists(at("output.mch")));
+}
+
+TEST_F(EndToEndTest, OutputThatIsADirectoryEndsWith217AndLeavesNoTemporaryFile) {
+    fs::create_directory(at("output.mch"));
+    const Outcome run = runConverter(dir.path());
+    EXPECT_EQ(run.status, 217);
+    EXPECT_EQ(run.err.find("EInOutError: "), run.err.find("\r\n") + 2) << run.err;
+    EXPECT_TRUE(fs::is_directory(at("output.mch")));
+    EXPECT_TRUE(fs::is_empty(at("output.mch")));
+    EXPECT_EQ(namesIn(dir.path()).size(), 5u) << "no temporary file is left";
+}
+
+TEST_F(EndToEndTest, OutputLinkStaysALinkAndItsTargetGetsTheFile) {
+    fs::create_directory(at("elsewhere"));
+    writeAll(at("elsewhere/picture.mch"), "earlier");
+    fs::create_symlink("elsewhere/picture.mch", at("output.mch"));
+    ASSERT_EQ(runConverter(dir.path()).status, 0);
+    EXPECT_TRUE(fs::is_symlink(at("output.mch")));
+    EXPECT_EQ(readAll(at("elsewhere/picture.mch")).size(), 30833u);
+    EXPECT_EQ(namesIn(at("elsewhere")), std::set<std::string>{"picture.mch"});
+
+    fs::remove(at("elsewhere/picture.mch"));  // a dangling link gets its target created
+    ASSERT_EQ(runConverter(dir.path()).status, 0);
+    EXPECT_TRUE(fs::is_symlink(at("output.mch")));
+    EXPECT_EQ(readAll(at("elsewhere/picture.mch")).size(), 30833u);
+}
+
+}  // namespace
+}  // namespace mchpack::testing

@@ -1,0 +1,95 @@
+// Runs the built converter in a directory and collects its status and both streams.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+namespace mchpack::testing {
+
+namespace fs = std::filesystem;
+
+// A fresh directory under the system's temporary directory, removed with everything in it.
+class TemporaryDirectory {
+public:
+    TemporaryDirectory() {
+        std::string pattern = (fs::temp_directory_path() / "mchpack-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        path_ = pattern;
+    }
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    ~TemporaryDirectory() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+inline std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeAll(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Where the converter's standard output goes.
+enum class Stdout { Captured, DevFull, PipeWithoutReader };
+
+struct Outcome {
+    std::optional<int> status;  // the exit status; empty when a signal ended the process
+    int signal = 0;
+    std::string out;
+    std::string err;
+};
+
+// Runs the converter with `directory` as its working directory and standard input closed.
+inline Outcome runConverter(const fs::path& directory, Stdout where = Stdout::Captured) {
+    TemporaryDirectory streams;
+    const fs::path outPath = streams.path() / "stdout";
+    const fs::path errPath = streams.path() / "stderr";
+    int pipeEnds[2] = {-1, -1};
+    if (where == Stdout::PipeWithoutReader) {
+        if (::pipe(pipeEnds) != 0) std::abort();
+        ::close(pipeEnds[0]);
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int out = -1;
+        switch (where) {
+            case Stdout::Captured: out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600); break;
+            case Stdout::DevFull: out = ::open("/dev/full", O_WRONLY); break;
+            case Stdout::PipeWithoutReader: out = pipeEnds[1]; break;
+        }
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || ::chdir(directory.c_str()) != 0) ::_exit(126);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        ::close(STDIN_FILENO);
+        ::execl(MCHPACK_BINARY, "mchpack", "ignored-argument", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
+    int raw = 0;
+    ::waitpid(child, &raw, 0);
+    Outcome outcome;
+    if (WIFEXITED(raw)) outcome.status = WEXITSTATUS(raw);
+    if (WIFSIGNALED(raw)) outcome.signal = WTERMSIG(raw);
+    outcome.out = readAll(outPath);
+    outcome.err = readAll(errPath);
+    return outcome;
+}
+
+}  // namespace mchpack::testing

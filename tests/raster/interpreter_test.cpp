@@ -1,0 +1,254 @@
+// The raster-program interpreter: recorded slots, A, X, Y, echoes, errors and the trim.
+#include "raster/interpreter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/errors.h"
+#include "support/recording_console.h"
+
+namespace mchpack::raster {
+
+void PrintTo(const InstructionSlot& slot, std::ostream* os) {
+    *os << "(" << int{slot.code} << ", " << int{slot.operand} << ")";
+}
+
+namespace {
+
+using namespace std::string_literals;
+using Lines = std::vector<std::string>;
+using Slots = std::vector<InstructionSlot>;
+
+// A state as the raster listing's pass starts it: before the first label, warnings on.
+RasterState freshState() {
+    RasterState state;
+    state.lostSlots.enabled = true;
+    return state;
+}
+
+void interpretAll(const Lines& lines, RasterState& state, run::Console& console) {
+    for (const std::string& line : lines) interpretRasterLine(line, state, console);
+}
+
+// The first `count` slots of a scan line.
+Slots slotsOf(const RasterState& state, std::size_t line, std::size_t count) {
+    return Slots(state.table[line].begin(), state.table[line].begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+struct LineCase {
+    const char* name;
+    Lines lines;              // interpreted after the label line5
+    Slots slots;              // the first slots of scan line 5
+    std::int32_t slotCounter;
+    std::uint8_t a, x, y;
+    Lines echoed;
+};
+
+class InterpretTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(InterpretTest, RecordsSlotsAndRegistersOfScanLine5) {
+    const LineCase& c = GetParam();
+    RasterState state = freshState();
+    testing::RecordingConsole console;
+    interpretRasterLine("line5", state, console);
+    interpretAll(c.lines, state, console);
+    EXPECT_EQ(slotsOf(state, 5, c.slots.size()), c.slots);
+    EXPECT_EQ(state.listing.lineNumber, 5);
+    EXPECT_EQ(state.listing.slotCounter, c.slotCounter);
+    EXPECT_EQ(state.registers[kEntryA], c.a);
+    EXPECT_EQ(state.registers[kEntryX], c.x);
+    EXPECT_EQ(state.registers[kEntryY], c.y);
+    EXPECT_EQ(console.out, c.echoed);
+    EXPECT_TRUE(console.err.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, InterpretTest,
+    ::testing::Values(
+        LineCase{"LoadThenStore", {"\tlda #$0E", "\tsta COLBAK"}, {{1, 14}, {0x81, 26}}, 2, 14, 0, 0, {}},
+        LineCase{"AllLoadsAndStores",
+                 {" LDX #1", " ldy #%10", " Lda #255", " stx COLPM0", " sty colpm1+1", " sta GTICTL ; end"},
+                 {{2, 1}, {3, 2}, {1, 255}, {0x82, 18}, {0x83, 19}, {0x81, 27}}, 6, 255, 1, 2, {}},
+        LineCase{"DelaysAndCompares", {"\tnop", "\tcmp byt2", "\tcmp 0", " nope"},
+                 {{0, 2}, {0, 3}, {0, 3}, {0, 2}}, 4, 0, 0, 0, {}},
+        LineCase{"ComparesWithOtherOperandsAreEchoed", {"\tcmp #0", "\tcmp 00", "\tcmp $00", "\tcmp"},
+                 {{0, 0}}, 0, 0, 0, 0, {"\tcmp #0", "\tcmp 00", "\tcmp $00", "\tcmp"}},
+        LineCase{"OperandsReadThreeCharacters", {" lda #$F ", " ldx #$F", " ldy #14;x", " lda #1234"},
+                 {{1, 0}, {2, 15}, {3, 0}, {1, 123}}, 4, 123, 15, 0, {}},
+        LineCase{"LoadKeepsTheLowByte", {" lda #999", " ldx # 12"}, {{1, 231}, {2, 12}}, 2, 231, 12, 0, {}},
+        LineCase{"UnknownLinesAreEchoedAsRead",
+                 {"\tjmp loop", "   ", "x", "\tST", "\xE9t\xE9\tlda"}, {{0, 0}}, 0, 0, 0, 0,
+                 {"\tjmp loop", "   ", "x", "\tST", "\xE9t\xE9\tlda"}},
+        LineCase{"CommentsAndEmptyLinesDoNothing", {"", "; line 12", "   ;lda 5"}, {{0, 0}}, 0, 0, 0, 0, {}},
+        LineCase{"StoreToHighRegistersIsRecordedOnly", {" lda #7", " stx PMCNTL", " sta VDELAY", " sty CONSOL"},
+                 {{1, 7}, {0x82, 29}, {0x81, 28}, {0x83, 31}}, 4, 7, 0, 0, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InterpretTest, StoreToHighRegisterChangesNoEntry) {
+    RasterState state = freshState();
+    testing::RecordingConsole console;
+    interpretAll({"line0", " ldx #9", " stx PMCNTL", " stx VDELAY", " stx CONSOL"}, state, console);
+    RegisterImage expected{};
+    expected[kEntryX] = 9;
+    EXPECT_EQ(state.registers, expected);
+}
+
+TEST(InterpretTest, LinesBeforeTheFirstLabelAndUnderNegativeLabelsAreIgnored) {
+    RasterState state = freshState();
+    testing::RecordingConsole console;
+    interpretAll({"\tlda #5", "\tjmp loop", "\tlda 5", "line-1", "\tsta COLBAK", "\tsta WSYNC"}, state, console);
+    EXPECT_EQ(state.registers, RegisterImage{});
+    EXPECT_TRUE(console.out.empty());
+    EXPECT_EQ(state.listing.lineNumber, -1);
+}
+
+TEST(InterpretTest, RepeatedLabelRefillsFromSlotZeroAndKeepsTheRest) {
+    RasterState state = freshState();
+    testing::RecordingConsole console;
+    interpretAll({"line3", " lda #1", " lda #2", " lda #3", "line4", " nop", "LINE 3", " ldx #9"}, state, console);
+    EXPECT_EQ(slotsOf(state, 3, 4), (Slots{{2, 9}, {1, 2}, {1, 3}, {0, 0}}));
+    EXPECT_EQ(slotsOf(state, 4, 2), (Slots{{0, 2}, {0, 0}}));
+}
+
+TEST(InterpretTest, LabelTakesItsNumberFromColumn5AndRestartsTheSlots) {
+    const struct {
+        std::string line;
+        std::int32_t number;
+    } cases[] = {
+        {"line12", 12}, {"LINE 7", 7}, {"Line$0C", 12}, {"line-1", -1}, {"abcd7\0 ; the word line later"s, 7},
+    };
+    for (const auto& c : cases) {
+        RasterState state = freshState();
+        testing::RecordingConsole console;
+        interpretAll({"line0", " nop"}, state, console);
+        interpretRasterLine(c.line, state, console);
+        EXPECT_EQ(state.listing.lineNumber, c.number) << c.line;
+        EXPECT_EQ(state.listing.slotCounter, 0) << c.line;
+    }
+}
+
+TEST(InterpretTest, LoadWithoutHashEndsTheRunWithItsCharacterAndTheLine) {
+    const struct {
+        std::string line;
+        std::string first;
+    } cases[] = {
+        {"\tlda 5", "Error 5"},
+        {"\tldax #1", "Error x"},
+        {"\tlda", "Error \0"s},
+        {"\tLDY   ;", "Error ;"},
+    };
+    for (const auto& c : cases) {
+        RasterState state = freshState();
+        testing::RecordingConsole console;
+        interpretRasterLine("line0", state, console);
+        try {
+            interpretRasterLine(c.line, state, console);
+            ADD_FAILURE() << c.line;
+        } catch (const run::HandledStop& stop) {
+            EXPECT_EQ(stop.lines(), (Lines{c.first, c.line}));
+        }
+        EXPECT_EQ(state.listing.slotCounter, 0) << c.line;
+        EXPECT_EQ(state.table[0][0].code, 0) << c.line;
+    }
+}
+
+TEST(InterpretTest, StoreToUnknownRegisterEndsTheRunBeforeRecording) {
+    const struct {
+        std::string line;
+        std::string name;
+    } cases[] = {{"\tsta wsync", "WSYNC"}, {"\tsta $D01A", ""}, {"\tstx COLBAK1", "COLBAK1"}};
+    for (const auto& c : cases) {
+        RasterState state = freshState();
+        testing::RecordingConsole console;
+        interpretAll({"line0", " lda #4"}, state, console);
+        try {
+            interpretRasterLine(c.line, state, console);
+            ADD_FAILURE() << c.line;
+        } catch (const run::HandledStop& stop) {
+            EXPECT_EQ(stop.lines(), (Lines{"Error", c.name}));
+        }
+        EXPECT_EQ(state.listing.slotCounter, 1) << c.line;
+    }
+}
+
+TEST(InterpretTest, LabelThatDoesNotConvertIsAnUnhandledConvertError) {
+    const struct {
+        std::string line;
+        std::string message;
+    } cases[] = {
+        {"line12 ", "\"12 \" is an invalid integer"},
+        {"line12:", "\"12:\" is an invalid integer"},
+        {"line", "\"\" is an invalid integer"},
+        {"\tline5", "\"e5\" is an invalid integer"},
+        {"\tsta COLPM0 ; line colour", "\" COLPM0 ; line colour\" is an invalid integer"},
+    };
+    for (const auto& c : cases) {
+        RasterState state = freshState();
+        testing::RecordingConsole console;
+        interpretAll({"line0", " lda #3"}, state, console);
+        try {
+            interpretRasterLine(c.line, state, console);
+            ADD_FAILURE() << c.line;
+        } catch (const run::UnhandledError& error) {
+            EXPECT_EQ(error.kind(), "EConvertError");
+            EXPECT_EQ(error.message(), c.message);
+        }
+        EXPECT_EQ(state.registers[kColPm0], 0) << "the store was not carried out";
+    }
+}
+
+TEST(LostSlotTest, SlotsPastThe28thAreDroppedButTheirEffectsStayAndOneWarningIsGiven) {
+    RasterState state = freshState();
+    testing::RecordingConsole console;
+    interpretRasterLine("line7", state, console);
+    for (int i = 0; i < 28; ++i) interpretRasterLine(" nop", state, console);
+    interpretAll({" lda #9", " sta COLBAK", "line8", " ldx #1", "line7"}, state, console);
+    for (int i = 0; i < 30; ++i) interpretRasterLine(" ldy #2", state, console);
+    EXPECT_EQ(state.table[7][27], (InstructionSlot{3, 2}));
+    EXPECT_EQ(state.table[8][0], (InstructionSlot{2, 1}));
+    EXPECT_EQ(state.registers[kColBak], 9);
+    EXPECT_EQ(state.registers[kEntryA], 9);
+    EXPECT_EQ(state.listing.slotCounter, 30);
+    EXPECT_EQ(console.err, (Lines{"Warning: scan line 7 has more than 28 instructions; the rest are left out"}));
+}
+
+TEST(LostSlotTest, LinesPastTheTableAreDroppedButTheirEffectsStay) {
+    RasterState state = freshState();
+    testing::RecordingConsole console;
+    interpretAll({"line240", " lda #6", " sta COLOR0", "line$7FFFFFFF", " nop", "line240", " nop", "line239", " nop"},
+                 state, console);
+    EXPECT_EQ(state.registers[kColor0], 6);
+    EXPECT_EQ(state.table[239][0], (InstructionSlot{0, 2}));
+    EXPECT_EQ(console.err, (Lines{"Warning: scan line 240 is past the last scan line 239; its instructions are left out",
+                                  "Warning: scan line 2147483647 is past the last scan line 239; its instructions are "
+                                  "left out"}));
+}
+
+TEST(LostSlotTest, NoWarningsWhenTheyAreNotEnabled) {
+    RasterState state;
+    state.listing = {0, 0};
+    testing::RecordingConsole console;
+    for (int i = 0; i < 40; ++i) interpretRasterLine(" lda #1", state, console);
+    interpretAll({"line300", " nop"}, state, console);
+    EXPECT_TRUE(console.err.empty());
+    EXPECT_EQ(state.table[0][27], (InstructionSlot{1, 1}));
+}
+
+TEST(TrimTest, ClearsDelaysAfterTheLastLoadOrStoreOnly) {
+    InstructionTable table{};
+    table[0] = {{{1, 1}, {0, 2}, {0x81, 26}, {0, 2}, {0, 3}}};
+    table[1] = {{{0, 2}, {0, 3}, {0, 2}}};
+    table[2].fill({0, 2});
+    table[2][27] = {0x83, 5};
+    const ScanLineSlots untouched = table[2];
+    trimTrailingDelays(table);
+    EXPECT_EQ(Slots(table[0].begin(), table[0].begin() + 6),
+              (Slots{{1, 1}, {0, 2}, {0x81, 26}, {0, 0}, {0, 0}, {0, 0}}));
+    EXPECT_EQ(table[1], ScanLineSlots{});
+    EXPECT_EQ(table[2], untouched);
+}
+
+}  // namespace
+}  // namespace mchpack::raster

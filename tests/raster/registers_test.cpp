@@ -1,0 +1,58 @@
+// Register names, stores into the register image, and the fixed overrides.
+#include "raster/registers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/errors.h"
+
+namespace mchpack::raster {
+namespace {
+
+TEST(LookupRegisterTest, FindsEveryNameAtItsNumber) {
+    EXPECT_EQ(lookupRegister("HPOSP0"), 0);
+    EXPECT_EQ(lookupRegister("SIZEM"), 12);
+    EXPECT_EQ(lookupRegister("COLPM0"), 18);
+    EXPECT_EQ(lookupRegister("COLBAK"), 26);
+    EXPECT_EQ(lookupRegister("VDELAY"), 28);
+    EXPECT_EQ(lookupRegister("CONSOL"), 31);
+}
+
+TEST(LookupRegisterTest, AnyOtherNameEndsTheRunWithErrorAndTheName) {
+    for (const std::string name : {"colbak", "COLBAK1", "COLBA", "COLBAKXX", "WSYNC", ""}) {
+        try {
+            lookupRegister(name);
+            ADD_FAILURE() << name << " was found";
+        } catch (const run::HandledStop& stop) {
+            EXPECT_EQ(stop.lines(), (std::vector<std::string>{"Error", name}));
+        }
+    }
+}
+
+TEST(StoreRegisterTest, ChangesEntriesUpToGtictlOnly) {
+    RegisterImage image{};
+    image[kEntryA] = 0x55;
+    storeRegister(image, 26, 0x0E);
+    storeRegister(image, 27, 0x01);
+    for (std::uint8_t number = 28; number < 32; ++number) storeRegister(image, number, 0xAA);
+    RegisterImage expected{};
+    expected[26] = 0x0E;
+    expected[27] = 0x01;
+    expected[kEntryA] = 0x55;
+    EXPECT_EQ(image, expected);
+}
+
+TEST(FixedOverridesTest, SetTheTwelveEntriesAndKeepTheRest) {
+    RegisterImage image;
+    image.fill(0x77);
+    applyFixedOverrides(image);
+    const RegisterImage expected{0x77, 0x77, 0x77, 0x77, 0x20, 0x28, 0xD0, 0xD8, 3,    3,    3,
+                                 3,    0xFF, 0x77, 0x77, 0x77, 0x77, 0xFF, 0x77, 0x77, 0x77, 0x77,
+                                 0x77, 0x77, 0x77, 0x77, 0x77, 0x14, 2,    0x77, 0x77, 0x77};
+    EXPECT_EQ(image, expected);
+}
+
+}  // namespace
+}  // namespace mchpack::raster

@@ -1,0 +1,93 @@
+// Splitting listings into lines, and column access within a line.
+#include "run/listing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace mchpack::run {
+namespace {
+
+using namespace std::string_literals;
+using Lines = std::vector<std::string>;
+
+// Splits `bytes` handed over in pieces of `chunk` bytes (0: all at once).
+Lines split(const std::string& bytes, std::size_t chunk) {
+    Lines lines;
+    const LineHandler collect = [&](std::string_view line) { lines.emplace_back(line); };
+    ListingSplitter splitter;
+    if (chunk == 0) chunk = bytes.size() + 1;
+    for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+        if (!splitter.feed(std::string_view(bytes).substr(at, chunk), collect)) break;
+    }
+    splitter.finish(collect);
+    return lines;
+}
+
+struct SplitCase {
+    const char* name;
+    std::string bytes;
+    Lines lines;
+};
+
+class SplitTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitTest, GivesTheSameLinesWhereverTheChunksEnd) {
+    const SplitCase& c = GetParam();
+    for (std::size_t chunk = 0; chunk <= c.bytes.size() + 1; ++chunk) {
+        EXPECT_EQ(split(c.bytes, chunk), c.lines) << "chunks of " << chunk;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineEnds, SplitTest,
+    ::testing::Values(
+        SplitCase{"Lf", "a\nbb\n", {"a", "bb"}}, SplitCase{"CrLf", "a\r\nbb\r\n", {"a", "bb"}},
+        SplitCase{"LoneCr", "a\rbb\r", {"a", "bb"}},
+        SplitCase{"MixedInOneFile", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+        SplitCase{"NoEndAfterLastLine", "a\nlast", {"a", "last"}},
+        SplitCase{"LfThenCrIsTwoEnds", "a\n\rb", {"a", "", "b"}},
+        SplitCase{"CrCrLfIsTwoEnds", "a\r\r\nb", {"a", "", "b"}},
+        SplitCase{"EmptyLinesKept", "\n\n x\n\n", {"", "", " x", ""}},
+        SplitCase{"EmptyFile", "", {}}, SplitCase{"OnlyALineEnd", "\r\n", {""}},
+        SplitCase{"CtrlZEndsTheListing", "a\nb\x1A" "c\nd\n", {"a", "b"}},
+        SplitCase{"CtrlZFirst", "\x1A" "a\n", {}},
+        SplitCase{"CtrlZAfterALineEnd", "a\r\n\x1A\r\nb", {"a"}},
+        SplitCase{"CtrlZAfterACr", "a\r\x1A\nb", {"a"}},
+        SplitCase{"NulBelongsToTheLine", "a\0b\n\0\n"s, {"a\0b"s, "\0"s}},
+        SplitCase{"LongLineWhole", std::string(300, 'x') + "\n", {std::string(300, 'x')}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SplitterTest, WantsNoMoreBytesAfterCtrlZ) {
+    ListingSplitter splitter;
+    Lines lines;
+    const LineHandler collect = [&](std::string_view line) { lines.emplace_back(line); };
+    EXPECT_TRUE(splitter.feed("a\n", collect));
+    EXPECT_FALSE(splitter.feed("b\x1A" "c", collect));
+    EXPECT_FALSE(splitter.feed("d\n", collect));
+    splitter.finish(collect);
+    EXPECT_EQ(lines, (Lines{"a", "b"}));
+}
+
+TEST(ColumnTest, CharAtAndSkipBlanksUseOneBasedColumnsAndNulPastTheEnd) {
+    const std::string_view line = " \t x";
+    EXPECT_EQ(charAt(line, 1), ' ');
+    EXPECT_EQ(charAt(line, 4), 'x');
+    EXPECT_EQ(charAt(line, 5), '\0');
+    EXPECT_EQ(skipBlanks(line, 1), 4u);
+    EXPECT_EQ(skipBlanks(" \t", 1), 3u);
+    EXPECT_EQ(skipBlanks("x", 1), 1u);
+}
+
+TEST(CounterTest, AdvanceStopsAtTheLargestValueInsteadOfWrapping) {
+    std::int32_t counter = 5;
+    advanceCounter(counter, 256);
+    EXPECT_EQ(counter, 261);
+    counter = 2147483600;
+    advanceCounter(counter, 256);
+    EXPECT_EQ(counter, 2147483647);
+}
+
+}  // namespace
+}  // namespace mchpack::run
