@@ -177,5 +177,23 @@ TEST_F(EndToEndTest, OutputLinkStaysALinkAndItsTargetGetsTheFile) {
     EXPECT_EQ(readAll(at("elsewhere/picture.mch")).size(), 30833u);
 }
 
+TEST(SampleTest, TheBundledSamplePictureConverts) {
+    TemporaryDirectory dir;
+    const std::string command = "sh '" MCHPACK_SAMPLE_SCRIPT "' '" + dir.path().string() + "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const Outcome run = runConverter(dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    const std::string file = readAll(dir.path() / "output.mch");
+    ASSERT_EQ(file.size(), 30833u);
+    // Scan line 0 loads 0 and $8A; its trailing nop and compare are trimmed away.
+    EXPECT_EQ(file.substr(16880, 58), "\0\0\x01\x00\x81\x1A\x02\x8A\x82\x12\x82\x13"s + std::string(46, '\0'));
+    // The last scan line's background, $FE, is the last value stored into COLBAK.
+    EXPECT_EQ(file.substr(10800, 240), std::string(240, '\xFE'));
+    // Player 0 begins at stream byte 256, so its rows 64 on stand at 248 + 64 in the block.
+    EXPECT_EQ(file.substr(15600 + 248 + 64, 8), "\x3C\x3C\x3C\x3C\xFF\xFF\xFF\xFF"s);
+}
+
 }  // namespace
 }  // namespace mchpack::testing
