@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <regex>
 #include <set>
 #include <string>
 
@@ -14,15 +13,6 @@ namespace {
 using namespace std::string_literals;
 
 const fs::path kFixtures = MCHPACK_FIXTURES;
-
-// The shape of an unhandled-error report: place line, kind and text, 1 to 16 frames, empty line.
-void expectReport(const std::string& err, const std::string& kindAndText) {
-    static const std::regex shape(
-        "An unhandled exception occurred at \\$[0-9A-F]{8}:\r\n([^\r\n]*)\r\n(  \\$[0-9A-F]{8}\r\n){1,16}\r\n");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(err, match, shape)) << err;
-    EXPECT_EQ(match[1].str(), kindAndText);
-}
 
 std::set<std::string> namesIn(const fs::path& directory) {
     std::set<std::string> names;
@@ -114,7 +104,7 @@ TEST_F(EndToEndTest, BadLabelNumberEndsWithTheReportAndStatus217) {
     const Outcome run = runConverter(dir.path());
     EXPECT_EQ(run.status, 217);
     EXPECT_EQ(run.out, "\tjmp x\r\n");
-    expectReport(run.err, "EConvertError: \" 12 ; first colour\" is an invalid integer");
+    EXPECT_EQ(reportedError(run.err), "EConvertError: \" 12 ; first colour\" is an invalid integer");
     EXPECT_FALSE(fs::exists(at("output.mch")));
 }
 
@@ -124,7 +114,7 @@ TEST_F(EndToEndTest, FailingStandardOutputIsDiskFullWithoutDeathBySignal) {
         const Outcome run = runConverter(dir.path(), where);
         EXPECT_EQ(run.signal, 0);
         EXPECT_EQ(run.status, 217);
-        expectReport(run.err, "EInOutError: Disk Full");
+        EXPECT_EQ(reportedError(run.err), "EInOutError: Disk Full");
         EXPECT_EQ(output(), "earlier");
     }
 }
@@ -137,7 +127,7 @@ TEST_F(EndToEndTest, UnreadableBitmapEndsWith217AndKeepsTheEarlierOutput) {
     const Outcome run = runConverter(dir.path());
     EXPECT_EQ(run.status, 217);
     EXPECT_EQ(run.out, "\tdey\r\n\tinc\r\n");
-    expectReport(run.err, "EInOutError: Input/output error");
+    EXPECT_EQ(reportedError(run.err), "EInOutError: Input/output error");
     EXPECT_EQ(output(), "earlier");
     EXPECT_EQ(namesIn(dir.path()).size(), 5u) << "no temporary file is left";
 }
@@ -148,7 +138,7 @@ TEST_F(EndToEndTest, UnreadableListingEndsWith217) {
     const Outcome run = runConverter(dir.path());
     EXPECT_EQ(run.status, 217);
     EXPECT_EQ(run.out, "\tdey\r\n");
-    expectReport(run.err, "EInOutError: Input/output error");
+    EXPECT_EQ(reportedError(run.err), "EInOutError: Input/output error");
     EXPECT_FALSE(fs::exists(at("output.mch")));
 }
 

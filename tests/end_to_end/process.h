@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,7 +11,9 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <string>
+#include <vector>
 
 namespace mchpack::testing {
 
@@ -55,8 +58,14 @@ struct Outcome {
     std::string err;
 };
 
+// The user and group that runs the converter when a test takes the rights of an ordinary user away.
+inline constexpr uid_t kUnprivilegedUser = 65534;
+inline constexpr gid_t kUnprivilegedGroup = 65534;
+
+enum class User { Same, Unprivileged };
+
 // Runs the converter with `directory` as its working directory and standard input closed.
-inline Outcome runConverter(const fs::path& directory, Stdout where = Stdout::Captured) {
+inline Outcome runConverter(const fs::path& directory, Stdout where = Stdout::Captured, User user = User::Same) {
     TemporaryDirectory streams;
     const fs::path outPath = streams.path() / "stdout";
     const fs::path errPath = streams.path() / "stderr";
@@ -78,6 +87,10 @@ inline Outcome runConverter(const fs::path& directory, Stdout where = Stdout::Ca
         ::dup2(out, STDOUT_FILENO);
         ::dup2(err, STDERR_FILENO);
         ::close(STDIN_FILENO);
+        if (user == User::Unprivileged &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedGroup) != 0 || ::setuid(kUnprivilegedUser) != 0)) {
+            ::_exit(125);
+        }
         ::execl(MCHPACK_BINARY, "mchpack", "ignored-argument", static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -90,6 +103,25 @@ inline Outcome runConverter(const fs::path& directory, Stdout where = Stdout::Ca
     outcome.out = readAll(outPath);
     outcome.err = readAll(errPath);
     return outcome;
+}
+
+// The "KIND: TEXT" line of an unhandled-error report, after checking the report's shape: the place
+// line, the kind line, 1 to 16 frame lines and an empty line, each ending in CR LF.
+inline std::string reportedError(const std::string& err) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = err.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        lines.push_back(err.substr(start, end - start));
+    }
+    const std::string shown = "no report: " + err.substr(0, 300);
+    if (start != err.size() || lines.size() < 4 || lines.size() > 19 || !lines.back().empty()) return shown;
+    static const std::regex place("An unhandled exception occurred at \\$[0-9A-F]{8}:");
+    static const std::regex frame("  \\$[0-9A-F]{8}");
+    if (!std::regex_match(lines[0], place)) return shown;
+    for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
+        if (!std::regex_match(lines[i], frame)) return shown;
+    }
+    return lines[1];
 }
 
 }  // namespace mchpack::testing
