@@ -44,9 +44,11 @@ inline constexpr std::uint8_t kFirstCellAttribute = 7;  // value 3 in the low tw
 inline constexpr std::size_t kPmgFirstByte = 8;
 inline constexpr std::size_t kRasterRecordSize = 58;
 inline constexpr std::uint8_t kRasterEndMark = 19;
+inline constexpr std::size_t kCellBlockSize = kCellRows * kCellColumns * kCellRecordSize;
+inline constexpr std::size_t kRasterBlockSize = raster::kScanLines * kRasterRecordSize;
 
 inline constexpr std::array<Block, 17> kLayout{{
-    {0x0000, kCellRows * kCellColumns * kCellRecordSize, BlockKind::Cells, 0},
+    {0x0000, kCellBlockSize, BlockKind::Cells, 0},
     {0x2A30, 240, BlockKind::RegisterTable, raster::kColBak},
     {0x2B20, 240, BlockKind::RegisterTable, raster::kColor0},
     {0x2C10, 240, BlockKind::RegisterTable, raster::kColor0 + 1},
@@ -60,7 +62,7 @@ inline constexpr std::array<Block, 17> kLayout{{
     {0x3A20, 480, BlockKind::Zeros, 0},
     {0x3C00, 240, BlockKind::RegisterTable, raster::kGtiCtl},
     {0x3CF0, 1280, BlockKind::PmgBytes, 0},
-    {0x41F0, raster::kScanLines * kRasterRecordSize, BlockKind::RasterRecords, 0},
+    {0x41F0, kRasterBlockSize, BlockKind::RasterRecords, 0},
     {0x7850, 1, BlockKind::Constant, kRasterEndMark},
     {0x7851, raster::kRegisterCount, BlockKind::RegisterBlock, 0},
 }};
@@ -74,7 +76,13 @@ constexpr bool layoutIsContiguous() {
     return next == kCombinedFileSize;
 }
 static_assert(layoutIsContiguous(), "the blocks follow each other without gaps and end at 30833");
-static_assert(kLayout[13].size + kPmgFirstByte <= pmg::kPmgStreamSize,
+constexpr const Block& blockOf(BlockKind kind) {
+    for (const Block& block : kLayout) {
+        if (block.kind == kind) return block;
+    }
+    throw "no such block";  // not a constant expression: fails the build where it is used
+}
+static_assert(blockOf(BlockKind::PmgBytes).size + kPmgFirstByte <= pmg::kPmgStreamSize,
               "the player/missile block lies inside the stream");
 static_assert(sizeof(raster::ScanLineSlots) + 2 == kRasterRecordSize,
               "a raster record is two zero bytes and one scan line of slots");

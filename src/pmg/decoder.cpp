@@ -39,8 +39,7 @@ void appendReserve(run::ListingState& listing, PmgStream& stream) {
 
 // Appends one byte per hex token from 1-based column `position` on. Decoding stops at a character
 // that is neither a blank nor a hex digit; an empty token at the very end of the line gives a 0.
-void appendHexTokens(std::string_view line, std::size_t position, run::ListingState& listing,
-                     PmgStream& stream) {
+void appendHexTokens(std::string_view line, std::size_t position, run::ListingState& listing, PmgStream& stream) {
     while (position <= line.size()) {
         position = run::skipBlanks(line, position);
         const std::size_t start = position;

@@ -72,7 +72,9 @@ std::string upperCased(std::string_view text) {
     return upper;
 }
 
-bool isNameCharacter(char upper) { return (upper >= '0' && upper <= '9') || (upper >= 'A' && upper <= 'Z'); }
+bool isNameCharacter(char upper) {
+    return (upper >= '0' && upper <= '9') || (upper >= 'A' && upper <= 'Z');
+}
 
 // Collects a register or compare operand name from `position` on, upper-cased: letters and digits.
 std::string collectName(std::string_view line, std::size_t position) {
@@ -146,16 +148,16 @@ void interpretLoad(std::string_view line, std::size_t position, const Mnemonic& 
         throw run::HandledStop({std::move(error), std::string(line)});
     }
     const auto value = static_cast<std::uint8_t>(convertOperand(field(line, position + 1, kFieldWidth)));
-    record(state, console, load.code, [&] { state.registers[load.entry] = value; }, value);
+    const auto loadValue = [&] { state.registers[load.entry] = value; };
+    record(state, console, load.code, loadValue, value);
 }
 
 void interpretStore(std::string_view line, std::size_t position, const Mnemonic& store, RasterState& state,
                     run::Console& console) {
     const std::string name = collectName(line, run::skipBlanks(line, position));
     const auto number = static_cast<std::uint8_t>(lookupRegister(name));
-    record(
-        state, console, store.code,
-        [&] { storeRegister(state.registers, number, state.registers[store.entry]); }, number);
+    const auto storeValue = [&] { storeRegister(state.registers, number, state.registers[store.entry]); };
+    record(state, console, store.code, storeValue, number);
 }
 
 // A compare is a delay only with the operand "0" or "BYT2"; tells whether it was one.

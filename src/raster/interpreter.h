@@ -36,15 +36,14 @@ inline constexpr std::uint8_t kCodeSty = 0x83;
 // 240 scan lines of 28 slots, stored line by line and slot by slot, code before operand.
 using ScanLineSlots = std::array<InstructionSlot, kSlotsPerLine>;
 using InstructionTable = std::array<ScanLineSlots, kScanLines>;
-static_assert(sizeof(InstructionSlot) == 2 && sizeof(ScanLineSlots) == 56 &&
-                  sizeof(InstructionTable) == 13440,
+static_assert(sizeof(InstructionSlot) == 2 && sizeof(ScanLineSlots) == 56 && sizeof(InstructionTable) == 13440,
               "the table is written out byte for byte: 56 bytes a scan line, 13440 in all");
 
 // Which scan lines have already been warned about for instructions that found no slot.
 struct LostSlotLog {
-    bool enabled = false;                          // warnings belong to the raster listing's pass only
-    std::array<bool, kScanLines> crowded{};        // more than 28 instructions under one label
-    std::unordered_set<std::int32_t> pastEnd;      // scan line numbers of 240 and above
+    bool enabled = false;                      // warnings belong to the raster listing's pass only
+    std::array<bool, kScanLines> crowded{};    // more than 28 instructions under one label
+    std::unordered_set<std::int32_t> pastEnd;  // scan line numbers of 240 and above
 };
 
 // Everything the raster listings change.

@@ -9,9 +9,9 @@ namespace {
 
 // A label's text longer than this never converts, whatever it holds.
 constexpr std::size_t kMaxLabelText = 255;
-constexpr std::uint64_t kMaxPositiveDecimal = 0x7FFFFFFFu;
-constexpr std::uint64_t kMaxNegativeDecimal = 0x80000000u;
-constexpr std::uint64_t kMaxUnsigned32 = 0xFFFFFFFFu;
+constexpr std::uint64_t kMaxPositiveDecimal = 0x7FFFFFFFU;
+constexpr std::uint64_t kMaxNegativeDecimal = 0x80000000U;
+constexpr std::uint64_t kMaxUnsigned32 = 0xFFFFFFFFU;
 
 std::size_t skipBlanksAt(std::string_view text, std::size_t position) {
     while (position < text.size() && run::isBlank(text[position])) ++position;
@@ -22,9 +22,13 @@ std::size_t skipBlanksAt(std::string_view text, std::size_t position) {
 
 int digitValue(char c, int base) {
     int value = -1;
-    if (c >= '0' && c <= '9') value = c - '0';
-    else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+    if (c >= '0' && c <= '9') {
+        value = c - '0';
+    } else if (c >= 'A' && c <= 'F') {
+        value = c - 'A' + 10;
+    } else if (c >= 'a' && c <= 'f') {
+        value = c - 'a' + 10;
+    }
     return value < base ? value : -1;
 }
 
@@ -80,8 +84,7 @@ std::optional<std::int32_t> convertLabel(std::string_view text) {
         anyDigit = true;
         ++position;
     }
-    const std::uint64_t limit =
-        base != 10 ? kMaxUnsigned32 : (negative ? kMaxNegativeDecimal : kMaxPositiveDecimal);
+    const std::uint64_t limit = base != 10 ? kMaxUnsigned32 : (negative ? kMaxNegativeDecimal : kMaxPositiveDecimal);
     std::uint64_t magnitude = 0;
     for (; position < text.size() && text[position] != '\0'; ++position) {
         const int digit = digitValue(text[position], base);
@@ -93,7 +96,7 @@ std::optional<std::int32_t> convertLabel(std::string_view text) {
     if (!anyDigit) return std::nullopt;
     // Other bases may use all 32 bits, read as two's complement; a sign negates that value.
     const auto bits = static_cast<std::uint32_t>(magnitude);
-    return static_cast<std::int32_t>(negative ? 0u - bits : bits);
+    return static_cast<std::int32_t>(negative ? 0U - bits : bits);
 }
 
 }  // namespace mchpack::raster

@@ -17,6 +17,7 @@ inline constexpr std::uint32_t kChipBase = 0xD000;
 inline constexpr std::size_t kRegisterCount = 32;
 
 // The 32 write registers of the video chip; a name's register number is its row.
+// clang-format off
 inline constexpr std::array<RegisterName, kRegisterCount> kRegisterNameTable{{
     {"HPOSP0", 0xD000}, {"HPOSP1", 0xD001}, {"HPOSP2", 0xD002}, {"HPOSP3", 0xD003},
     {"HPOSM0", 0xD004}, {"HPOSM1", 0xD005}, {"HPOSM2", 0xD006}, {"HPOSM3", 0xD007},
@@ -27,6 +28,7 @@ inline constexpr std::array<RegisterName, kRegisterCount> kRegisterNameTable{{
     {"COLOR2", 0xD018}, {"COLOR3", 0xD019}, {"COLBAK", 0xD01A}, {"GTICTL", 0xD01B},
     {"VDELAY", 0xD01C}, {"PMCNTL", 0xD01D}, {"HITCLR", 0xD01E}, {"CONSOL", 0xD01F},
 }};
+// clang-format on
 
 constexpr bool registerNumbersAreRows() {
     for (std::size_t row = 0; row < kRegisterNameTable.size(); ++row) {
@@ -67,18 +69,18 @@ struct FixedOverride {
 };
 
 inline constexpr std::array<FixedOverride, 12> kFixedOverrides{{
-    {kVDelay, 2},   // VDELAY
+    {kVDelay, 2},     // VDELAY
     {kGtiCtl, 0x14},  // GTICTL
-    {8, 3},         // SIZEP0
-    {9, 3},         // SIZEP1
-    {10, 3},        // SIZEP2
-    {11, 3},        // SIZEP3
-    {17, 0xFF},     // GRAFM
-    {12, 0xFF},     // SIZEM
-    {4, 0x20},      // HPOSM0
-    {5, 0x28},      // HPOSM1
-    {6, 0xD0},      // HPOSM2
-    {7, 0xD8},      // HPOSM3
+    {8, 3},           // SIZEP0
+    {9, 3},           // SIZEP1
+    {10, 3},          // SIZEP2
+    {11, 3},          // SIZEP3
+    {17, 0xFF},       // GRAFM
+    {12, 0xFF},       // SIZEM
+    {4, 0x20},        // HPOSM0
+    {5, 0x28},        // HPOSM1
+    {6, 0xD0},        // HPOSM2
+    {7, 0xD8},        // HPOSM3
 }};
 
 // Sets the twelve fixed entries, in table order, whatever the listings stored into them.

@@ -1,7 +1,6 @@
 // The conversion run: pass order, listing reading, missing files and the end of a run.
 #include "run/conversion.h"
 
-#include <cstdio>
 #include <new>
 #include <string>
 #include <vector>
@@ -24,9 +23,12 @@ void inStep(Place place, Step step) {
     }
 }
 
+// The eight upper-case hexadecimal digits of a place code.
 std::string hexPlace(Place place) {
-    char digits[9];
-    std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(place));
+    constexpr std::string_view kDigits = "0123456789ABCDEF";
+    auto code = static_cast<std::uint32_t>(place);
+    std::string digits(8, '0');
+    for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit, code >>= 4) *digit = kDigits[code & 0xF];
     return digits;
 }
 
@@ -60,7 +62,9 @@ void writeCombinedFile(const ConversionState& state, Environment& environment) {
 
 void runConversion(ConversionState& state, Environment& environment) {
     raster::RasterState& raster = state.raster;
-    const LineHandler interpret = [&](std::string_view line) { raster::interpretRasterLine(line, raster, environment); };
+    const LineHandler interpret = [&](std::string_view line) {
+        raster::interpretRasterLine(line, raster, environment);
+    };
 
     raster.listing = {-1, 0};
     raster.lostSlots.enabled = true;

@@ -28,7 +28,9 @@ inline char charAt(std::string_view line, std::size_t position) {
     return position >= 1 && position <= line.size() ? line[position - 1] : '\0';
 }
 
-inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
+inline bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // Moves a 1-based position over spaces and tabs.
 inline std::size_t skipBlanks(std::string_view line, std::size_t position) {
@@ -37,7 +39,9 @@ inline std::size_t skipBlanks(std::string_view line, std::size_t position) {
 }
 
 // Upper-casing of listing text: only "a" to "z" change.
-inline char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char asciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 using LineHandler = std::function<void(std::string_view)>;
 
@@ -53,9 +57,9 @@ public:
     void finish(const LineHandler& handler);
 
 private:
-    std::string pending_;    // the start of a line that began in an earlier chunk
-    bool afterCr_ = false;   // the last chunk ended in CR: a LF at the start of the next belongs to it
-    bool ended_ = false;     // a Ctrl-Z was seen
+    std::string pending_;   // the start of a line that began in an earlier chunk
+    bool afterCr_ = false;  // the last chunk ended in CR: a LF at the start of the next belongs to it
+    bool ended_ = false;    // a Ctrl-Z was seen
 };
 
 }  // namespace mchpack::run

@@ -39,9 +39,7 @@ inline constexpr std::string_view kInvalidIntegerEnd = "\" is an invalid integer
 
 // Warnings on standard error for instructions that have no slot in the table.
 inline constexpr std::string_view kWarningScanLine = "Warning: scan line ";
-inline constexpr std::string_view kWarningTooMany =
-    " has more than 28 instructions; the rest are left out";
-inline constexpr std::string_view kWarningPastEnd =
-    " is past the last scan line 239; its instructions are left out";
+inline constexpr std::string_view kWarningTooMany = " has more than 28 instructions; the rest are left out";
+inline constexpr std::string_view kWarningPastEnd = " is past the last scan line 239; its instructions are left out";
 
 }  // namespace mchpack::run

@@ -19,7 +19,7 @@ namespace mchpack::run {
 
 namespace {
 
-constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
 // Links are followed this many times at most before "output.mch" is taken as it stands.
 constexpr int kMaxLinkDepth = 40;
 
@@ -44,8 +44,8 @@ std::string failureText(int error) {
 // Writes the line and its CR LF with as few calls as the descriptor allows. False on any failure,
 // a write cut short to nothing included.
 bool writeLine(int fd, std::string_view line) {
-    std::array<iovec, 2> parts{{{const_cast<char*>(line.data()), line.size()},
-                                {const_cast<char*>(kLineEnd.data()), kLineEnd.size()}}};
+    std::array<iovec, 2> parts{
+        {{const_cast<char*>(line.data()), line.size()}, {const_cast<char*>(kLineEnd.data()), kLineEnd.size()}}};
     std::size_t first = 0;
     while (first < parts.size()) {
         const ssize_t written = ::writev(fd, &parts[first], static_cast<int>(parts.size() - first));
@@ -115,8 +115,8 @@ std::string followLinks(std::string path) {
         std::vector<char> target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1);
         const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
         if (length < 0 || static_cast<std::size_t>(length) >= target.size()) break;
-        std::string next(target.data(), static_cast<std::size_t>(length));
-        path = (next.front() == '/') ? next : directoryOf(path) + "/" + next;
+        const std::string_view next(target.data(), static_cast<std::size_t>(length));
+        path = (next.front() == '/') ? std::string(next) : directoryOf(path).append("/").append(next);
     }
     return path;
 }
@@ -132,7 +132,10 @@ mode_t modeFor(const std::string& path) {
 
 }  // namespace
 
-PlatformEnvironment::PlatformEnvironment() { std::signal(SIGPIPE, SIG_IGN); }
+PlatformEnvironment::PlatformEnvironment() {
+    // A write to a pipe without reader then fails with EPIPE, which the run reports as Disk Full.
+    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
+}
 
 void PlatformEnvironment::printLine(std::string_view line) {
     if (!writeLine(STDOUT_FILENO, line)) {

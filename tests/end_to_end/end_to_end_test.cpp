@@ -22,9 +22,7 @@ std::set<std::string> namesIn(const fs::path& directory) {
 
 class EndToEndTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fs::copy(kFixtures / "small-picture", dir.path(), fs::copy_options::recursive);
-    }
+    void SetUp() override { fs::copy(kFixtures / "small-picture", dir.path(), fs::copy_options::recursive); }
     fs::path at(const std::string& name) const { return dir.path() / name; }
     std::string output() const { return readAll(at("output.mch")); }
 
@@ -37,14 +35,16 @@ TEST_F(EndToEndTest, ConvertsTheSmallPicture) {
     EXPECT_EQ(run.out, "\tdey\r\n\tinc\r\n");
     EXPECT_EQ(run.err, "");
     const std::string file = output();
-    ASSERT_EQ(file.size(), 30833u);
+    ASSERT_EQ(file.size(), 30833U);
     // Cells: the 81-byte bitmap holds two scan lines and one byte; byte o of it is o + 1.
     EXPECT_EQ(file.substr(0, 9), "\x07\x01\x29\x51\0\0\0\0\0"s);
-    for (char column = 1; column < 40; ++column) {
-        EXPECT_EQ(file.substr(9 * static_cast<std::size_t>(column), 9),
-                  "\0"s + char(column + 1) + char(column + 41) + std::string(6, '\0'));
+    for (std::size_t column = 1; column < 40; ++column) {
+        std::string cell(9, '\0');
+        cell[1] = static_cast<char>(column + 1);
+        cell[2] = static_cast<char>(column + 41);
+        EXPECT_EQ(file.substr(9 * column, 9), cell) << "column " << column;
     }
-    EXPECT_EQ(file.find_first_not_of('\0', 360), 10800u) << "cell rows 1 to 29 are zero";
+    EXPECT_EQ(file.find_first_not_of('\0', 360), 10800U) << "cell rows 1 to 29 are zero";
     EXPECT_EQ(file.substr(10800, 240), std::string(240, '\x1F'));  // COLBAK
     EXPECT_EQ(file.substr(11040, 240), std::string(240, '\x1F'));  // COLOR0, from the ini's store of A
     EXPECT_EQ(file.substr(11520, 240), std::string(240, '\x02'));  // COLOR2: "ldy #%101" reads "%10"
@@ -55,10 +55,11 @@ TEST_F(EndToEndTest, ConvertsTheSmallPicture) {
     EXPECT_EQ(file.substr(15848, 6), "\x01\x02\x03\xFF\0\0"s);
     EXPECT_EQ(file.substr(16880, 58), "\0\0\x01\x0E\x81\x1A\x02\x44\x82\x12"s + std::string(48, '\0'));
     EXPECT_EQ(file.substr(16938, 58), "\0\0\x01\x1F\x81\x1A"s + std::string(52, '\0'));
-    EXPECT_EQ(file.substr(16996, 58 * 237), std::string(58 * 237, '\0'));
+    EXPECT_EQ(file.substr(16996, std::size_t{58} * 237), std::string(std::size_t{58} * 237, '\0'));
     EXPECT_EQ(file.substr(30742, 58), "\0\0\x03\x02\x83\x18"s + std::string(52, '\0'));
-    EXPECT_EQ(file.substr(30800), "\x13\0\0\0\0\x20\x28\xD0\xD8\x03\x03\x03\x03\xFF\0\0\0\0\xFF\x44\0\0\0\x1F\0\x02\0\x1F"
-                                  "\x14\x02\x03\x44\x02"s);
+    EXPECT_EQ(file.substr(30800),
+              "\x13\0\0\0\0\x20\x28\xD0\xD8\x03\x03\x03\x03\xFF\0\0\0\0\xFF\x44\0\0\0\x1F\0\x02\0\x1F"
+              "\x14\x02\x03\x44\x02"s);
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"output.mch", "output.png.mic", "output.png.pmg",
                                                           "output.png.rp", "output.png.rp.ini"}));
 }
@@ -67,7 +68,7 @@ TEST_F(EndToEndTest, ReplacesALongerEarlierOutputAndKeepsItsMode) {
     writeAll(at("output.mch"), std::string(40000, 'x'));
     fs::permissions(at("output.mch"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ASSERT_EQ(runConverter(dir.path()).status, 0);
-    EXPECT_EQ(output().size(), 30833u);
+    EXPECT_EQ(output().size(), 30833U);
     EXPECT_EQ(fs::status(at("output.mch")).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
@@ -129,7 +130,7 @@ TEST_F(EndToEndTest, UnreadableBitmapEndsWith217AndKeepsTheEarlierOutput) {
     EXPECT_EQ(run.out, "\tdey\r\n\tinc\r\n");
     EXPECT_EQ(reportedError(run.err), "EInOutError: Input/output error");
     EXPECT_EQ(output(), "earlier");
-    EXPECT_EQ(namesIn(dir.path()).size(), 5u) << "no temporary file is left";
+    EXPECT_EQ(namesIn(dir.path()).size(), 5U) << "no temporary file is left";
 }
 
 TEST_F(EndToEndTest, UnreadableListingEndsWith217) {
@@ -149,7 +150,7 @@ TEST_F(EndToEndTest, OutputThatIsADirectoryEndsWith217AndLeavesNoTemporaryFile) 
     EXPECT_EQ(run.err.find("EInOutError: "), run.err.find("\r\n") + 2) << run.err;
     EXPECT_TRUE(fs::is_directory(at("output.mch")));
     EXPECT_TRUE(fs::is_empty(at("output.mch")));
-    EXPECT_EQ(namesIn(dir.path()).size(), 5u) << "no temporary file is left";
+    EXPECT_EQ(namesIn(dir.path()).size(), 5U) << "no temporary file is left";
 }
 
 TEST_F(EndToEndTest, OutputLinkStaysALinkAndItsTargetGetsTheFile) {
@@ -158,25 +159,25 @@ TEST_F(EndToEndTest, OutputLinkStaysALinkAndItsTargetGetsTheFile) {
     fs::create_symlink("elsewhere/picture.mch", at("output.mch"));
     ASSERT_EQ(runConverter(dir.path()).status, 0);
     EXPECT_TRUE(fs::is_symlink(at("output.mch")));
-    EXPECT_EQ(readAll(at("elsewhere/picture.mch")).size(), 30833u);
+    EXPECT_EQ(readAll(at("elsewhere/picture.mch")).size(), 30833U);
     EXPECT_EQ(namesIn(at("elsewhere")), std::set<std::string>{"picture.mch"});
 
     fs::remove(at("elsewhere/picture.mch"));  // a dangling link gets its target created
     ASSERT_EQ(runConverter(dir.path()).status, 0);
     EXPECT_TRUE(fs::is_symlink(at("output.mch")));
-    EXPECT_EQ(readAll(at("elsewhere/picture.mch")).size(), 30833u);
+    EXPECT_EQ(readAll(at("elsewhere/picture.mch")).size(), 30833U);
 }
 
 TEST(SampleTest, TheBundledSamplePictureConverts) {
     TemporaryDirectory dir;
     const std::string command = "sh '" MCHPACK_SAMPLE_SCRIPT "' '" + dir.path().string() + "' > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(std::system(command.c_str()), 0);  // NOLINT(cert-env33-c): running the script is the test
     const Outcome run = runConverter(dir.path());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
     const std::string file = readAll(dir.path() / "output.mch");
-    ASSERT_EQ(file.size(), 30833u);
+    ASSERT_EQ(file.size(), 30833U);
     // Scan line 0 loads 0 and $8A; its trailing nop and compare are trimmed away.
     EXPECT_EQ(file.substr(16880, 58), "\0\0\x01\x00\x81\x1A\x02\x8A\x82\x12\x82\x13"s + std::string(46, '\0'));
     // The last scan line's background, $FE, is the last value stored into COLBAK.

@@ -74,11 +74,11 @@ TEST_F(FaultTest, OutputInAForbiddenDirectoryIsAccessDeniedAndTheEarlierFileStay
     EXPECT_EQ(run.out, kEchoes);
     EXPECT_EQ(reportedError(run.err), "EInOutError: Access denied");
     EXPECT_EQ(readAll(at("output.mch")), "earlier");
-    EXPECT_EQ(entries(), 5u);
+    EXPECT_EQ(entries(), 5U);
 }
 
 TEST_F(FaultTest, SingleLinesOf64MiBAreHandedOverWhole) {
-    const std::size_t size = 64u << 20;
+    const std::size_t size = 64U << 20;
     // An unknown instruction is echoed whole.
     writeAll(at("output.png.rp"), "line0\n\tjmp " + std::string(size, 'x') + "\n");
     // A hex line is decoded until the stream is full; its bytes past the stream are dropped.
@@ -91,7 +91,7 @@ TEST_F(FaultTest, SingleLinesOf64MiBAreHandedOverWhole) {
     EXPECT_EQ(run.out.substr(0, 8), "\tjmp xxx");
     EXPECT_EQ(run.out.substr(run.out.size() - 10), "xx\r\n\tinc\r\n");
     const std::string file = readAll(at("output.mch"));
-    ASSERT_EQ(file.size(), 30833u);
+    ASSERT_EQ(file.size(), 30833U);
     EXPECT_EQ(file.substr(15600, 1280), std::string(1280, '\x5A'));
 
     // A label of that length is no number; the report carries its text.
@@ -116,7 +116,7 @@ TEST_F(FaultTest, ListingOfAMillionLinesConverts) {
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "\tinc\r\n");
     const std::string file = readAll(at("output.mch"));
-    ASSERT_EQ(file.size(), 30833u);
+    ASSERT_EQ(file.size(), 30833U);
     // The last load is that of line 999996: "lda #$16", as 999996 % 90 + 10 = 16.
     EXPECT_EQ(file.substr(10800, 240), std::string(240, '\x16'));
     // Scan line 0 was last labelled at line 999600; its load, line 999601, is "lda #$71".
@@ -134,7 +134,7 @@ TEST_F(FaultTest, EmptyAndHugeBitmaps) {
     writeAll(at("output.png.mic"), bitmap);
     ASSERT_EQ(runConverter(dir.path()).status, 0);
     const std::string exact = readAll(at("output.mch"));
-    fs::resize_file(at("output.png.mic"), 100u << 20);
+    fs::resize_file(at("output.png.mic"), 100U << 20);
     ASSERT_EQ(runConverter(dir.path()).status, 0);
     EXPECT_EQ(readAll(at("output.mch")), exact);
     EXPECT_EQ(exact.substr(0, 9), "\x07\x01\x29\x51\x79\xA1\xC9\xF1\x1E"s);

@@ -78,9 +78,15 @@ inline Outcome runConverter(const fs::path& directory, Stdout where = Stdout::Ca
     if (child == 0) {
         int out = -1;
         switch (where) {
-            case Stdout::Captured: out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600); break;
-            case Stdout::DevFull: out = ::open("/dev/full", O_WRONLY); break;
-            case Stdout::PipeWithoutReader: out = pipeEnds[1]; break;
+            case Stdout::Captured:
+                out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                break;
+            case Stdout::DevFull:
+                out = ::open("/dev/full", O_WRONLY);
+                break;
+            case Stdout::PipeWithoutReader:
+                out = pipeEnds[1];
+                break;
         }
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || ::chdir(directory.c_str()) != 0) ::_exit(126);
@@ -113,7 +119,7 @@ inline std::string reportedError(const std::string& err) {
     for (std::size_t end; (end = err.find("\r\n", start)) != std::string::npos; start = end + 2) {
         lines.push_back(err.substr(start, end - start));
     }
-    const std::string shown = "no report: " + err.substr(0, 300);
+    std::string shown = "no report: " + err.substr(0, 300);
     if (start != err.size() || lines.size() < 4 || lines.size() > 19 || !lines.back().empty()) return shown;
     static const std::regex place("An unhandled exception occurred at \\$[0-9A-F]{8}:");
     static const std::regex frame("  \\$[0-9A-F]{8}");

@@ -44,8 +44,8 @@ TEST(CellBlockTest, RegroupsEightScanLinesOfOneByteColumnPerCell) {
     EXPECT_EQ(at(file, 0, 9), (Bytes{7, bitmap[0], bitmap[40], bitmap[80], bitmap[120], bitmap[160], bitmap[200],
                                      bitmap[240], bitmap[280]}));
     EXPECT_EQ(at(file, 9, 9), cellOf(bitmap, 0, 0, 1));
-    EXPECT_EQ(at(file, 360, 9), (Bytes{0, bitmap[320], bitmap[360], bitmap[400], bitmap[440], bitmap[480],
-                                       bitmap[520], bitmap[560], bitmap[600]}));
+    EXPECT_EQ(at(file, 360, 9), (Bytes{0, bitmap[320], bitmap[360], bitmap[400], bitmap[440], bitmap[480], bitmap[520],
+                                       bitmap[560], bitmap[600]}));
     EXPECT_EQ(at(file, 10791, 9), (Bytes{0, bitmap[9319], bitmap[9359], bitmap[9399], bitmap[9439], bitmap[9479],
                                          bitmap[9519], bitmap[9559], bitmap[9599]}));
     for (std::size_t row = 0; row < 30; ++row) {

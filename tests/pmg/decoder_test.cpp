@@ -13,7 +13,7 @@ using namespace std::string_literals;
 using Bytes = std::vector<std::uint8_t>;
 
 struct Decoded {
-    Bytes bytes;          // the stream up to its fill level
+    Bytes bytes;  // the stream up to its fill level
     std::int32_t fill;
 };
 

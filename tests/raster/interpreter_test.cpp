@@ -38,9 +38,9 @@ Slots slotsOf(const RasterState& state, std::size_t line, std::size_t count) {
 }
 
 struct LineCase {
-    const char* name;
-    Lines lines;              // interpreted after the label line5
-    Slots slots;              // the first slots of scan line 5
+    const char* name;  // cppcheck-suppress unusedStructMember ; names the test case
+    Lines lines;       // interpreted after the label line5
+    Slots slots;       // the first slots of scan line 5
     std::int32_t slotCounter;
     std::uint8_t a, x, y;
     Lines echoed;
@@ -70,20 +70,54 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"LoadThenStore", {"\tlda #$0E", "\tsta COLBAK"}, {{1, 14}, {0x81, 26}}, 2, 14, 0, 0, {}},
         LineCase{"AllLoadsAndStores",
                  {" LDX #1", " ldy #%10", " Lda #255", " stx COLPM0", " sty colpm1+1", " sta GTICTL ; end"},
-                 {{2, 1}, {3, 2}, {1, 255}, {0x82, 18}, {0x83, 19}, {0x81, 27}}, 6, 255, 1, 2, {}},
-        LineCase{"DelaysAndCompares", {"\tnop", "\tcmp byt2", "\tcmp 0", " nope"},
-                 {{0, 2}, {0, 3}, {0, 3}, {0, 2}}, 4, 0, 0, 0, {}},
-        LineCase{"ComparesWithOtherOperandsAreEchoed", {"\tcmp #0", "\tcmp 00", "\tcmp $00", "\tcmp"},
-                 {{0, 0}}, 0, 0, 0, 0, {"\tcmp #0", "\tcmp 00", "\tcmp $00", "\tcmp"}},
-        LineCase{"OperandsReadThreeCharacters", {" lda #$F ", " ldx #$F", " ldy #14;x", " lda #1234"},
-                 {{1, 0}, {2, 15}, {3, 0}, {1, 123}}, 4, 123, 15, 0, {}},
+                 {{2, 1}, {3, 2}, {1, 255}, {0x82, 18}, {0x83, 19}, {0x81, 27}},
+                 6,
+                 255,
+                 1,
+                 2,
+                 {}},
+        LineCase{"DelaysAndCompares",
+                 {"\tnop", "\tcmp byt2", "\tcmp 0", " nope"},
+                 {{0, 2}, {0, 3}, {0, 3}, {0, 2}},
+                 4,
+                 0,
+                 0,
+                 0,
+                 {}},
+        LineCase{"ComparesWithOtherOperandsAreEchoed",
+                 {"\tcmp #0", "\tcmp 00", "\tcmp $00", "\tcmp"},
+                 {{0, 0}},
+                 0,
+                 0,
+                 0,
+                 0,
+                 {"\tcmp #0", "\tcmp 00", "\tcmp $00", "\tcmp"}},
+        LineCase{"OperandsReadThreeCharacters",
+                 {" lda #$F ", " ldx #$F", " ldy #14;x", " lda #1234"},
+                 {{1, 0}, {2, 15}, {3, 0}, {1, 123}},
+                 4,
+                 123,
+                 15,
+                 0,
+                 {}},
         LineCase{"LoadKeepsTheLowByte", {" lda #999", " ldx # 12"}, {{1, 231}, {2, 12}}, 2, 231, 12, 0, {}},
         LineCase{"UnknownLinesAreEchoedAsRead",
-                 {"\tjmp loop", "   ", "x", "\tST", "\xE9t\xE9\tlda"}, {{0, 0}}, 0, 0, 0, 0,
+                 {"\tjmp loop", "   ", "x", "\tST", "\xE9t\xE9\tlda"},
+                 {{0, 0}},
+                 0,
+                 0,
+                 0,
+                 0,
                  {"\tjmp loop", "   ", "x", "\tST", "\xE9t\xE9\tlda"}},
         LineCase{"CommentsAndEmptyLinesDoNothing", {"", "; line 12", "   ;lda 5"}, {{0, 0}}, 0, 0, 0, 0, {}},
-        LineCase{"StoreToHighRegistersIsRecordedOnly", {" lda #7", " stx PMCNTL", " sta VDELAY", " sty CONSOL"},
-                 {{1, 7}, {0x82, 29}, {0x81, 28}, {0x83, 31}}, 4, 7, 0, 0, {}}),
+        LineCase{"StoreToHighRegistersIsRecordedOnly",
+                 {" lda #7", " stx PMCNTL", " sta VDELAY", " sty CONSOL"},
+                 {{1, 7}, {0x82, 29}, {0x81, 28}, {0x83, 31}},
+                 4,
+                 7,
+                 0,
+                 0,
+                 {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InterpretTest, StoreToHighRegisterChangesNoEntry) {
@@ -221,9 +255,10 @@ TEST(LostSlotTest, LinesPastTheTableAreDroppedButTheirEffectsStay) {
                  state, console);
     EXPECT_EQ(state.registers[kColor0], 6);
     EXPECT_EQ(state.table[239][0], (InstructionSlot{0, 2}));
-    EXPECT_EQ(console.err, (Lines{"Warning: scan line 240 is past the last scan line 239; its instructions are left out",
-                                  "Warning: scan line 2147483647 is past the last scan line 239; its instructions are "
-                                  "left out"}));
+    EXPECT_EQ(console.err,
+              (Lines{"Warning: scan line 240 is past the last scan line 239; its instructions are left out",
+                     "Warning: scan line 2147483647 is past the last scan line 239; its instructions are "
+                     "left out"}));
 }
 
 TEST(LostSlotTest, NoWarningsWhenTheyAreNotEnabled) {

@@ -36,7 +36,9 @@ testing::MemoryEnvironment picture() {
     return environment;
 }
 
-std::string bytesAt(const std::string& file, std::size_t offset, std::size_t size) { return file.substr(offset, size); }
+std::string bytesAt(const std::string& file, std::size_t offset, std::size_t size) {
+    return file.substr(offset, size);
+}
 
 TEST(ConversionTest, CompleteRunWritesTheFileAndEchoesUnknownLines) {
     testing::MemoryEnvironment environment = picture();
@@ -44,7 +46,7 @@ TEST(ConversionTest, CompleteRunWritesTheFileAndEchoesUnknownLines) {
     EXPECT_EQ(environment.out, "\tfoo\r\n");
     EXPECT_EQ(environment.err, "");
     const std::string file = environment.file("output.mch").value();
-    ASSERT_EQ(file.size(), 30833u);
+    ASSERT_EQ(file.size(), 30833U);
     EXPECT_EQ(file[0], 7);
     EXPECT_EQ(bytesAt(file, 1, 8), std::string(8, '\x55'));
     // Raster: the nop after the last store of line 0 is trimmed; the ini's slots never appear.
@@ -56,11 +58,12 @@ TEST(ConversionTest, CompleteRunWritesTheFileAndEchoesUnknownLines) {
     EXPECT_EQ(bytesAt(file, 10800, 240), std::string(240, '\x0E'));  // COLBAK
     EXPECT_EQ(bytesAt(file, 12000, 240), std::string(240, '\x44'));  // COLPM0
     EXPECT_EQ(bytesAt(file, 15360, 240), std::string(240, '\x14'));  // GTICTL
-    EXPECT_EQ(bytesAt(file, 15600, 248), std::string(248, '\0'));  // stream bytes 8 to 255: the reserve
+    EXPECT_EQ(bytesAt(file, 15600, 248), std::string(248, '\0'));    // stream bytes 8 to 255: the reserve
     EXPECT_EQ(bytesAt(file, 15600 + 248, 3), "\x01\x02\0"s);
     EXPECT_EQ(bytesAt(file, 30800, 1), "\x13");
-    EXPECT_EQ(bytesAt(file, kRegisterBlock, 32),
-              "\x03\0\0\0\x20\x28\xD0\xD8\x03\x03\x03\x03\xFF\0\0\0\0\xFF\x44\0\0\0\0\x0E\0\0\x0E\x14\x02\x0E\x44\x03"s);
+    EXPECT_EQ(
+        bytesAt(file, kRegisterBlock, 32),
+        "\x03\0\0\0\x20\x28\xD0\xD8\x03\x03\x03\x03\xFF\0\0\0\0\xFF\x44\0\0\0\0\x0E\0\0\x0E\x14\x02\x0E\x44\x03"s);
 }
 
 TEST(ConversionTest, LineEndsDoNotChangeTheResult) {
@@ -98,8 +101,11 @@ TEST(ConversionTest, FirstMissingFileInRunOrderIsReportedAfterTheEarlierPasses) 
     } cases[] = {
         {"output.png.rp", "\r\nCannot open file 'output.png.rp'\r\n", {}},
         {"output.png.rp.ini", "\r\nCannot open file 'output.png.rp.ini'\r\n", {"output.png.rp"}},
-        {"output.png.pmg", "\tfoo\r\n\r\nCannot open file 'output.png.pmg'\r\n", {"output.png.rp", "output.png.rp.ini"}},
-        {"output.png.mic", "\tfoo\r\n\r\nCannot open file 'output.png.mic'\r\n",
+        {"output.png.pmg",
+         "\tfoo\r\n\r\nCannot open file 'output.png.pmg'\r\n",
+         {"output.png.rp", "output.png.rp.ini"}},
+        {"output.png.mic",
+         "\tfoo\r\n\r\nCannot open file 'output.png.mic'\r\n",
          {"output.png.rp", "output.png.rp.ini", "output.png.pmg"}},
     };
     for (const auto& c : cases) {

@@ -26,7 +26,7 @@ Lines split(const std::string& bytes, std::size_t chunk) {
 }
 
 struct SplitCase {
-    const char* name;
+    const char* name;  // cppcheck-suppress unusedStructMember ; names the test case
     std::string bytes;
     Lines lines;
 };
@@ -42,21 +42,26 @@ TEST_P(SplitTest, GivesTheSameLinesWhereverTheChunksEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     LineEnds, SplitTest,
-    ::testing::Values(
-        SplitCase{"Lf", "a\nbb\n", {"a", "bb"}}, SplitCase{"CrLf", "a\r\nbb\r\n", {"a", "bb"}},
-        SplitCase{"LoneCr", "a\rbb\r", {"a", "bb"}},
-        SplitCase{"MixedInOneFile", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
-        SplitCase{"NoEndAfterLastLine", "a\nlast", {"a", "last"}},
-        SplitCase{"LfThenCrIsTwoEnds", "a\n\rb", {"a", "", "b"}},
-        SplitCase{"CrCrLfIsTwoEnds", "a\r\r\nb", {"a", "", "b"}},
-        SplitCase{"EmptyLinesKept", "\n\n x\n\n", {"", "", " x", ""}},
-        SplitCase{"EmptyFile", "", {}}, SplitCase{"OnlyALineEnd", "\r\n", {""}},
-        SplitCase{"CtrlZEndsTheListing", "a\nb\x1A" "c\nd\n", {"a", "b"}},
-        SplitCase{"CtrlZFirst", "\x1A" "a\n", {}},
-        SplitCase{"CtrlZAfterALineEnd", "a\r\n\x1A\r\nb", {"a"}},
-        SplitCase{"CtrlZAfterACr", "a\r\x1A\nb", {"a"}},
-        SplitCase{"NulBelongsToTheLine", "a\0b\n\0\n"s, {"a\0b"s, "\0"s}},
-        SplitCase{"LongLineWhole", std::string(300, 'x') + "\n", {std::string(300, 'x')}}),
+    ::testing::Values(SplitCase{"Lf", "a\nbb\n", {"a", "bb"}}, SplitCase{"CrLf", "a\r\nbb\r\n", {"a", "bb"}},
+                      SplitCase{"LoneCr", "a\rbb\r", {"a", "bb"}},
+                      SplitCase{"MixedInOneFile", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+                      SplitCase{"NoEndAfterLastLine", "a\nlast", {"a", "last"}},
+                      SplitCase{"LfThenCrIsTwoEnds", "a\n\rb", {"a", "", "b"}},
+                      SplitCase{"CrCrLfIsTwoEnds", "a\r\r\nb", {"a", "", "b"}},
+                      SplitCase{"EmptyLinesKept", "\n\n x\n\n", {"", "", " x", ""}}, SplitCase{"EmptyFile", "", {}},
+                      SplitCase{"OnlyALineEnd", "\r\n", {""}},
+                      SplitCase{"CtrlZEndsTheListing",
+                                "a\nb\x1A"
+                                "c\nd\n",
+                                {"a", "b"}},
+                      SplitCase{"CtrlZFirst",
+                                "\x1A"
+                                "a\n",
+                                {}},
+                      SplitCase{"CtrlZAfterALineEnd", "a\r\n\x1A\r\nb", {"a"}},
+                      SplitCase{"CtrlZAfterACr", "a\r\x1A\nb", {"a"}},
+                      SplitCase{"NulBelongsToTheLine", "a\0b\n\0\n"s, {"a\0b"s, "\0"s}},
+                      SplitCase{"LongLineWhole", std::string(300, 'x') + "\n", {std::string(300, 'x')}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SplitterTest, WantsNoMoreBytesAfterCtrlZ) {
@@ -64,7 +69,10 @@ TEST(SplitterTest, WantsNoMoreBytesAfterCtrlZ) {
     Lines lines;
     const LineHandler collect = [&](std::string_view line) { lines.emplace_back(line); };
     EXPECT_TRUE(splitter.feed("a\n", collect));
-    EXPECT_FALSE(splitter.feed("b\x1A" "c", collect));
+    EXPECT_FALSE(
+        splitter.feed("b\x1A"
+                      "c",
+                      collect));
     EXPECT_FALSE(splitter.feed("d\n", collect));
     splitter.finish(collect);
     EXPECT_EQ(lines, (Lines{"a", "b"}));
@@ -75,9 +83,9 @@ TEST(ColumnTest, CharAtAndSkipBlanksUseOneBasedColumnsAndNulPastTheEnd) {
     EXPECT_EQ(charAt(line, 1), ' ');
     EXPECT_EQ(charAt(line, 4), 'x');
     EXPECT_EQ(charAt(line, 5), '\0');
-    EXPECT_EQ(skipBlanks(line, 1), 4u);
-    EXPECT_EQ(skipBlanks(" \t", 1), 3u);
-    EXPECT_EQ(skipBlanks("x", 1), 1u);
+    EXPECT_EQ(skipBlanks(line, 1), 4U);
+    EXPECT_EQ(skipBlanks(" \t", 1), 3U);
+    EXPECT_EQ(skipBlanks("x", 1), 1U);
 }
 
 TEST(CounterTest, AdvanceStopsAtTheLargestValueInsteadOfWrapping) {

@@ -29,14 +29,15 @@ public:
     std::vector<std::string> filesRead;
 
     void printLine(std::string_view line) override {
-        if (stdoutFails) throw run::UnhandledError(run::kInOutErrorKind, std::string(run::kDiskFull), run::Place::WriteStdout);
+        if (stdoutFails)
+            throw run::UnhandledError(run::kInOutErrorKind, std::string(run::kDiskFull), run::Place::WriteStdout);
         out.append(line).append(run::kLineEnd);
     }
     void printErrorLine(std::string_view line) override { err.append(line).append(run::kLineEnd); }
     bool fileExists(std::string_view name) override { return files.find(name) != files.end(); }
     void readFile(std::string_view name, const run::ChunkHandler& handler) override {
         filesRead.emplace_back(name);
-        if (unreadable.count(name) != 0) {
+        if (unreadable.contains(name)) {
             throw run::UnhandledError(run::kInOutErrorKind, "Input/output error", run::Place::ReadFile);
         }
         const std::string& bytes = files.find(name)->second;
@@ -45,7 +46,8 @@ public:
         }
     }
     void replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) override {
-        if (outputFails) throw run::UnhandledError(run::kInOutErrorKind, std::string(run::kDiskFull), run::Place::WriteOutput);
+        if (outputFails)
+            throw run::UnhandledError(run::kInOutErrorKind, std::string(run::kDiskFull), run::Place::WriteOutput);
         files[std::string(name)] = std::string(bytes.begin(), bytes.end());
     }
 

@@ -1,0 +1,16 @@
+#!/bin/sh
+# Static analysis of the project's own code: clang-format, clang-tidy and cppcheck, each with zero
+# findings. clang-tidy reads the compile database of the debug build (cmake --preset debug).
+set -eu
+cd "$(dirname "$0")/.."
+scripts/check-format.sh
+[ -f build/debug/compile_commands.json ] || cmake --preset debug > /dev/null
+# clang-tidy counts the warnings it hides in system headers on standard error; only findings matter.
+git ls-files 'src/*.cpp' 'tests/*.cpp' |
+    xargs -P "$(nproc)" -n 2 clang-tidy --quiet -p build/debug --header-filter='(src|tests)/.*' 2>&1 |
+    { grep -v -E '^[0-9]+ warnings? (generated|treated as errors)\.$' || true; } > build/clang-tidy.log
+if [ -s build/clang-tidy.log ]; then cat build/clang-tidy.log; exit 1; fi
+cppcheck --library=googletest --library=posix --enable=warning,style,performance,portability --std=c++20 \
+    --language=c++ --inline-suppr --error-exitcode=1 --quiet --suppressions-list=.cppcheck-suppressions \
+    -I src -I tests src tests
+echo "Static analysis: no findings"
