@@ -1,0 +1,68 @@
+#!/bin/sh
+# Builds the libFuzzer targets under ASan/UBSan, replays the saved regression inputs, and fuzzes
+# each target for FUZZ_SECONDS (default 60) from seeds made of the test fixtures and the sample.
+# Any finding fails the run; its input is left in build/fuzz/findings/TARGET/.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+seconds=${FUZZ_SECONDS:-60}
+scripts/install-deps.sh clang libclang-rt-14-dev
+cmake --preset fuzz > /dev/null
+cmake --build --preset fuzz -j "$(nproc)"
+
+work=build/fuzz/work
+rm -rf "$work" build/fuzz/findings
+mkdir -p "$work/lines"
+sample/make-sample.sh "$work/sample" > /dev/null
+listings="tests/fixtures/small-picture $work/sample"
+
+# Seeds: every distinct listing line behind the target's header, whole listings, whole pictures.
+seed_lines() {  # target, header bytes (printf format), listing names
+    target=$1 header=$2
+    shift 2
+    mkdir -p "$work/$target"
+    for dir in $listings; do for name in "$@"; do cat "$dir/$name"; echo; done; done |
+        tr -d '\r' | sort -u | split -l 1 -a 5 - "$work/lines/$target-"
+    for line in "$work/lines/$target-"*; do
+        { printf "$header"; tr -d '\n' < "$line"; } > "$work/$target/$(basename "$line")"
+    done
+}
+seed_lines raster_line '\005\000\000\000\000\000\000\000\001\000\000\000' output.png.rp output.png.rp.ini
+seed_lines pmg_line '\000\000\000\000' output.png.pmg
+mkdir -p "$work/splitter" "$work/conversion"
+i=0
+for dir in $listings; do
+    for name in output.png.rp output.png.rp.ini output.png.pmg; do
+        i=$((i + 1))
+        { printf '\007'; cat "$dir/$name"; } > "$work/splitter/seed-$i"
+    done
+    i=$((i + 1))
+    {
+        cat "$dir/output.png.rp"; printf '\377\376\375\374'
+        cat "$dir/output.png.rp.ini"; printf '\377\376\375\374'
+        cat "$dir/output.png.pmg"; printf '\377\376\375\374'
+        cat "$dir/output.png.mic"
+    } > "$work/conversion/seed-$i"
+done
+
+status=0
+for target in raster_line pmg_line splitter conversion; do
+    binary=build/fuzz/${target}_fuzz
+    regressions=tests/fuzz/regressions/$target
+    if [ -d "$regressions" ]; then
+        "$binary" "$regressions"/* > "$work/$target-regressions.log" 2>&1 || {
+            cat "$work/$target-regressions.log"; echo "$target: a saved regression input fails"; status=1; }
+    fi
+    mkdir -p "$work/$target-corpus" "build/fuzz/findings/$target"
+    if "$binary" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="build/fuzz/findings/$target/" \
+        "$work/$target-corpus" "$work/$target" > "$work/$target.log" 2>&1; then
+        stats=$(grep -E '^stat::number_of_executed_units' "$work/$target.log" | awk '{print $2}')
+        coverage=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$work/$target.log" | tail -n 1)
+        echo "$target: $stats executions in ${seconds}s, $coverage"
+    else
+        tail -n 40 "$work/$target.log"
+        echo "$target: FINDING, input saved in build/fuzz/findings/$target/"
+        status=1
+    fi
+done
+exit $status

@@ -1,0 +1,94 @@
+// Fuzzes interpretRasterLine with any listing state and any line bytes.
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "fuzz/fuzz_check.h"
+#include "raster/interpreter.h"
+#include "run/errors.h"
+#include "support/recording_console.h"
+
+using namespace mchpack;
+
+namespace {
+
+// How many slots of the two tables differ, and where the last difference is.
+struct TableDifference {
+    std::size_t count = 0;
+    std::size_t line = 0;
+    std::size_t slot = 0;
+};
+
+TableDifference compare(const raster::InstructionTable& before, const raster::InstructionTable& after) {
+    TableDifference difference;
+    for (std::size_t line = 0; line < raster::kScanLines; ++line) {
+        for (std::size_t slot = 0; slot < raster::kSlotsPerLine; ++slot) {
+            if (before[line][slot] == after[line][slot]) continue;
+            ++difference.count;
+            difference.line = line;
+            difference.slot = slot;
+        }
+    }
+    return difference;
+}
+
+}  // namespace
+
+// Input: line number (4 bytes), slot counter (4 bytes), a flag for warnings, A, X, Y, then the line.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    constexpr std::size_t kHeader = 12;
+    if (size < kHeader) return 0;
+    raster::RasterState state;
+    std::memcpy(&state.listing.lineNumber, data, 4);
+    std::memcpy(&state.listing.slotCounter, data + 4, 4);
+    if (state.listing.slotCounter < 0) state.listing.slotCounter = 0;  // the run never makes it negative
+    state.lostSlots.enabled = (data[8] & 1) != 0;
+    state.registers[raster::kEntryA] = data[9];
+    state.registers[raster::kEntryX] = data[10];
+    state.registers[raster::kEntryY] = data[11];
+    const std::string_view line(reinterpret_cast<const char*>(data + kHeader), size - kHeader);
+
+    const raster::RasterState before = state;
+    testing::RecordingConsole console;
+    bool stopped = false;
+    try {
+        raster::interpretRasterLine(line, state, console);
+    } catch (const run::HandledStop& stop) {
+        stopped = true;
+        FUZZ_CHECK(stop.lines().size() == 2);
+    } catch (const run::UnhandledError& error) {
+        stopped = true;
+        FUZZ_CHECK(error.kind() == "EConvertError");
+    }
+    const TableDifference difference = compare(before.table, state.table);
+    FUZZ_CHECK(state.registers[raster::kVDelay] == before.registers[raster::kVDelay]);
+    FUZZ_CHECK(console.out.size() <= 1);
+    FUZZ_CHECK(console.err.size() <= 1);
+    if (!console.out.empty()) FUZZ_CHECK(console.out.front() == line);
+    if (stopped || !console.out.empty()) {
+        // Nothing is recorded for a line that ends the run or is echoed.
+        FUZZ_CHECK(difference.count == 0);
+        FUZZ_CHECK(state.listing.lineNumber == before.listing.lineNumber);
+        FUZZ_CHECK(state.listing.slotCounter == before.listing.slotCounter);
+        FUZZ_CHECK(state.registers == before.registers);
+        return 0;
+    }
+    if (state.listing.lineNumber != before.listing.lineNumber || state.listing.slotCounter == 0) {
+        // A label: only the listing state changes.
+        FUZZ_CHECK(state.listing.slotCounter == 0);
+        FUZZ_CHECK(difference.count == 0);
+        FUZZ_CHECK(state.registers == before.registers);
+        return 0;
+    }
+    const std::int32_t grown = state.listing.slotCounter - before.listing.slotCounter;
+    FUZZ_CHECK(grown == 0 || grown == 1 || before.listing.slotCounter == INT32_MAX);
+    // At most the slot that the counter pointed at changed, and only inside the table.
+    FUZZ_CHECK(difference.count <= 1);
+    if (difference.count == 1) {
+        FUZZ_CHECK(difference.line == static_cast<std::size_t>(before.listing.lineNumber));
+        FUZZ_CHECK(difference.slot == static_cast<std::size_t>(before.listing.slotCounter));
+    }
+    if (grown == 0 && before.listing.slotCounter != INT32_MAX) FUZZ_CHECK(state.registers == before.registers);
+    if (!console.err.empty()) FUZZ_CHECK(before.lostSlots.enabled && difference.count == 0);
+    return 0;
+}

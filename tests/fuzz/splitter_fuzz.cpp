@@ -1,0 +1,68 @@
+// Fuzzes the listing line splitter with any bytes cut into chunks of any sizes.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_check.h"
+#include "run/listing.h"
+
+using namespace mchpack;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The same rules, byte by byte: a plain reading of the line-end table.
+Lines referenceSplit(std::string_view bytes) {
+    Lines lines;
+    std::string line;
+    bool any = false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\x1A') break;
+        if (c == '\n' || c == '\r') {
+            lines.push_back(line);
+            line.clear();
+            any = false;
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+            continue;
+        }
+        line.push_back(c);
+        any = true;
+    }
+    if (any) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+// Input: a byte that seeds the chunk sizes, then the listing.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    unsigned chunkSeed = data[0];
+
+    Lines lines;
+    const run::LineHandler collect = [&](std::string_view line) { lines.emplace_back(line); };
+    run::ListingSplitter splitter;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        chunkSeed = chunkSeed * 1103515245U + 12345U;
+        const std::size_t chunk = 1 + (chunkSeed >> 16) % 17;
+        if (!splitter.feed(bytes.substr(at, chunk), collect)) break;
+        at += chunk;
+    }
+    splitter.finish(collect);
+
+    FUZZ_CHECK(lines == referenceSplit(bytes));
+    // Joined, the lines are the bytes before the first Ctrl-Z without their line ends.
+    std::string joined;
+    for (const std::string& line : lines) joined += line;
+    std::string expected;
+    for (char c : bytes.substr(0, bytes.find('\x1A'))) {
+        if (c != '\r' && c != '\n') expected.push_back(c);
+    }
+    FUZZ_CHECK(joined == expected);
+    return 0;
+}
