@@ -24,7 +24,7 @@ std::optional<std::string> convert(const std::vector<std::string_view>& parts, c
     for (std::size_t i = 0; i < parts.size() && i < names.size(); ++i) environment.files[names[i]] = parts[i];
     const int status = run::convertInDirectory(environment);
     FUZZ_CHECK(status == run::kStatusDone || status == run::kStatusUnhandled);
-    const std::optional<std::string> output = environment.file("output.mch");
+    std::optional<std::string> output = environment.file("output.mch");
     if (status == run::kStatusUnhandled) FUZZ_CHECK(!output && !environment.err.empty());
     if (output) FUZZ_CHECK(output->size() == 30833);
     return output;

@@ -14,7 +14,7 @@ namespace {
 void replay(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::printf("replaying %s (%zu bytes)\n", file.c_str(), bytes.size());
+    static_cast<void>(std::printf("replaying %s (%zu bytes)\n", file.c_str(), bytes.size()));
     LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         }
     }
     if (count == 0) {
-        std::fprintf(stderr, "no inputs to replay\n");
+        static_cast<void>(std::fprintf(stderr, "no inputs to replay\n"));
         return 1;
     }
     return 0;
