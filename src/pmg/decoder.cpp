@@ -74,6 +74,9 @@ void decodePmgLine(std::string_view line, run::ListingState& listing, PmgStream&
     }
     const std::size_t hex = line.find(kHexDirective);
     if (hex == std::string_view::npos || hex == 0) return;
+    // Once the fill level is past the stream, a hex line's bytes would all be dropped and the level
+    // is never read again but to compare it with the stream's size: the line can be passed over.
+    if (static_cast<std::size_t>(listing.slotCounter) >= stream.size()) return;
     appendHexTokens(line, position + kDirectiveWidth, listing, stream);
 }
 

@@ -1,9 +1,11 @@
 // The raster-program interpreter and the trim of trailing delays.
 #include "raster/interpreter.h"
 
+#include <algorithm>
 #include <string>
 
 #include "raster/numbers.h"
+#include "run/byte_scan.h"
 #include "run/errors.h"
 #include "run/messages.h"
 
@@ -42,9 +44,20 @@ constexpr std::size_t kLabelNumberColumn = 5;
 // Mnemonics and load operands are read as this many characters.
 constexpr std::size_t kFieldWidth = 3;
 
-const Mnemonic* findMnemonic(std::string_view upperName) {
-    for (const Mnemonic& mnemonic : kMnemonics) {
-        if (mnemonic.name == upperName) return &mnemonic;
+// The mnemonics' names packed as integers, in table order.
+constexpr std::array<std::uint64_t, kMnemonics.size()> kPackedMnemonics = [] {
+    std::array<std::uint64_t, kMnemonics.size()> keys{};
+    for (std::size_t i = 0; i < kMnemonics.size(); ++i) keys[i] = packName(kMnemonics[i].name);
+    return keys;
+}();
+
+// The mnemonic that `text` names, compared after upper-casing; nullptr when it names none.
+const Mnemonic* findMnemonic(std::string_view text) {
+    std::array<char, kFieldWidth> upper{};
+    for (std::size_t i = 0; i < text.size() && i < upper.size(); ++i) upper[i] = run::asciiUpper(text[i]);
+    const std::uint64_t key = packName(std::string_view(upper.data(), std::min(text.size(), upper.size())));
+    for (std::size_t i = 0; i < kMnemonics.size(); ++i) {
+        if (kPackedMnemonics[i] == key) return &kMnemonics[i];
     }
     return nullptr;
 }
@@ -56,34 +69,36 @@ std::string_view field(std::string_view line, std::size_t position, std::size_t 
 }
 
 bool containsLabelWord(std::string_view line) {
-    for (std::size_t i = 0; i + kLabelWord.size() <= line.size(); ++i) {
-        std::size_t matched = 0;
-        while (matched < kLabelWord.size() && run::asciiUpper(line[i + matched]) == kLabelWord[matched]) {
-            ++matched;
-        }
+    for (std::size_t at = run::findLetter(line, 0, 'l'); at + kLabelWord.size() <= line.size();
+         at = run::findLetter(line, at + 1, 'l')) {
+        std::size_t matched = 1;
+        while (matched < kLabelWord.size() && run::asciiUpper(line[at + matched]) == kLabelWord[matched]) ++matched;
         if (matched == kLabelWord.size()) return true;
     }
     return false;
-}
-
-std::string upperCased(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) c = run::asciiUpper(c);
-    return upper;
 }
 
 bool isNameCharacter(char upper) {
     return (upper >= '0' && upper <= '9') || (upper >= 'A' && upper <= 'Z');
 }
 
-// Collects a register or compare operand name from `position` on, upper-cased: letters and digits.
-std::string collectName(std::string_view line, std::size_t position) {
-    std::string name;
-    for (char c = run::asciiUpper(run::charAt(line, position)); isNameCharacter(c);
-         c = run::asciiUpper(run::charAt(line, ++position))) {
-        name.push_back(c);
+// The register or compare operand name from `position` on: the letters and digits there, as the
+// line spells them.
+std::string_view spelledName(std::string_view line, std::size_t position) {
+    std::size_t end = position;
+    while (isNameCharacter(run::asciiUpper(run::charAt(line, end)))) ++end;
+    return position > line.size() ? std::string_view() : line.substr(position - 1, end - position);
+}
+
+// A name upper-cased: in `small` when it fits, which every name in the tables does, else in `large`.
+std::string_view upperCased(std::string_view name, std::array<char, 8>& small, std::string& large) {
+    char* out = small.data();
+    if (name.size() > small.size()) {
+        large.resize(name.size());
+        out = large.data();
     }
-    return name;
+    for (std::size_t i = 0; i < name.size(); ++i) out[i] = run::asciiUpper(name[i]);
+    return {out, name.size()};
 }
 
 // A label: the text from column 5 becomes the current line number, and the slot counter restarts.
@@ -154,7 +169,9 @@ void interpretLoad(std::string_view line, std::size_t position, const Mnemonic& 
 
 void interpretStore(std::string_view line, std::size_t position, const Mnemonic& store, RasterState& state,
                     run::Console& console) {
-    const std::string name = collectName(line, run::skipBlanks(line, position));
+    std::array<char, 8> small{};
+    std::string large;
+    const std::string_view name = upperCased(spelledName(line, run::skipBlanks(line, position)), small, large);
     const auto number = static_cast<std::uint8_t>(lookupRegister(name));
     const auto storeValue = [&] { storeRegister(state.registers, number, state.registers[store.entry]); };
     record(state, console, store.code, storeValue, number);
@@ -162,7 +179,9 @@ void interpretStore(std::string_view line, std::size_t position, const Mnemonic&
 
 // A compare is a delay only with the operand "0" or "BYT2"; tells whether it was one.
 bool interpretCompare(std::string_view line, std::size_t position, RasterState& state, run::Console& console) {
-    const std::string name = collectName(line, run::skipBlanks(line, position));
+    std::array<char, 8> small{};
+    std::string large;
+    const std::string_view name = upperCased(spelledName(line, run::skipBlanks(line, position)), small, large);
     for (std::string_view delayOperand : kDelayCompareOperands) {
         if (name == delayOperand) {
             record(state, console, kCodeDelay, noEffect, kCyclesCmp);
@@ -184,7 +203,7 @@ void interpretRasterLine(std::string_view line, RasterState& state, run::Console
     }
     if (state.listing.lineNumber < 0) return;
 
-    const Mnemonic* mnemonic = findMnemonic(upperCased(field(line, position, kFieldWidth)));
+    const Mnemonic* mnemonic = findMnemonic(field(line, position, kFieldWidth));
     position += kFieldWidth;
     if (mnemonic != nullptr) {
         switch (mnemonic->form) {

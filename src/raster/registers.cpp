@@ -8,9 +8,21 @@
 
 namespace mchpack::raster {
 
+namespace {
+
+// The packed names of the table's rows, in row order.
+constexpr std::array<std::uint64_t, kRegisterCount> kPackedNames = [] {
+    std::array<std::uint64_t, kRegisterCount> keys{};
+    for (std::size_t row = 0; row < kRegisterCount; ++row) keys[row] = packName(kRegisterNameTable[row].name);
+    return keys;
+}();
+
+}  // namespace
+
 std::int32_t lookupRegister(std::string_view name) {
-    for (const RegisterName& row : kRegisterNameTable) {
-        if (row.name == name) return static_cast<std::int32_t>(row.address - kChipBase);
+    const std::uint64_t key = packName(name);
+    for (std::size_t row = 0; row < kRegisterCount; ++row) {
+        if (kPackedNames[row] == key) return static_cast<std::int32_t>(kRegisterNameTable[row].address - kChipBase);
     }
     throw run::HandledStop({std::string(run::kRegisterError), std::string(name)});
 }

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace mchpack::raster {
 
@@ -38,6 +41,22 @@ constexpr bool registerNumbersAreRows() {
     return true;
 }
 static_assert(registerNumbersAreRows(), "a register's number is its address minus $D000 and its row");
+
+// A name of up to 7 bytes packed into one integer, its length in the top byte, so that names
+// compare as integers; longer names pack to a key that no register has.
+constexpr std::uint64_t packName(std::string_view name) {
+    if (name.size() > 7) return ~std::uint64_t{0};
+    std::uint64_t key = std::uint64_t{name.size()} << 56;
+    if (std::is_constant_evaluated()) {
+        for (std::size_t i = 0; i < name.size(); ++i)
+            key |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+        return key;
+    }
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, name.data(), name.size());  // the bytes in memory order, as the loop packs them
+    static_assert(std::endian::native == std::endian::little, "names pack in memory order");
+    return key | bytes;
+}
 
 // Register numbers that the converter names.
 inline constexpr std::uint8_t kSizeP0 = 8;

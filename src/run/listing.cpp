@@ -1,7 +1,12 @@
 // The listing line splitter.
 #include "run/listing.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include "run/byte_scan.h"
 
 namespace mchpack::run {
 
@@ -11,16 +16,24 @@ constexpr char kLf = '\n';
 constexpr char kCr = '\r';
 constexpr char kCtrlZ = '\x1A';
 
-// The offset of the first LF, CR or Ctrl-Z at or after `from`, or the size when there is none.
-std::size_t findLineBreak(std::string_view bytes, std::size_t from) {
-    for (std::size_t i = from; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == kLf || c == kCr || c == kCtrlZ) return i;
-    }
-    return bytes.size();
+}  // namespace
+
+LineBuffer::~LineBuffer() {
+    std::free(data_);
 }
 
-}  // namespace
+void LineBuffer::append(std::string_view bytes) {
+    if (bytes.size() > capacity_ - size_) {
+        constexpr std::size_t kFirstCapacity = 256;
+        const std::size_t wanted = std::max({size_ + bytes.size(), capacity_ * 2, kFirstCapacity});
+        void* grown = std::realloc(data_, wanted);
+        if (grown == nullptr) throw std::bad_alloc();
+        data_ = static_cast<char*>(grown);
+        capacity_ = wanted;
+    }
+    if (!bytes.empty()) std::memcpy(data_ + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+}
 
 bool ListingSplitter::feed(std::string_view bytes, const LineHandler& handler) {
     if (ended_) return false;
@@ -30,7 +43,7 @@ bool ListingSplitter::feed(std::string_view bytes, const LineHandler& handler) {
         if (bytes.front() == kLf) start = 1;
     }
     while (start < bytes.size()) {
-        const std::size_t end = findLineBreak(bytes, start);
+        const std::size_t end = findAnyOf(bytes, start, kLf, kCr, kCtrlZ);
         const std::string_view piece = bytes.substr(start, end - start);
         if (end == bytes.size()) {
             pending_.append(piece);
@@ -44,7 +57,7 @@ bool ListingSplitter::feed(std::string_view bytes, const LineHandler& handler) {
                 handler(piece);
             } else {
                 pending_.append(piece);
-                handler(pending_);
+                handler(pending_.view());
                 pending_.clear();
             }
         }
@@ -65,7 +78,7 @@ bool ListingSplitter::feed(std::string_view bytes, const LineHandler& handler) {
 }
 
 void ListingSplitter::finish(const LineHandler& handler) {
-    if (!ended_ && !pending_.empty()) handler(pending_);
+    if (!ended_ && !pending_.empty()) handler(pending_.view());
     pending_.clear();
     ended_ = true;
 }

@@ -1,0 +1,77 @@
+// Writes large listings for the benchmark: "generate KIND MIB FILE", KIND one of
+//   raster  realistic raster-program lines: labels cycling through 0-239, loads, stores, nops, comments
+//   hex     player/missile hex lines of 16 tokens
+//   line    one single line: an instruction with a trailing comment, without line end
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: generate raster|hex|line MIB FILE\n");
+        return 2;
+    }
+    const std::string kind = argv[1];
+    const std::size_t size = std::strtoul(argv[2], nullptr, 10) << 20;
+    std::FILE* out = std::fopen(argv[3], "wb");
+    if (out == nullptr) return 1;
+    static const char* const kRegisters[] = {"COLBAK", "COLPM0", "COLPM1", "COLOR0", "COLOR1", "COLOR2", "HPOSP0"};
+    std::string text;
+    std::size_t written = 0;
+    unsigned step = 0;
+    char line[128];
+    while (written < size) {
+        text.clear();
+        if (kind == "raster") {
+            for (int i = 0; i < 256; ++i, ++step) {
+                const unsigned scan = step / 8 % 240;
+                switch (step % 8) {
+                    case 0:
+                        std::snprintf(line, sizeof line, "line%u\r\n", scan);
+                        break;
+                    case 1:
+                        std::snprintf(line, sizeof line, "\tlda #$%02X\r\n", scan);
+                        break;
+                    case 2:
+                        std::snprintf(line, sizeof line, "\tsta %s\r\n", kRegisters[scan % 7]);
+                        break;
+                    case 3:
+                        std::snprintf(line, sizeof line, "\tldx #%u\r\n", scan);
+                        break;
+                    case 4:
+                        std::snprintf(line, sizeof line, "\tstx %s ; colour\r\n", kRegisters[(scan + 1) % 7]);
+                        break;
+                    case 5:
+                        std::snprintf(line, sizeof line, "\tnop\r\n");
+                        break;
+                    case 6:
+                        std::snprintf(line, sizeof line, "\tcmp byt2\r\n");
+                        break;
+                    default:
+                        std::snprintf(line, sizeof line, "; scan line %u\r\n", scan);
+                        break;
+                }
+                text += line;
+            }
+        } else if (kind == "hex") {
+            for (int i = 0; i < 256; ++i, ++step) {
+                text += " .he";
+                for (unsigned k = 0; k < 16; ++k) {
+                    std::snprintf(line, sizeof line, " %02X", (step * 16 + k) % 256);
+                    text += line;
+                }
+                text += "\r\n";
+            }
+        } else if (kind == "line") {
+            if (written == 0) text = "\tlda #$0E ; ";
+            text.append(4096, 'x');
+        } else {
+            return 2;
+        }
+        const std::size_t take = std::min(text.size(), size - written);
+        if (std::fwrite(text.data(), 1, take, out) != take) return 1;
+        written += take;
+    }
+    return std::fclose(out) == 0 ? 0 : 1;
+}

@@ -1,0 +1,70 @@
+#!/bin/sh
+# Builds the Release converter and prints its figures beside their references: time and memory on
+# the real-size sample against a floor program, throughput on 256 MiB listings against wc -l, the
+# growth of time with size, and the line handlers' nanoseconds per line. Not part of the tests.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+runs=${BENCH_RUNS:-200}
+scripts/install-deps.sh libbenchmark-dev
+cmake --preset bench > /dev/null
+cmake --build --preset bench -j "$(nproc)" > /dev/null
+bin=$root/build/bench
+tools=$root/build/bench/bench
+work=$root/build/bench/work
+rm -rf "$work"
+mkdir -p "$work"
+measure() { "$tools/mchpack_measure" "$@"; }
+mib() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1048576 }'; }
+
+echo "== Real-size case: the sample picture, median of $runs runs"
+sample/make-sample.sh "$work/sample" > /dev/null
+set -- $(measure "$runs" "$work/sample" "$bin/mchpack")
+convert_s=$1 convert_kib=$2
+set -- $(measure "$runs" "$work/sample" "$tools/mchpack_floor")
+floor_s=$1 floor_kib=$2
+printf '%-28s %10s %12s\n' "program" "median ms" "peak RSS MiB"
+printf '%-28s %10.3f %12s\n' "mchpack" "$(awk -v s="$convert_s" 'BEGIN{print s*1000}')" "$(mib $((convert_kib * 1024)))"
+printf '%-28s %10.3f %12s\n' "floor (read 4, write 30833)" "$(awk -v s="$floor_s" 'BEGIN{print s*1000}')" "$(mib $((floor_kib * 1024)))"
+awk -v c="$convert_s" -v f="$floor_s" 'BEGIN { printf "ratio mchpack / floor: %.3f (target at most 1.15)\n\n", c / f }'
+
+# A directory whose one input is the large file and whose other inputs are the sample's.
+large_case() {  # name, kind, MiB, input file name
+    dir=$work/$1
+    mkdir -p "$dir"
+    cp "$work/sample/"output.png.* "$dir/"
+    "$tools/mchpack_generate" "$2" "$3" "$dir/$4"
+}
+
+echo "== Throughput on large listings, median of 3 runs"
+printf '%-34s %8s %9s %11s %7s %12s\n' "listing" "MiB" "MB/s" "wc -l MB/s" "ratio" "peak RSS MiB"
+throughput() {  # label, name, kind, MiB, input file name
+    large_case "$2" "$3" "$4" "$5"
+    bytes=$(wc -c < "$work/$2/$5")
+    set -- "$1" "$2" "$3" "$4" "$5" $(measure 3 "$work/$2" "$bin/mchpack")
+    seconds=$6 kib=$7
+    set -- "$1" "$2" "$3" "$4" "$5" "$seconds" "$kib" $(measure 3 "$work/$2" wc -l "$5")
+    wc_seconds=$8
+    awk -v l="$1" -v b="$bytes" -v s="$seconds" -v w="$wc_seconds" -v k="$kib" 'BEGIN {
+        printf "%-34s %8.0f %9.0f %11.0f %7.2f %12.1f\n", l, b / 1048576, b / s / 1e6, b / w / 1e6, (b / s) / (b / w), k / 1024 }'
+    rm -f "$work/$2/$5"
+}
+throughput "raster instructions (target 500)" raster raster 256 output.png.rp
+throughput "player/missile hex (target 1000)" hex hex 256 output.png.pmg
+throughput "one single line (target 1000)" line line 256 output.png.rp
+echo "Memory targets: at most 4 MiB on the sample and the multi-line listings; on the single line at most"
+echo "1.1 x 256 MiB + 4 MiB = 285.6 MiB."
+echo
+
+echo "== Growth: raster instruction listings, median of 3 runs"
+printf '%8s %10s %12s %12s\n' "MiB" "seconds" "ms per MiB" "peak RSS MiB"
+for size in 32 64 128 256; do
+    large_case "growth$size" raster "$size" output.png.rp
+    set -- $(measure 3 "$work/growth$size" "$bin/mchpack")
+    awk -v m="$size" -v s="$1" -v k="$2" 'BEGIN { printf "%8d %10.3f %12.3f %12.1f\n", m, s, s * 1000 / m, k / 1024 }'
+    rm -rf "$work/growth$size"
+done
+echo
+
+echo "== Line handlers (Google Benchmark)"
+"$tools/mchpack_micro_bench" --benchmark_min_time=0.5
