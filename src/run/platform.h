@@ -1,4 +1,4 @@
-// The machine's own calls: files, standard streams and signals, for a POSIX system.
+// The machine's own calls, behind the environment: platform_posix.cpp or platform_windows.cpp.
 #pragma once
 
 #include "run/environment.h"

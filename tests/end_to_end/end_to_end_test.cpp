@@ -64,13 +64,19 @@ TEST_F(EndToEndTest, ConvertsTheSmallPicture) {
                                                           "output.png.rp", "output.png.rp.ini"}));
 }
 
-TEST_F(EndToEndTest, ReplacesALongerEarlierOutputAndKeepsItsMode) {
+TEST_F(EndToEndTest, ReplacesALongerEarlierOutput) {
     writeAll(at("output.mch"), std::string(40000, 'x'));
-    fs::permissions(at("output.mch"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ASSERT_EQ(runConverter(dir.path()).status, 0);
     EXPECT_EQ(output().size(), 30833U);
-    EXPECT_EQ(fs::status(at("output.mch")).permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(EndToEndTest, ReplacedOutputKeepsItsPermissions) {
+    const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    writeAll(at("output.mch"), "earlier");
+    fs::permissions(at("output.mch"), mode);
+    ASSERT_EQ(runConverter(dir.path()).status, 0);
+    EXPECT_EQ(output().size(), 30833U);
+    EXPECT_EQ(fs::status(at("output.mch")).permissions(), mode);
 }
 
 TEST_F(EndToEndTest, NoInputsGiveTheMissingFileReportForTheRasterListing) {
@@ -128,7 +134,8 @@ TEST_F(EndToEndTest, UnreadableBitmapEndsWith217AndKeepsTheEarlierOutput) {
     const Outcome run = runConverter(dir.path());
     EXPECT_EQ(run.status, 217);
     EXPECT_EQ(run.out, "\tdey\r\n\tinc\r\n");
-    EXPECT_EQ(reportedError(run.err), "EInOutError: Input/output error");
+    // The text is the system's own description of the failure.
+    EXPECT_TRUE(reportedError(run.err).starts_with("EInOutError: ")) << run.err;
     EXPECT_EQ(output(), "earlier");
     EXPECT_EQ(namesIn(dir.path()).size(), 5U) << "no temporary file is left";
 }
@@ -139,7 +146,8 @@ TEST_F(EndToEndTest, UnreadableListingEndsWith217) {
     const Outcome run = runConverter(dir.path());
     EXPECT_EQ(run.status, 217);
     EXPECT_EQ(run.out, "\tdey\r\n");
-    EXPECT_EQ(reportedError(run.err), "EInOutError: Input/output error");
+    // The text is the system's own description of the failure.
+    EXPECT_TRUE(reportedError(run.err).starts_with("EInOutError: ")) << run.err;
     EXPECT_FALSE(fs::exists(at("output.mch")));
 }
 

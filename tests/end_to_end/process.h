@@ -64,6 +64,13 @@ inline constexpr gid_t kUnprivilegedGroup = 65534;
 
 enum class User { Same, Unprivileged };
 
+// The converter under test: the one this build made, unless MCHPACK_TEST_BINARY names another (the
+// Windows .exe, say), which then runs through MCHPACK_TEST_LAUNCHER (wine) when that is set.
+inline std::string converterPath() {
+    const char* other = std::getenv("MCHPACK_TEST_BINARY");
+    return other != nullptr && *other != '\0' ? other : MCHPACK_BINARY;
+}
+
 // Runs the converter with `directory` as its working directory and standard input closed.
 inline Outcome runConverter(const fs::path& directory, Stdout where = Stdout::Captured, User user = User::Same) {
     TemporaryDirectory streams;
@@ -74,6 +81,8 @@ inline Outcome runConverter(const fs::path& directory, Stdout where = Stdout::Ca
         if (::pipe(pipeEnds) != 0) std::abort();
         ::close(pipeEnds[0]);
     }
+    const std::string binary = fs::absolute(converterPath()).string();
+    const char* launcher = std::getenv("MCHPACK_TEST_LAUNCHER");
     const pid_t child = ::fork();
     if (child == 0) {
         int out = -1;
@@ -97,7 +106,11 @@ inline Outcome runConverter(const fs::path& directory, Stdout where = Stdout::Ca
             (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedGroup) != 0 || ::setuid(kUnprivilegedUser) != 0)) {
             ::_exit(125);
         }
-        ::execl(MCHPACK_BINARY, "mchpack", "ignored-argument", static_cast<char*>(nullptr));
+        if (launcher != nullptr && *launcher != '\0') {
+            ::execlp(launcher, launcher, binary.c_str(), "ignored-argument", static_cast<char*>(nullptr));
+        } else {
+            ::execl(binary.c_str(), "mchpack", "ignored-argument", static_cast<char*>(nullptr));
+        }
         ::_exit(127);
     }
     if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);

@@ -14,7 +14,7 @@ namespace {
 void replay(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    static_cast<void>(std::printf("replaying %s (%zu bytes)\n", file.c_str(), bytes.size()));
+    static_cast<void>(std::printf("replaying %s (%zu bytes)\n", file.string().c_str(), bytes.size()));
     LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 

@@ -1,0 +1,30 @@
+#!/bin/sh
+# Cross-builds the Windows .exe with MinGW-w64 and tests it under Wine: the unit tests built for
+# Windows, then the end-to-end tests of the Linux build driving the .exe, comparing the same bytes.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+scripts/install-deps.sh g++-mingw-w64-x86-64 wine64
+export WINEDEBUG=-all WINEPREFIX="$root/build/wine"
+# One Wine server and its services for every run, instead of new ones for each of them; they get
+# no inherited output, or whoever reads this script's output would wait for them.
+wineserver -p > /dev/null 2>&1
+trap 'wineserver -k > /dev/null 2>&1 || true' EXIT
+wineboot -i > /dev/null 2>&1
+cmake --preset windows > /dev/null
+cmake --build --preset windows -j "$(nproc)"
+ctest --preset windows
+[ -x build/debug/tests/mchpack_end_to_end_tests ] || { cmake --preset debug > /dev/null; cmake --build --preset debug -j "$(nproc)"; }
+
+# Tests that cannot speak for the .exe under Wine, and why:
+# - ReplacedOutputKeepsItsPermissions: Unix permission bits are no Windows notion; Wine gives every
+#   new file the default mode.
+# - OutputLinkStaysALinkAndItsTargetGetsTheFile: Wine shows a Unix symbolic link to Windows programs
+#   as an ordinary file, so the .exe's handling of Windows links cannot be reached through one.
+# - ForbiddenInputIsAccessDenied, OutputInAForbiddenDirectory...: they run the converter as another
+#   user, and Wine refuses a prefix that belongs to someone else.
+skipped='EndToEndTest.ReplacedOutputKeepsItsPermissions:EndToEndTest.OutputLinkStaysALinkAndItsTargetGetsTheFile'
+skipped="$skipped:FaultTest.ForbiddenInputIsAccessDenied:FaultTest.OutputInAForbiddenDirectory*"
+MCHPACK_TEST_BINARY="$root/build/windows/mchpack.exe" MCHPACK_TEST_LAUNCHER=wine \
+    build/debug/tests/mchpack_end_to_end_tests --gtest_filter="-$skipped" --gtest_brief=1
+echo "Windows: unit tests and end-to-end tests passed under Wine"

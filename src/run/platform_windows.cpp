@@ -1,0 +1,191 @@
+// The Windows calls behind the environment: file attributes, CreateFile, ReadFile, WriteFile and
+// MoveFileEx. Standard output is written as raw bytes, so CR LF is never doubled.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "run/errors.h"
+#include "run/messages.h"
+#include "run/platform.h"
+
+namespace mchpack::run {
+
+namespace {
+
+constexpr DWORD kReadChunk = 256 * 1024;
+
+// The text of a failed file operation.
+std::string failureText(DWORD error) {
+    switch (error) {
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return std::string(kAccessDenied);
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return std::string(kDiskFull);
+        default:
+            break;
+    }
+    char* text = nullptr;
+    const DWORD length =
+        ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = length > 0 ? std::string(text, length) : "Windows error " + std::to_string(error);
+    ::LocalFree(text);
+    while (!message.empty() && (message.back() == '\r' || message.back() == '\n' || message.back() == '.')) {
+        message.pop_back();
+    }
+    return message;
+}
+
+[[noreturn]] void failInOut(Place place, DWORD error) {
+    throw UnhandledError(kInOutErrorKind, failureText(error), place);
+}
+
+bool writeAll(HANDLE handle, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD wanted = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
+        DWORD written = 0;
+        if (!::WriteFile(handle, bytes.data(), wanted, &written, nullptr) || written == 0) return false;
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+bool writeLine(DWORD stream, std::string_view line) {
+    const HANDLE handle = ::GetStdHandle(stream);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+    return writeAll(handle, line) && writeAll(handle, kLineEnd);
+}
+
+// Closes a handle when it goes out of scope, unless it was closed on purpose.
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() {
+        if (valid()) ::CloseHandle(handle_);
+    }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+    HANDLE get() const { return handle_; }
+    bool close() {
+        const HANDLE handle = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        return ::CloseHandle(handle) != 0;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+// Opens an existing entry, following links, for asking about it.
+HANDLE openForQuery(const std::string& name) {
+    return ::CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// The file that a write to `name` reaches: a link stays a link and its target receives the file.
+std::string followLinks(const std::string& name) {
+    const DWORD attributes = ::GetFileAttributesA(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return name;
+    Handle target(openForQuery(name));
+    if (!target.valid()) return name;
+    std::vector<char> path(MAX_PATH + 1);
+    DWORD length = ::GetFinalPathNameByHandleA(target.get(), path.data(), static_cast<DWORD>(path.size()), 0);
+    if (length >= path.size()) {
+        path.resize(length + 1);
+        length = ::GetFinalPathNameByHandleA(target.get(), path.data(), static_cast<DWORD>(path.size()), 0);
+    }
+    return (length == 0 || length >= path.size()) ? name : std::string(path.data(), length);
+}
+
+std::string directoryOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// Removes the temporary file on every way out, unless it was moved into place.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (!path_.empty()) ::DeleteFileA(path_.c_str());
+    }
+    const std::string& path() const { return path_; }
+    void keep() { path_.clear(); }
+
+private:
+    std::string path_;
+};
+
+}  // namespace
+
+PlatformEnvironment::PlatformEnvironment() = default;
+
+void PlatformEnvironment::printLine(std::string_view line) {
+    if (!writeLine(STD_OUTPUT_HANDLE, line)) {
+        throw UnhandledError(kInOutErrorKind, std::string(kDiskFull), Place::WriteStdout);
+    }
+}
+
+void PlatformEnvironment::printErrorLine(std::string_view line) {
+    // Nothing is left to tell a user whose standard error fails.
+    static_cast<void>(writeLine(STD_ERROR_HANDLE, line));
+}
+
+bool PlatformEnvironment::fileExists(std::string_view name) {
+    const std::string path(name);
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    // A link counts by what it points to: a dangling link or a link to a directory is no file.
+    Handle target(openForQuery(path));
+    BY_HANDLE_FILE_INFORMATION information{};
+    return target.valid() && ::GetFileInformationByHandle(target.get(), &information) &&
+           (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+void PlatformEnvironment::readFile(std::string_view name, const ChunkHandler& handler) {
+    // Other programs may read the file meanwhile, but not write it.
+    Handle file(::CreateFileA(std::string(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.valid()) failInOut(Place::OpenFile, ::GetLastError());
+    std::vector<char> buffer(kReadChunk);
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(file.get(), buffer.data(), kReadChunk, &got, nullptr)) {
+            failInOut(Place::ReadFile, ::GetLastError());
+        }
+        if (got == 0 || !handler(std::string_view(buffer.data(), got))) break;
+    }
+    if (!file.close()) failInOut(Place::CloseFile, ::GetLastError());
+}
+
+void PlatformEnvironment::replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) {
+    const std::string target = followLinks(std::string(name));
+    std::vector<char> temporaryName(MAX_PATH + 1);
+    if (::GetTempFileNameA(directoryOf(target).c_str(), "mch", 0, temporaryName.data()) == 0) {
+        failInOut(Place::CreateOutput, ::GetLastError());
+    }
+    TemporaryFile temporary(temporaryName.data());
+    Handle file(::CreateFileA(temporary.path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr));
+    if (!file.valid()) failInOut(Place::CreateOutput, ::GetLastError());
+    const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!writeAll(file.get(), content)) failInOut(Place::WriteOutput, ::GetLastError());
+    if (!file.close()) failInOut(Place::WriteOutput, ::GetLastError());
+    if (!::MoveFileExA(temporary.path().c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        failInOut(Place::ReplaceOutput, ::GetLastError());
+    }
+    temporary.keep();
+}
+
+}  // namespace mchpack::run
