@@ -28,3 +28,10 @@ skipped="$skipped:FaultTest.ForbiddenInputIsAccessDenied:FaultTest.OutputInAForb
 MCHPACK_TEST_BINARY="$root/build/windows/mchpack.exe" MCHPACK_TEST_LAUNCHER=wine \
     build/debug/tests/mchpack_end_to_end_tests --gtest_filter="-$skipped" --gtest_brief=1
 echo "Windows: unit tests and end-to-end tests passed under Wine"
+
+# The release .zip: the .exe, the README and the licence, and nothing else.
+(cd build/windows && cpack > /dev/null)
+zip=$(ls build/windows/mchpack-*-windows-x86_64.zip)
+contents=$(cd build/windows && cmake -E tar tf "$(basename "$zip")" | sort | tr '\n' ' ')
+[ "$contents" = "LICENSE README.md mchpack.exe " ] || { echo "unexpected release zip contents: $contents"; exit 1; }
+echo "Windows: release zip $(basename "$zip") holds $contents"
