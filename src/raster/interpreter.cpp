@@ -45,9 +45,10 @@ constexpr std::size_t kLabelNumberColumn = 5;
 constexpr std::size_t kFieldWidth = 3;
 
 // The mnemonics' names packed as integers, in table order.
-constexpr std::array<std::uint64_t, kMnemonics.size()> kPackedMnemonics = [] {
-    std::array<std::uint64_t, kMnemonics.size()> keys{};
-    for (std::size_t i = 0; i < kMnemonics.size(); ++i) keys[i] = packName(kMnemonics[i].name);
+constexpr std::size_t kMnemonicCount = kMnemonics.size();
+constexpr std::array<std::uint64_t, kMnemonicCount> kPackedMnemonics = [] {
+    std::array<std::uint64_t, kMnemonicCount> keys{};
+    for (std::size_t i = 0; i != kMnemonicCount; ++i) keys[i] = packName(kMnemonics[i].name);
     return keys;
 }();
 
@@ -56,7 +57,7 @@ const Mnemonic* findMnemonic(std::string_view text) {
     std::array<char, kFieldWidth> upper{};
     for (std::size_t i = 0; i < text.size() && i < upper.size(); ++i) upper[i] = run::asciiUpper(text[i]);
     const std::uint64_t key = packName(std::string_view(upper.data(), std::min(text.size(), upper.size())));
-    for (std::size_t i = 0; i < kMnemonics.size(); ++i) {
+    for (std::size_t i = 0; i != kMnemonicCount; ++i) {
         if (kPackedMnemonics[i] == key) return &kMnemonics[i];
     }
     return nullptr;

@@ -51,7 +51,7 @@ bool writeAll(HANDLE handle, std::string_view bytes) {
     while (!bytes.empty()) {
         const DWORD wanted = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
         DWORD written = 0;
-        if (!::WriteFile(handle, bytes.data(), wanted, &written, nullptr) || written == 0) return false;
+        if (::WriteFile(handle, bytes.data(), wanted, &written, nullptr) == 0 || written == 0) return false;
         bytes.remove_prefix(written);
     }
     return true;
@@ -149,7 +149,7 @@ bool PlatformEnvironment::fileExists(std::string_view name) {
     // A link counts by what it points to: a dangling link or a link to a directory is no file.
     Handle target(openForQuery(path));
     BY_HANDLE_FILE_INFORMATION information{};
-    return target.valid() && ::GetFileInformationByHandle(target.get(), &information) &&
+    return target.valid() && ::GetFileInformationByHandle(target.get(), &information) != 0 &&
            (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
@@ -161,7 +161,7 @@ void PlatformEnvironment::readFile(std::string_view name, const ChunkHandler& ha
     std::vector<char> buffer(kReadChunk);
     for (;;) {
         DWORD got = 0;
-        if (!::ReadFile(file.get(), buffer.data(), kReadChunk, &got, nullptr)) {
+        if (::ReadFile(file.get(), buffer.data(), kReadChunk, &got, nullptr) == 0) {
             failInOut(Place::ReadFile, ::GetLastError());
         }
         if (got == 0 || !handler(std::string_view(buffer.data(), got))) break;
@@ -182,7 +182,8 @@ void PlatformEnvironment::replaceFile(std::string_view name, std::span<const std
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!writeAll(file.get(), content)) failInOut(Place::WriteOutput, ::GetLastError());
     if (!file.close()) failInOut(Place::WriteOutput, ::GetLastError());
-    if (!::MoveFileExA(temporary.path().c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (::MoveFileExA(temporary.path().c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ==
+        0) {
         failInOut(Place::ReplaceOutput, ::GetLastError());
     }
     temporary.keep();
