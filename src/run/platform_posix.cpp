@@ -14,6 +14,7 @@
 #include "run/errors.h"
 #include "run/messages.h"
 #include "run/platform.h"
+#include "run/temporary_file.h"
 
 namespace mchpack::run {
 
@@ -85,21 +86,10 @@ private:
     int fd_;
 };
 
-// Removes the temporary file on every way out, unless it was renamed into place.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (!path_.empty()) ::unlink(path_.c_str());
-    }
-    const std::string& path() const { return path_; }
-    void keep() { path_.clear(); }
-
-private:
-    std::string path_;
-};
+void removeFile(const std::string& path) {
+    ::unlink(path.c_str());
+}
+using OutputTemporary = TemporaryFile<removeFile>;
 
 std::string directoryOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -173,7 +163,7 @@ void PlatformEnvironment::replaceFile(std::string_view name, std::span<const std
     std::string pattern = directoryOf(target) + "/." + base + ".XXXXXX";
     Descriptor file(::mkstemp(pattern.data()));
     if (file.get() < 0) failInOut(Place::CreateOutput, errno);
-    TemporaryFile temporary(pattern);
+    OutputTemporary temporary(pattern);
     if (::fchmod(file.get(), modeFor(target)) != 0) failInOut(Place::CreateOutput, errno);
 
     std::size_t done = 0;

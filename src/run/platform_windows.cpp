@@ -11,6 +11,7 @@
 #include "run/errors.h"
 #include "run/messages.h"
 #include "run/platform.h"
+#include "run/temporary_file.h"
 
 namespace mchpack::run {
 
@@ -110,21 +111,10 @@ std::string directoryOf(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-// Removes the temporary file on every way out, unless it was moved into place.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (!path_.empty()) ::DeleteFileA(path_.c_str());
-    }
-    const std::string& path() const { return path_; }
-    void keep() { path_.clear(); }
-
-private:
-    std::string path_;
-};
+void removeFile(const std::string& path) {
+    ::DeleteFileA(path.c_str());
+}
+using OutputTemporary = TemporaryFile<removeFile>;
 
 }  // namespace
 
@@ -175,7 +165,7 @@ void PlatformEnvironment::replaceFile(std::string_view name, std::span<const std
     if (::GetTempFileNameA(directoryOf(target).c_str(), "mch", 0, temporaryName.data()) == 0) {
         failInOut(Place::CreateOutput, ::GetLastError());
     }
-    TemporaryFile temporary(temporaryName.data());
+    OutputTemporary temporary(temporaryName.data());
     Handle file(::CreateFileA(temporary.path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                               nullptr));
     if (!file.valid()) failInOut(Place::CreateOutput, ::GetLastError());
