@@ -7,7 +7,10 @@ cd "$root"
 scripts/install-deps.sh g++-mingw-w64-x86-64 wine64
 export WINEDEBUG=-all WINEPREFIX="$root/build/wine"
 # One Wine server and its services for every run, instead of new ones for each of them; they get
-# no inherited output, or whoever reads this script's output would wait for them.
+# no inherited output, or whoever reads this script's output would wait for them. wineboot fills
+# the prefix on the first run.
+mkdir -p "$WINEPREFIX"
+wineserver -k > /dev/null 2>&1 || true
 wineserver -p > /dev/null 2>&1
 trap 'wineserver -k > /dev/null 2>&1 || true' EXIT
 wineboot -i > /dev/null 2>&1
