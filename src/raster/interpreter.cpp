@@ -2,6 +2,8 @@
 #include "raster/interpreter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string>
 
 #include "raster/numbers.h"
@@ -70,11 +72,20 @@ std::string_view field(std::string_view line, std::size_t position, std::size_t 
 }
 
 bool containsLabelWord(std::string_view line) {
-    for (std::size_t at = run::findLetter(line, 0, 'l'); at + kLabelWord.size() <= line.size();
-         at = run::findLetter(line, at + 1, 'l')) {
-        std::size_t matched = 1;
-        while (matched < kLabelWord.size() && run::asciiUpper(line[at + matched]) == kLabelWord[matched]) ++matched;
-        if (matched == kLabelWord.size()) return true;
+    // Setting bit 5 of each byte maps exactly the two cases of each of the four letters onto the
+    // lower-case one, so one comparison of four bytes tests a column that holds an "l".
+    static_assert(std::endian::native == std::endian::little, "the word is read in memory order");
+    constexpr std::uint32_t kLowerWord = 'l' | ('i' << 8) | ('n' << 16) | (std::uint32_t{'e'} << 24);
+    constexpr std::uint32_t kCaseBits = 0x20202020;
+    // Near the end of a line the next column is tried at once; further off, the search for the
+    // next "l" skips ahead faster.
+    constexpr std::size_t kNearEnd = 32;
+    std::size_t at = run::findLetter(line, 0, 'l');
+    while (at + kLabelWord.size() <= line.size()) {
+        std::uint32_t word = 0;
+        std::memcpy(&word, line.data() + at, sizeof word);
+        if ((word | kCaseBits) == kLowerWord) return true;
+        at = line.size() - at < kNearEnd ? at + 1 : run::findLetter(line, at + 1, 'l');
     }
     return false;
 }

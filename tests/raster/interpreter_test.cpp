@@ -101,6 +101,14 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {}},
         LineCase{"LoadKeepsTheLowByte", {" lda #999", " ldx # 12"}, {{1, 231}, {2, 12}}, 2, 231, 12, 0, {}},
+        LineCase{"AlmostTheLabelWordIsNoLabel",
+                 {" lda #$1F ; lin lne LIN- liNN l1ne " + std::string(60, 'l') + "lin"},
+                 {{1, 31}},
+                 1,
+                 31,
+                 0,
+                 0,
+                 {}},
         LineCase{"UnknownLinesAreEchoedAsRead",
                  {"\tjmp loop", "   ", "x", "\tST", "\xE9t\xE9\tlda"},
                  {{0, 0}},
@@ -151,7 +159,13 @@ TEST(InterpretTest, LabelTakesItsNumberFromColumn5AndRestartsTheSlots) {
         std::string line;
         std::int32_t number;
     } cases[] = {
-        {"line12", 12}, {"LINE 7", 7}, {"Line$0C", 12}, {"line-1", -1}, {"abcd7\0 ; the word line later"s, 7},
+        {"line12", 12},
+        {"LINE 7", 7},
+        {"Line$0C", 12},
+        {"line-1", -1},
+        {"abcd7\0 ; the word line later"s, 7},
+        {"abcd7\0"s + std::string(40, 'l') + "LiNe", 7},
+        {"abcd8\0"s + std::string(70, 'x') + "lInE" + "yy", 8},
     };
     for (const auto& c : cases) {
         RasterState state = freshState();
