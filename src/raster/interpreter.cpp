@@ -46,21 +46,42 @@ constexpr std::size_t kLabelNumberColumn = 5;
 // Mnemonics and load operands are read as this many characters.
 constexpr std::size_t kFieldWidth = 3;
 
-// The mnemonics' names packed as integers, in table order.
+// The mnemonics as three-byte words in memory order. Every mnemonic is three letters, and for a
+// letter clearing bit 5 is exactly the upper-casing; a byte that is no letter never becomes one, so
+// comparing masked words is comparing upper-cased text.
+constexpr std::uint32_t kLetterCaseMask = 0xDFDFDF;
 constexpr std::size_t kMnemonicCount = kMnemonics.size();
-constexpr std::array<std::uint64_t, kMnemonicCount> kPackedMnemonics = [] {
-    std::array<std::uint64_t, kMnemonicCount> keys{};
-    for (std::size_t i = 0; i != kMnemonicCount; ++i) keys[i] = packName(kMnemonics[i].name);
-    return keys;
+constexpr std::array<std::uint32_t, kMnemonicCount> kMnemonicWords = [] {
+    std::array<std::uint32_t, kMnemonicCount> words{};
+    for (std::size_t i = 0; i != kMnemonicCount; ++i) {
+        const std::string_view name = kMnemonics[i].name;
+        words[i] = std::uint32_t{static_cast<unsigned char>(name[0])} |
+                   std::uint32_t{static_cast<unsigned char>(name[1])} << 8 |
+                   std::uint32_t{static_cast<unsigned char>(name[2])} << 16;
+    }
+    return words;
 }();
+
+constexpr bool mnemonicsAreThreeCapitals() {
+    for (const Mnemonic& mnemonic : kMnemonics) {
+        if (mnemonic.name.size() != kFieldWidth) return false;
+        for (char c : mnemonic.name) {
+            if (c < 'A' || c > 'Z') return false;
+        }
+    }
+    return true;
+}
+static_assert(mnemonicsAreThreeCapitals(), "the masked comparison is exact for three capital letters only");
 
 // The mnemonic that `text` names, compared after upper-casing; nullptr when it names none.
 const Mnemonic* findMnemonic(std::string_view text) {
-    std::array<char, kFieldWidth> upper{};
-    for (std::size_t i = 0; i < text.size() && i < upper.size(); ++i) upper[i] = run::asciiUpper(text[i]);
-    const std::uint64_t key = packName(std::string_view(upper.data(), std::min(text.size(), upper.size())));
+    if (text.size() != kFieldWidth) return nullptr;
+    static_assert(std::endian::native == std::endian::little, "the word is read in memory order");
+    std::uint32_t word = 0;
+    std::memcpy(&word, text.data(), kFieldWidth);
+    word &= kLetterCaseMask;
     for (std::size_t i = 0; i != kMnemonicCount; ++i) {
-        if (kPackedMnemonics[i] == key) return &kMnemonics[i];
+        if (kMnemonicWords[i] == word) return &kMnemonics[i];
     }
     return nullptr;
 }
@@ -181,10 +202,15 @@ void interpretLoad(std::string_view line, std::size_t position, const Mnemonic& 
 
 void interpretStore(std::string_view line, std::size_t position, const Mnemonic& store, RasterState& state,
                     run::Console& console) {
-    std::array<char, 8> small{};
-    std::string large;
-    const std::string_view name = upperCased(spelledName(line, run::skipBlanks(line, position)), small, large);
-    const auto number = static_cast<std::uint8_t>(lookupRegister(name));
+    const std::string_view spelled = spelledName(line, run::skipBlanks(line, position));
+    std::optional<std::int32_t> found = findRegister(spelled);
+    if (!found) {
+        // Not a register: the lookup of the upper-cased name ends the run with its message.
+        std::array<char, 8> small{};
+        std::string large;
+        found = lookupRegister(upperCased(spelled, small, large));
+    }
+    const auto number = static_cast<std::uint8_t>(*found);
     const auto storeValue = [&] { storeRegister(state.registers, number, state.registers[store.entry]); };
     record(state, console, store.code, storeValue, number);
 }

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 
@@ -77,6 +78,10 @@ using RegisterImage = std::array<std::uint8_t, kRegisterCount>;
 
 // The register number of an upper-case name; throws HandledStop ("Error", name) when no row matches.
 std::int32_t lookupRegister(std::string_view name);
+
+// The register number that a name of letters and digits spells, in either case; nothing when it
+// spells none. The store's fast path: `name` must hold only "0"-"9", "A"-"Z" and "a"-"z".
+std::optional<std::int32_t> findRegister(std::string_view name);
 
 // The effect of a store: sets the entry of `number` to `value`, unless `number` is above 27.
 void storeRegister(RegisterImage& image, std::uint8_t number, std::uint8_t value);

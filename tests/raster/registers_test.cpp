@@ -31,6 +31,20 @@ TEST(LookupRegisterTest, AnyOtherNameEndsTheRunWithErrorAndTheName) {
     }
 }
 
+TEST(FindRegisterTest, FindsNamesInEitherCaseAndNothingElse) {
+    for (std::size_t row = 0; row < kRegisterNameTable.size(); ++row) {
+        std::string lower(kRegisterNameTable[row].name);
+        for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        EXPECT_EQ(findRegister(kRegisterNameTable[row].name), static_cast<std::int32_t>(row));
+        EXPECT_EQ(findRegister(lower), static_cast<std::int32_t>(row)) << lower;
+    }
+    EXPECT_EQ(findRegister("CoLbAk"), 26);
+    // A digit and a letter never meet under the mask: HPOSPP is not HPOSP0.
+    for (const char* name : {"HPOSPP", "HPOSP", "COLBAK1", "COLBAKXX", "WSYNC", "", "COLPM4", "SIZEMM"}) {
+        EXPECT_EQ(findRegister(name), std::nullopt) << name;
+    }
+}
+
 TEST(StoreRegisterTest, ChangesEntriesUpToGtictlOnly) {
     RegisterImage image{};
     image[kEntryA] = 0x55;
