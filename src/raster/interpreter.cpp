@@ -111,16 +111,25 @@ bool containsLabelWord(std::string_view line) {
     return false;
 }
 
-bool isNameCharacter(char upper) {
+constexpr bool isNameCharacter(char upper) {
     return (upper >= '0' && upper <= '9') || (upper >= 'A' && upper <= 'Z');
 }
+
+// Which bytes make up a register or compare operand name: ASCII letters and digits.
+constexpr std::array<bool, 256> kNameBytes = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<std::size_t>(c)] = isNameCharacter(run::asciiUpper(static_cast<char>(c)));
+    return table;
+}();
 
 // The register or compare operand name from `position` on: the letters and digits there, as the
 // line spells them.
 std::string_view spelledName(std::string_view line, std::size_t position) {
-    std::size_t end = position;
-    while (isNameCharacter(run::asciiUpper(run::charAt(line, end)))) ++end;
-    return position > line.size() ? std::string_view() : line.substr(position - 1, end - position);
+    if (position > line.size()) return {};
+    std::size_t end = position - 1;
+    while (end < line.size() && kNameBytes[static_cast<unsigned char>(line[end])]) ++end;
+    return line.substr(position - 1, end - (position - 1));
 }
 
 // A name upper-cased: in `small` when it fits, which every name in the tables does, else in `large`.

@@ -38,7 +38,7 @@ inline std::size_t skipBlanks(std::string_view line, std::size_t position) {
 }
 
 // Upper-casing of listing text: only "a" to "z" change.
-inline char asciiUpper(char c) {
+constexpr char asciiUpper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 

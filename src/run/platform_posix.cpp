@@ -20,7 +20,7 @@ namespace mchpack::run {
 
 namespace {
 
-constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
+constexpr std::size_t kReadChunk = std::size_t{256} * 1024;
 // Links are followed this many times at most before "output.mch" is taken as it stands.
 constexpr int kMaxLinkDepth = 40;
 
