@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ namespace mchpack::run {
 
 namespace {
 
-constexpr std::size_t kReadChunk = std::size_t{256} * 1024;
+constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
 // Links are followed this many times at most before "output.mch" is taken as it stands.
 constexpr int kMaxLinkDepth = 40;
 
@@ -146,12 +147,13 @@ bool PlatformEnvironment::fileExists(std::string_view name) {
 void PlatformEnvironment::readFile(std::string_view name, const ChunkHandler& handler) {
     Descriptor file(::open(std::string(name).c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) failInOut(Place::OpenFile, errno);
-    std::vector<char> buffer(kReadChunk);
+    // Left uninitialised: only the pages that a read fills are ever touched.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kReadChunk);
     for (;;) {
-        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+        const ssize_t got = ::read(file.get(), buffer.get(), kReadChunk);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) failInOut(Place::ReadFile, errno);
-        if (got == 0 || !handler(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) break;
+        if (got == 0 || !handler(std::string_view(buffer.get(), static_cast<std::size_t>(got)))) break;
     }
     if (!file.close()) failInOut(Place::CloseFile, errno);
 }

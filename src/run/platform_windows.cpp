@@ -5,6 +5,7 @@
 #endif
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -148,13 +149,14 @@ void PlatformEnvironment::readFile(std::string_view name, const ChunkHandler& ha
     Handle file(::CreateFileA(std::string(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid()) failInOut(Place::OpenFile, ::GetLastError());
-    std::vector<char> buffer(kReadChunk);
+    // Left uninitialised: only the pages that a read fills are ever touched.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kReadChunk);
     for (;;) {
         DWORD got = 0;
-        if (::ReadFile(file.get(), buffer.data(), kReadChunk, &got, nullptr) == 0) {
+        if (::ReadFile(file.get(), buffer.get(), kReadChunk, &got, nullptr) == 0) {
             failInOut(Place::ReadFile, ::GetLastError());
         }
-        if (got == 0 || !handler(std::string_view(buffer.data(), got))) break;
+        if (got == 0 || !handler(std::string_view(buffer.get(), got))) break;
     }
     if (!file.close()) failInOut(Place::CloseFile, ::GetLastError());
 }
