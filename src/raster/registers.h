@@ -54,7 +54,8 @@ constexpr std::uint64_t packName(std::string_view name) {
         return key;
     }
     std::uint64_t bytes = 0;
-    std::memcpy(&bytes, name.data(), name.size());  // the bytes in memory order, as the loop packs them
+    // The bytes in memory order, as the loop packs them; an empty name may have no data at all.
+    if (!name.empty()) std::memcpy(&bytes, name.data(), name.size());
     static_assert(std::endian::native == std::endian::little, "names pack in memory order");
     return key | bytes;
 }

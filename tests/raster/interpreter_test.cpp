@@ -206,7 +206,7 @@ TEST(InterpretTest, StoreToUnknownRegisterEndsTheRunBeforeRecording) {
     const struct {
         std::string line;
         std::string name;
-    } cases[] = {{"\tsta wsync", "WSYNC"}, {"\tsta $D01A", ""}, {"\tstx COLBAK1", "COLBAK1"}};
+    } cases[] = {{"\tsta wsync", "WSYNC"}, {"\tsta $D01A", ""}, {"\tstx COLBAK1", "COLBAK1"}, {"\tsty", ""}};
     for (const auto& c : cases) {
         RasterState state = freshState();
         testing::RecordingConsole console;
