@@ -46,20 +46,12 @@ constexpr std::size_t kLabelNumberColumn = 5;
 // Mnemonics and load operands are read as this many characters.
 constexpr std::size_t kFieldWidth = 3;
 
-// The mnemonics as three-byte words in memory order. Every mnemonic is three letters, and for a
-// letter clearing bit 5 is exactly the upper-casing; a byte that is no letter never becomes one, so
-// comparing masked words is comparing upper-cased text.
-constexpr std::uint32_t kLetterCaseMask = 0xDFDFDF;
+// The mnemonics' caseless keys, in table order.
 constexpr std::size_t kMnemonicCount = kMnemonics.size();
-constexpr std::array<std::uint32_t, kMnemonicCount> kMnemonicWords = [] {
-    std::array<std::uint32_t, kMnemonicCount> words{};
-    for (std::size_t i = 0; i != kMnemonicCount; ++i) {
-        const std::string_view name = kMnemonics[i].name;
-        words[i] = std::uint32_t{static_cast<unsigned char>(name[0])} |
-                   std::uint32_t{static_cast<unsigned char>(name[1])} << 8 |
-                   std::uint32_t{static_cast<unsigned char>(name[2])} << 16;
-    }
-    return words;
+constexpr std::array<std::uint64_t, kMnemonicCount> kMnemonicKeys = [] {
+    std::array<std::uint64_t, kMnemonicCount> keys{};
+    for (std::size_t i = 0; i != kMnemonicCount; ++i) keys[i] = packCaselessName(kMnemonics[i].name);
+    return keys;
 }();
 
 constexpr bool mnemonicsAreThreeCapitals() {
@@ -71,17 +63,14 @@ constexpr bool mnemonicsAreThreeCapitals() {
     }
     return true;
 }
-static_assert(mnemonicsAreThreeCapitals(), "the masked comparison is exact for three capital letters only");
+static_assert(mnemonicsAreThreeCapitals(), "caseless keys compare any text with capital letters exactly");
 
 // The mnemonic that `text` names, compared after upper-casing; nullptr when it names none.
 const Mnemonic* findMnemonic(std::string_view text) {
-    if (text.size() != kFieldWidth) return nullptr;
-    static_assert(std::endian::native == std::endian::little, "the word is read in memory order");
-    std::uint32_t word = 0;
-    std::memcpy(&word, text.data(), kFieldWidth);
-    word &= kLetterCaseMask;
+    if (text.size() != kFieldWidth) return nullptr;  // every mnemonic has three letters
+    const std::uint64_t key = packCaselessName(text);
     for (std::size_t i = 0; i != kMnemonicCount; ++i) {
-        if (kMnemonicWords[i] == word) return &kMnemonics[i];
+        if (kMnemonicKeys[i] == key) return &kMnemonics[i];
     }
     return nullptr;
 }

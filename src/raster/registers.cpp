@@ -17,25 +17,20 @@ constexpr std::array<std::uint64_t, kRegisterCount> kPackedNames = [] {
     return keys;
 }();
 
-// Clearing bit 5 of every name byte upper-cases letters and moves digits to 0x10-0x19, where no
-// letter or digit lands; the length byte on top is kept. For names of letters and digits, equal
-// masked keys therefore mean equal upper-cased names.
-constexpr std::uint64_t kNameMask = 0xFFDFDFDFDFDFDFDFULL;
-
-constexpr std::array<std::uint64_t, kRegisterCount> kMaskedNames = [] {
+// The caseless keys of the table's rows, in row order.
+constexpr std::array<std::uint64_t, kRegisterCount> kCaselessNames = [] {
     std::array<std::uint64_t, kRegisterCount> keys{};
-    for (std::size_t row = 0; row < kRegisterCount; ++row) keys[row] = kPackedNames[row] & kNameMask;
+    for (std::size_t row = 0; row < kRegisterCount; ++row) keys[row] = packCaselessName(kRegisterNameTable[row].name);
     return keys;
 }();
 
 }  // namespace
 
 std::optional<std::int32_t> findRegister(std::string_view name) {
-    const std::uint64_t key = packName(name);
-    if (key == ~std::uint64_t{0}) return std::nullopt;
-    const std::uint64_t masked = key & kNameMask;
+    if (name.size() > 7) return std::nullopt;  // longer than any register name
+    const std::uint64_t key = packCaselessName(name);
     for (std::size_t row = 0; row < kRegisterCount; ++row) {
-        if (kMaskedNames[row] == masked) return static_cast<std::int32_t>(kRegisterNameTable[row].address - kChipBase);
+        if (kCaselessNames[row] == key) return static_cast<std::int32_t>(kRegisterNameTable[row].address - kChipBase);
     }
     return std::nullopt;
 }

@@ -60,6 +60,16 @@ constexpr std::uint64_t packName(std::string_view name) {
     return key | bytes;
 }
 
+// A packed name with bit 5 of every name byte cleared, the length byte on top kept. That upper-cases
+// letters and moves digits to 0x10-0x19, where no letter or digit lands, and no byte that is not a
+// letter becomes one. So two keys are equal when the upper-cased names are, provided the names are
+// letters and digits (register names as a store spells them), or one of them is capital letters
+// only (mnemonics) whatever the other holds.
+constexpr std::uint64_t packCaselessName(std::string_view name) {
+    constexpr std::uint64_t kNameMask = 0xFFDFDFDFDFDFDFDFULL;
+    return packName(name) & kNameMask;
+}
+
 // Register numbers that the converter names.
 inline constexpr std::uint8_t kSizeP0 = 8;
 inline constexpr std::uint8_t kColPm0 = 18;
