@@ -6,12 +6,13 @@ dir=${1:-.}
 mkdir -p "$dir"
 cd "$dir"
 
-# Raster program: one labelled block per scan line. The background steps through the hues, the
-# players' colours follow it, and a delay pads every line.
+# Raster program: one labelled block per scan line, labelled in hexadecimal (line0 ... lineEF) as the
+# optimiser writes them today. The background steps through the hues, the players' colours follow
+# it, and a delay pads every line.
 awk 'BEGIN {
     printf "; raster program of the mchpack test picture\r\n"
     for (y = 0; y < 240; y++) {
-        printf "line%d\r\n", y
+        printf "line%X\r\n", y
         printf "\tlda #$%02X\r\n", (int(y / 15) * 16 + (y % 15) - (y % 15) % 2) % 256
         printf "\tsta COLBAK\r\n"
         printf "\tldx #$%02X\r\n", (int(y / 15) * 16 + 138) % 256

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "raster/numbers.h"
@@ -132,10 +133,35 @@ std::string_view upperCased(std::string_view name, std::array<char, 8>& small, s
     return {out, name.size()};
 }
 
+// The optimiser's own label: "line" in columns 1 to 4, in any case, then one or more hexadecimal
+// digits and nothing else. Only such labels tell how a listing numbers its scan lines.
+bool isOptimiserLabel(std::string_view line) {
+    if (line.size() < kLabelNumberColumn) return false;
+    for (std::size_t i = 0; i != kLabelWord.size(); ++i) {
+        if (run::asciiUpper(line[i]) != kLabelWord[i]) return false;
+    }
+    const std::string_view digits = line.substr(kLabelNumberColumn - 1);
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return digitValue(c, 16) >= 0; });
+}
+
+// What an optimiser label's digits tell of an open listing: a letter makes it hexadecimal, a
+// decimal value of 10 or more makes it decimal, and 0 to 9 read alike either way.
+LabelNumbering numberingOf(std::string_view digits) {
+    if (std::any_of(digits.begin(), digits.end(), [](char c) { return digitValue(c, 10) < 0; })) {
+        return LabelNumbering::Hexadecimal;
+    }
+    const std::size_t significant = digits.size() - std::min(digits.find_first_not_of('0'), digits.size());
+    return significant >= 2 ? LabelNumbering::Decimal : LabelNumbering::Open;
+}
+
 // A label: the text from column 5 becomes the current line number, and the slot counter restarts.
 void enterLabel(std::string_view line, RasterState& state) {
     const std::string_view text = line.size() >= kLabelNumberColumn ? line.substr(kLabelNumberColumn - 1) : "";
-    const std::optional<std::int32_t> number = convertLabel(text);
+    const bool optimiserLabel = isOptimiserLabel(line);
+    if (optimiserLabel && state.labelNumbering == LabelNumbering::Open) state.labelNumbering = numberingOf(text);
+    const std::optional<std::int32_t> number = optimiserLabel && state.labelNumbering == LabelNumbering::Hexadecimal
+                                                   ? convertHexadecimalLabel(text)
+                                                   : convertLabel(text);
     if (!number) {
         std::string message(run::kInvalidIntegerStart);
         message.append(text).append(run::kInvalidIntegerEnd);
@@ -145,21 +171,34 @@ void enterLabel(std::string_view line, RasterState& state) {
     state.listing.slotCounter = 0;
 }
 
+std::string scanLineWarning(std::int32_t line, std::string_view reason) {
+    return std::string(run::kWarningScanLine).append(std::to_string(line)).append(reason);
+}
+
+// A scan line past the table is named in a warning once, up to the first few; the next one closes
+// the past-end warnings with a single line.
+void warnPastEnd(LostSlotLog& log, std::int32_t line, run::Console& console) {
+    if (log.pastEndSummed) return;
+    const std::span<const std::int32_t> named = std::span(log.pastEnd).first(log.pastEndCount);
+    if (std::ranges::find(named, line) != named.end()) return;
+    if (log.pastEndCount == log.pastEnd.size()) {
+        log.pastEndSummed = true;
+        console.printErrorLine(run::kWarningPastEndSummed);
+        return;
+    }
+    log.pastEnd[log.pastEndCount++] = line;
+    console.printErrorLine(scanLineWarning(line, run::kWarningPastEnd));
+}
+
 void warnLostSlot(RasterState& state, run::Console& console) {
     LostSlotLog& log = state.lostSlots;
-    const std::int32_t line = state.listing.lineNumber;
-    std::string_view reason;
-    if (static_cast<std::size_t>(line) < kScanLines) {
-        if (log.crowded[static_cast<std::size_t>(line)]) return;
-        log.crowded[static_cast<std::size_t>(line)] = true;
-        reason = run::kWarningTooMany;
-    } else {
-        if (!log.pastEnd.insert(line).second) return;
-        reason = run::kWarningPastEnd;
+    const auto line = static_cast<std::size_t>(state.listing.lineNumber);
+    if (line >= kScanLines) {
+        warnPastEnd(log, state.listing.lineNumber, console);
+    } else if (!log.crowded[line]) {
+        log.crowded[line] = true;
+        console.printErrorLine(scanLineWarning(state.listing.lineNumber, run::kWarningTooMany));
     }
-    std::string warning(run::kWarningScanLine);
-    warning.append(std::to_string(line)).append(reason);
-    console.printErrorLine(warning);
 }
 
 // The slot that the next instruction fills, or nullptr when the table has none for it: past the

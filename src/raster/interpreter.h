@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
-#include <unordered_set>
 
 #include "raster/registers.h"
 #include "run/console.h"
@@ -39,12 +38,23 @@ using InstructionTable = std::array<ScanLineSlots, kScanLines>;
 static_assert(sizeof(InstructionSlot) == 2 && sizeof(ScanLineSlots) == 56 && sizeof(InstructionTable) == 13440,
               "the table is written out byte for byte: 56 bytes a scan line, 13440 in all");
 
+// Scan lines past the table that are named in a warning; the rest are summed up in one line, so
+// that a listing of any size gives a bounded number of warnings and needs no growing memory.
+inline constexpr std::size_t kNamedPastEndLines = 10;
+
 // Which scan lines have already been warned about for instructions that found no slot.
 struct LostSlotLog {
-    bool enabled = false;                      // warnings belong to the raster listing's pass only
-    std::array<bool, kScanLines> crowded{};    // more than 28 instructions under one label
-    std::unordered_set<std::int32_t> pastEnd;  // scan line numbers of 240 and above
+    bool enabled = false;                                    // warnings belong to the raster listing's pass only
+    std::array<bool, kScanLines> crowded{};                  // more than 28 instructions under one label
+    std::array<std::int32_t, kNamedPastEndLines> pastEnd{};  // scan line numbers of 240 and above
+    std::size_t pastEndCount = 0;                            // how many of them are named
+    bool pastEndSummed = false;                              // the closing line is out: no further past-end warning
 };
+
+// How a listing writes the numbers of its scan-line labels ("line" and digits): in decimal, or in
+// hexadecimal as today's optimiser does. Each listing starts open; the first label that can tell
+// decides for the rest of it.
+enum class LabelNumbering { Open, Decimal, Hexadecimal };
 
 // Everything the raster listings change.
 struct RasterState {
@@ -52,6 +62,7 @@ struct RasterState {
     RegisterImage registers{};
     InstructionTable table{};
     LostSlotLog lostSlots;
+    LabelNumbering labelNumbering = LabelNumbering::Open;
 };
 
 // Interprets one listing line: records known instructions in the current scan line, carries out

@@ -70,15 +70,10 @@ std::uint32_t convertOperand(std::string_view chars) {
     return value;
 }
 
-std::optional<std::int32_t> convertLabel(std::string_view text) {
-    if (text.size() > kMaxLabelText) return std::nullopt;
-    std::size_t position = skipBlanksAt(text, 0);
-    bool negative = false;
-    if (position < text.size() && (text[position] == '+' || text[position] == '-')) {
-        negative = text[position] == '-';
-        ++position;
-    }
-    const int base = readBasePrefix(text, position);
+namespace {
+
+// The digits of a label from `position` on, in `base`, with the sign already read.
+std::optional<std::int32_t> convertLabelDigits(std::string_view text, std::size_t position, int base, bool negative) {
     bool anyDigit = false;
     while (position < text.size() && text[position] == '0') {
         anyDigit = true;
@@ -97,6 +92,26 @@ std::optional<std::int32_t> convertLabel(std::string_view text) {
     // Other bases may use all 32 bits, read as two's complement; a sign negates that value.
     const auto bits = static_cast<std::uint32_t>(magnitude);
     return static_cast<std::int32_t>(negative ? 0U - bits : bits);
+}
+
+}  // namespace
+
+std::optional<std::int32_t> convertLabel(std::string_view text) {
+    if (text.size() > kMaxLabelText) return std::nullopt;
+    std::size_t position = skipBlanksAt(text, 0);
+    bool negative = false;
+    if (position < text.size() && (text[position] == '+' || text[position] == '-')) {
+        negative = text[position] == '-';
+        ++position;
+    }
+    const int base = readBasePrefix(text, position);
+    return convertLabelDigits(text, position, base, negative);
+}
+
+std::optional<std::int32_t> convertHexadecimalLabel(std::string_view text) {
+    // The "$" in front counts towards the length, and it leaves no blank or sign to skip.
+    if (text.size() + 1 > kMaxLabelText) return std::nullopt;
+    return convertLabelDigits(text, 0, 16, false);
 }
 
 }  // namespace mchpack::raster

@@ -22,4 +22,8 @@ std::uint32_t convertOperand(std::string_view chars);
 // convert (which ends the run).
 std::optional<std::int32_t> convertLabel(std::string_view text);
 
+// The line number of a label's text read as hexadecimal: as `convertLabel` reads the text with "$"
+// put in front of it.
+std::optional<std::int32_t> convertHexadecimalLabel(std::string_view text);
+
 }  // namespace mchpack::raster

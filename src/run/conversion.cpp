@@ -67,6 +67,7 @@ void runConversion(ConversionState& state, Environment& environment) {
     };
 
     raster.listing = {-1, 0};
+    raster.labelNumbering = raster::LabelNumbering::Open;
     raster.lostSlots.enabled = true;
     inStep(Place::RasterPass, [&] { readListing(environment, kRasterListing, interpret); });
     raster::trimTrailingDelays(raster.table);
@@ -75,6 +76,7 @@ void runConversion(ConversionState& state, Environment& environment) {
     // The initial-register listing counts from scan line 0 without a label; its slots land in the
     // live table only, which nothing reads any more, so they are not worth a warning.
     raster.listing = {0, 0};
+    raster.labelNumbering = raster::LabelNumbering::Open;  // each listing numbers its labels its own way
     raster.lostSlots.enabled = false;
     inStep(Place::InitPass, [&] { readListing(environment, kInitListing, interpret); });
     raster::applyFixedOverrides(raster.registers);

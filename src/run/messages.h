@@ -41,5 +41,8 @@ inline constexpr std::string_view kInvalidIntegerEnd = "\" is an invalid integer
 inline constexpr std::string_view kWarningScanLine = "Warning: scan line ";
 inline constexpr std::string_view kWarningTooMany = " has more than 28 instructions; the rest are left out";
 inline constexpr std::string_view kWarningPastEnd = " is past the last scan line 239; its instructions are left out";
+// Printed once, in place of the warning for the eleventh distinct scan line past the table.
+inline constexpr std::string_view kWarningPastEndSummed =
+    "Warning: more scan lines past the last scan line 239 are left out; only the first 10 are named";
 
 }  // namespace mchpack::run

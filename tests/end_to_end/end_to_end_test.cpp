@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "end_to_end/process.h"
@@ -192,6 +193,41 @@ TEST(SampleTest, TheBundledSamplePictureConverts) {
     EXPECT_EQ(file.substr(10800, 240), std::string(240, '\xFE'));
     // Player 0 begins at stream byte 256, so its rows 64 on stand at 248 + 64 in the block.
     EXPECT_EQ(file.substr(15600 + 248 + 64, 8), "\x3C\x3C\x3C\x3C\xFF\xFF\xFF\xFF"s);
+}
+
+// The raster listing with its hexadecimal scan-line labels written in decimal instead.
+std::string withDecimalLabels(const std::string& listing) {
+    std::istringstream lines(listing);
+    std::string result;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("line", 0) == 0) line = "line" + std::to_string(std::stoi(line.substr(4), nullptr, 16)) + "\r";
+        result += line + "\n";
+    }
+    return result;
+}
+
+TEST(SampleTest, HexadecimalAndDecimalLabelsGiveTheSameFile) {
+    TemporaryDirectory dir;
+    const std::string command = "sh '" MCHPACK_SAMPLE_SCRIPT "' '" + dir.path().string() + "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);  // NOLINT(cert-env33-c): running the script is the test
+    const fs::path listing = dir.path() / "output.png.rp";
+    const std::string hexadecimal = readAll(listing);
+    ASSERT_NE(hexadecimal.find("\nlineA\r\n"), std::string::npos);
+    ASSERT_NE(hexadecimal.find("\nlineEF\r\n"), std::string::npos);
+    ASSERT_EQ(runConverter(dir.path()).status, 0);
+    const std::string fromHexadecimal = readAll(dir.path() / "output.mch");
+
+    writeAll(listing, withDecimalLabels(hexadecimal));
+    ASSERT_NE(readAll(listing).find("\nline239\r\n"), std::string::npos);
+    fs::remove(dir.path() / "output.mch");
+    const Outcome run = runConverter(dir.path());
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.out + run.err, "");
+    const std::string fromDecimal = readAll(dir.path() / "output.mch");
+    ASSERT_EQ(fromDecimal.size(), 30833U);
+    EXPECT_TRUE(fromDecimal == fromHexadecimal) << "the two files differ";
+    // Scan line 239 (lineEF) is recorded in the last raster record, not lost past the table.
+    EXPECT_EQ(fromDecimal.substr(16880 + 58 * 239, 6), "\0\0\x01\xFE\x81\x1A"s);
 }
 
 }  // namespace

@@ -27,6 +27,15 @@ std::optional<std::string> convert(const std::vector<std::string_view>& parts, c
     std::optional<std::string> output = environment.file("output.mch");
     if (status == run::kStatusUnhandled) FUZZ_CHECK(!output && !environment.err.empty());
     if (output) FUZZ_CHECK(output->size() == 30833);
+    // Warnings are bounded: at most ten scan lines past the table are named, then one closing line.
+    std::size_t pastEnd = 0;
+    for (std::size_t at = environment.err.find(" is past the last scan line"); at != std::string::npos;
+         at = environment.err.find(" is past the last scan line", at + 1)) {
+        ++pastEnd;
+    }
+    FUZZ_CHECK(pastEnd <= 10);
+    FUZZ_CHECK(environment.err.find("are left out; only the first 10") ==
+               environment.err.rfind("are left out; only the first 10"));
     return output;
 }
 

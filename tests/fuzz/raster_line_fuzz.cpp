@@ -1,4 +1,5 @@
 // Fuzzes interpretRasterLine with any listing state and any line bytes.
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -32,20 +33,31 @@ TableDifference compare(const raster::InstructionTable& before, const raster::In
     return difference;
 }
 
+constexpr std::size_t kHeader = 12;
+
+// The state from the input's header: line number (4 bytes), slot counter (4 bytes), a byte of flags
+// (bit 0: warnings on; bits 1 and 2: the listing's label numbering), A, X and Y.
+raster::RasterState stateFrom(const std::uint8_t* header) {
+    raster::RasterState state;
+    std::memcpy(&state.listing.lineNumber, header, 4);
+    std::memcpy(&state.listing.slotCounter, header + 4, 4);
+    if (state.listing.slotCounter < 0) state.listing.slotCounter = 0;  // the run never makes it negative
+    state.lostSlots.enabled = (header[8] & 1) != 0;
+    constexpr std::array kNumberings{raster::LabelNumbering::Open, raster::LabelNumbering::Decimal,
+                                     raster::LabelNumbering::Hexadecimal, raster::LabelNumbering::Open};
+    state.labelNumbering = kNumberings[(header[8] >> 1) & 3];
+    state.registers[raster::kEntryA] = header[9];
+    state.registers[raster::kEntryX] = header[10];
+    state.registers[raster::kEntryY] = header[11];
+    return state;
+}
+
 }  // namespace
 
-// Input: line number (4 bytes), slot counter (4 bytes), a flag for warnings, A, X, Y, then the line.
+// Input: the header of `stateFrom`, then the line.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    constexpr std::size_t kHeader = 12;
     if (size < kHeader) return 0;
-    raster::RasterState state;
-    std::memcpy(&state.listing.lineNumber, data, 4);
-    std::memcpy(&state.listing.slotCounter, data + 4, 4);
-    if (state.listing.slotCounter < 0) state.listing.slotCounter = 0;  // the run never makes it negative
-    state.lostSlots.enabled = (data[8] & 1) != 0;
-    state.registers[raster::kEntryA] = data[9];
-    state.registers[raster::kEntryX] = data[10];
-    state.registers[raster::kEntryY] = data[11];
+    raster::RasterState state = stateFrom(data);
     const std::string_view line(reinterpret_cast<const char*>(data + kHeader), size - kHeader);
 
     const raster::RasterState before = state;
@@ -61,12 +73,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(error.kind() == "EConvertError");
     }
     const TableDifference difference = compare(before.table, state.table);
+    // A numbering, once decided, stays for the rest of the listing.
+    if (before.labelNumbering != raster::LabelNumbering::Open)
+        FUZZ_CHECK(state.labelNumbering == before.labelNumbering);
     FUZZ_CHECK(state.registers[raster::kVDelay] == before.registers[raster::kVDelay]);
     FUZZ_CHECK(console.out.size() <= 1);
     FUZZ_CHECK(console.err.size() <= 1);
     if (!console.out.empty()) FUZZ_CHECK(console.out.front() == line);
+    if (!console.out.empty()) FUZZ_CHECK(state.labelNumbering == before.labelNumbering);
     if (stopped || !console.out.empty()) {
-        // Nothing is recorded for a line that ends the run or is echoed.
+        // Nothing is recorded for a line that ends the run or is echoed; only a label that fails
+        // may have decided the numbering first.
         FUZZ_CHECK(difference.count == 0);
         FUZZ_CHECK(state.listing.lineNumber == before.listing.lineNumber);
         FUZZ_CHECK(state.listing.slotCounter == before.listing.slotCounter);
@@ -74,12 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (state.listing.lineNumber != before.listing.lineNumber || state.listing.slotCounter == 0) {
-        // A label: only the listing state changes.
+        // A label: only the listing state and the numbering change.
         FUZZ_CHECK(state.listing.slotCounter == 0);
         FUZZ_CHECK(difference.count == 0);
         FUZZ_CHECK(state.registers == before.registers);
         return 0;
     }
+    FUZZ_CHECK(state.labelNumbering == before.labelNumbering);  // only labels decide it
     const std::int32_t grown = state.listing.slotCounter - before.listing.slotCounter;
     FUZZ_CHECK(grown == 0 || grown == 1 || before.listing.slotCounter == INT32_MAX);
     // At most the slot that the counter pointed at changed, and only inside the table.

@@ -247,6 +247,69 @@ TEST(InterpretTest, LabelThatDoesNotConvertIsAnUnhandledConvertError) {
     }
 }
 
+// The line numbers that a listing's labels give, label by label.
+std::vector<std::int32_t> lineNumbersOf(const Lines& labels, RasterState& state) {
+    testing::RecordingConsole console;
+    std::vector<std::int32_t> numbers;
+    for (const std::string& label : labels) {
+        interpretRasterLine(label, state, console);
+        numbers.push_back(state.listing.lineNumber);
+    }
+    return numbers;
+}
+
+TEST(LabelNumberingTest, ALabelWithALetterMakesTheListingHexadecimalAndOneOf10OrMoreDecimal) {
+    const struct {
+        Lines labels;
+        std::vector<std::int32_t> numbers;
+    } cases[] = {
+        {{"line5", "lineA", "line10"}, {5, 10, 16}},
+        {{"line09", "linea", "line10"}, {9, 10, 16}},
+        {{"LINEff", "line11"}, {255, 17}},
+        {{"line1F", "line 12"}, {31, 12}},
+        {{"line1F", "line$10"}, {31, 16}},
+        {{"line0A", "lineEF", "Line00EF"}, {10, 239, 239}},
+        {{"line10", "line11", "line239"}, {10, 11, 239}},
+        {{"line9", "line010", "line$1F"}, {9, 10, 31}},
+        {{"line0", "line1", "line9"}, {0, 1, 9}},
+        // Labels outside the optimiser's form decide nothing and read as written.
+        {{"line 12", "LINE$0C", "line-1", "lineA"}, {12, 12, -1, 10}},
+        {{"lineFFFFFFFF", "line7FFFFFFF"}, {-1, 0x7FFFFFFF}},
+        {{"lineA", "line" + std::string(253, '0') + "1"}, {10, 1}},  // 254 digits and the "$"
+    };
+    for (const auto& c : cases) {
+        RasterState state = freshState();
+        EXPECT_EQ(lineNumbersOf(c.labels, state), c.numbers) << c.labels.front() << " ... " << c.labels.back();
+    }
+}
+
+TEST(LabelNumberingTest, LabelsThatDoNotConvertInTheirListingsNumberingEndTheRunWithTheTextAsWritten) {
+    const struct {
+        Lines labels;  // all but the last convert
+        std::string message;
+    } cases[] = {
+        {{"line10", "lineA"}, "\"A\" is an invalid integer"},
+        {{"line5", "\tlineA"}, "\"eA\" is an invalid integer"},
+        {{"lineA", "line123456789"}, "\"123456789\" is an invalid integer"},
+        {{"lineA", "line" + std::string(255, '0')}, "\"" + std::string(255, '0') + "\" is an invalid integer"},
+        {{"lineA", "line1G"}, "\"1G\" is an invalid integer"},
+        {{"line99", "line" + std::string(12, '9')}, "\"" + std::string(12, '9') + "\" is an invalid integer"},
+    };
+    for (const auto& c : cases) {
+        RasterState state = freshState();
+        const Lines converting(c.labels.begin(), c.labels.end() - 1);
+        lineNumbersOf(converting, state);
+        testing::RecordingConsole console;
+        try {
+            interpretRasterLine(c.labels.back(), state, console);
+            ADD_FAILURE() << c.labels.back();
+        } catch (const run::UnhandledError& error) {
+            EXPECT_EQ(error.kind(), "EConvertError");
+            EXPECT_EQ(error.message(), c.message);
+        }
+    }
+}
+
 TEST(LostSlotTest, SlotsPastThe28thAreDroppedButTheirEffectsStayAndOneWarningIsGiven) {
     RasterState state = freshState();
     testing::RecordingConsole console;
@@ -273,6 +336,27 @@ TEST(LostSlotTest, LinesPastTheTableAreDroppedButTheirEffectsStay) {
               (Lines{"Warning: scan line 240 is past the last scan line 239; its instructions are left out",
                      "Warning: scan line 2147483647 is past the last scan line 239; its instructions are "
                      "left out"}));
+}
+
+TEST(LostSlotTest, PastEndWarningsNameTheFirstTenScanLinesThenCloseWithOneLine) {
+    RasterState state = freshState();
+    testing::RecordingConsole console;
+    Lines expected;
+    for (int line = 240; line < 250; ++line) {
+        interpretAll({"line" + std::to_string(line), " nop", " nop"}, state, console);
+        expected.push_back("Warning: scan line " + std::to_string(line) +
+                           " is past the last scan line 239; its instructions are left out");
+    }
+    // A repeated one is not named again; the eleventh distinct one closes the warnings; neither a
+    // new one nor one named before is warned about after that.
+    interpretAll({"line240", " nop", "line1000", " nop", "line1001", " nop", "line241", " nop"}, state, console);
+    expected.emplace_back(
+        "Warning: more scan lines past the last scan line 239 are left out; only the first 10 are named");
+    // Crowded scan lines inside the table are still warned about.
+    interpretRasterLine("line3", state, console);
+    for (int i = 0; i < 29; ++i) interpretRasterLine(" nop", state, console);
+    expected.emplace_back("Warning: scan line 3 has more than 28 instructions; the rest are left out");
+    EXPECT_EQ(console.err, expected);
 }
 
 TEST(LostSlotTest, NoWarningsWhenTheyAreNotEnabled) {

@@ -160,6 +160,26 @@ TEST(ConversionTest, BadLabelNumberIsReportedOnStandardErrorWithStatus217) {
     EXPECT_FALSE(environment.file("output.mch"));
 }
 
+TEST(ConversionTest, EachRasterListingDecidesItsOwnLabelNumbering) {
+    // Decimal in the raster listing, hexadecimal in the initial-register listing: both convert.
+    testing::MemoryEnvironment environment = picture();
+    environment.files["output.png.rp"] = "line10\n lda #1\n sta COLBAK\nline11\n nop\n";
+    environment.files["output.png.rp.ini"] = "lineA\n lda #7\n sta COLOR0\n";
+    ASSERT_EQ(convertInDirectory(environment), kStatusDone);
+    const std::string file = environment.file("output.mch").value();
+    EXPECT_EQ(bytesAt(file, kRasterBlock + std::size_t{58} * 10, 6), "\0\0\x01\x01\x81\x1A"s);
+    EXPECT_EQ(bytesAt(file, 11040, 1), "\x07");
+
+    // Hexadecimal in the raster listing does not carry over: the initial-register listing's line10
+    // makes it decimal, and its lineA then fails.
+    environment = picture();
+    environment.files["output.png.rp"] = "lineA\n nop\n";
+    environment.files["output.png.rp.ini"] = "line10\nlineA\n";
+    EXPECT_EQ(convertInDirectory(environment), kStatusUnhandled);
+    EXPECT_EQ(environment.err.substr(environment.err.find("\r\n") + 2, 42),
+              "EConvertError: \"A\" is an invalid integer\r\n");
+}
+
 TEST(ConversionTest, InputOutputFailuresEndTheRunWith217AndKeepTheEarlierFile) {
     const struct {
         const char* name;
