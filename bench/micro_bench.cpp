@@ -6,13 +6,13 @@
 
 #include "pmg/decoder.h"
 #include "raster/interpreter.h"
-#include "run/console.h"
+#include "report/console.h"
 
 namespace {
 
 using namespace mchpack;
 
-class NullConsole : public run::Console {
+class NullConsole : public report::Console {
 public:
     void printLine(std::string_view) override {}
     void printErrorLine(std::string_view) override {}
@@ -35,7 +35,7 @@ void decodePmgLines(benchmark::State& benchState) {
     const std::string line = " .he 00 3C 7E FF FF 7E 3C 00 18 24 42 81 81 42 24 18";
     pmg::PmgStream stream{};
     for (auto _ : benchState) {
-        run::ListingState listing{0, 0};  // a fresh stream each time, so that every token is stored
+        text::ListingState listing{0, 0};  // a fresh stream each time, so that every token is stored
         pmg::decodePmgLine(line, listing, stream);
         benchmark::DoNotOptimize(stream);
     }

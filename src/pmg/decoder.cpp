@@ -14,34 +14,34 @@ constexpr std::size_t kMaxTokenDigits = 254;
 constexpr std::size_t kMaxSignificantDigits = 8;  // what fits in 32 bits
 
 bool isHexDigit(char c) {
-    const char upper = run::asciiUpper(c);
+    const char upper = text::asciiUpper(c);
     return (upper >= '0' && upper <= '9') || (upper >= 'A' && upper <= 'F');
 }
 
 int hexValue(char c) {
-    const char upper = run::asciiUpper(c);
+    const char upper = text::asciiUpper(c);
     return upper <= '9' ? upper - '0' : upper - 'A' + 10;
 }
 
-void append(run::ListingState& listing, PmgStream& stream, std::uint8_t byte) {
+void append(text::ListingState& listing, PmgStream& stream, std::uint8_t byte) {
     const auto at = static_cast<std::size_t>(listing.slotCounter);
     if (at < stream.size()) stream[at] = byte;
-    run::advanceCounter(listing.slotCounter, 1);
+    text::advanceCounter(listing.slotCounter, 1);
 }
 
-void appendReserve(run::ListingState& listing, PmgStream& stream) {
+void appendReserve(text::ListingState& listing, PmgStream& stream) {
     const auto from = std::min(static_cast<std::size_t>(listing.slotCounter), stream.size());
     const auto to = std::min(from + static_cast<std::size_t>(kReserveSize), stream.size());
     std::fill(stream.begin() + static_cast<std::ptrdiff_t>(from), stream.begin() + static_cast<std::ptrdiff_t>(to),
               std::uint8_t{0});
-    run::advanceCounter(listing.slotCounter, kReserveSize);
+    text::advanceCounter(listing.slotCounter, kReserveSize);
 }
 
 // Appends one byte per hex token from 1-based column `position` on. Decoding stops at a character
 // that is neither a blank nor a hex digit; an empty token at the very end of the line gives a 0.
-void appendHexTokens(std::string_view line, std::size_t position, run::ListingState& listing, PmgStream& stream) {
+void appendHexTokens(std::string_view line, std::size_t position, text::ListingState& listing, PmgStream& stream) {
     while (position <= line.size()) {
-        position = run::skipBlanks(line, position);
+        position = text::skipBlanks(line, position);
         const std::size_t start = position;
         while (position <= line.size() && isHexDigit(line[position - 1])) ++position;
         const std::string_view token = line.substr(std::min(start - 1, line.size()), position - start);
@@ -62,10 +62,10 @@ std::uint8_t convertHexToken(std::string_view token) {
     return static_cast<std::uint8_t>(value & 0xFF);
 }
 
-void decodePmgLine(std::string_view line, run::ListingState& listing, PmgStream& stream) {
+void decodePmgLine(std::string_view line, text::ListingState& listing, PmgStream& stream) {
     if (line.empty()) return;
-    const std::size_t position = run::skipBlanks(line, 1);
-    if (run::charAt(line, position) == ';') return;
+    const std::size_t position = text::skipBlanks(line, 1);
+    if (text::charAt(line, position) == ';') return;
     // The directives count only past column 1, wherever else they stand, and as written.
     const std::size_t reserve = line.find(kReserveDirective);
     if (reserve != std::string_view::npos && reserve > 0) {

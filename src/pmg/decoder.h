@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "run/listing.h"
+#include "text/listing.h"
 
 namespace mchpack::pmg {
 
@@ -21,6 +21,6 @@ using PmgStream = std::array<std::uint8_t, kPmgStreamSize>;
 std::uint8_t convertHexToken(std::string_view token);
 
 // Decodes one line and appends what it describes at the fill level, `listing.slotCounter`.
-void decodePmgLine(std::string_view line, run::ListingState& listing, PmgStream& stream);
+void decodePmgLine(std::string_view line, text::ListingState& listing, PmgStream& stream);
 
 }  // namespace mchpack::pmg

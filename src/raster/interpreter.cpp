@@ -8,9 +8,9 @@
 #include <string>
 
 #include "raster/numbers.h"
-#include "run/byte_scan.h"
-#include "run/errors.h"
-#include "run/messages.h"
+#include "report/errors.h"
+#include "report/messages.h"
+#include "text/byte_scan.h"
 
 namespace mchpack::raster {
 
@@ -91,12 +91,12 @@ bool containsLabelWord(std::string_view line) {
     // Near the end of a line the next column is tried at once; further off, the search for the
     // next "l" skips ahead faster.
     constexpr std::size_t kNearEnd = 32;
-    std::size_t at = run::findLetter(line, 0, 'l');
+    std::size_t at = text::findLetter(line, 0, 'l');
     while (at + kLabelWord.size() <= line.size()) {
         std::uint32_t word = 0;
         std::memcpy(&word, line.data() + at, sizeof word);
         if ((word | kCaseBits) == kLowerWord) return true;
-        at = line.size() - at < kNearEnd ? at + 1 : run::findLetter(line, at + 1, 'l');
+        at = line.size() - at < kNearEnd ? at + 1 : text::findLetter(line, at + 1, 'l');
     }
     return false;
 }
@@ -109,7 +109,7 @@ constexpr bool isNameCharacter(char upper) {
 constexpr std::array<bool, 256> kNameBytes = [] {
     std::array<bool, 256> table{};
     for (int c = 0; c < 256; ++c)
-        table[static_cast<std::size_t>(c)] = isNameCharacter(run::asciiUpper(static_cast<char>(c)));
+        table[static_cast<std::size_t>(c)] = isNameCharacter(text::asciiUpper(static_cast<char>(c)));
     return table;
 }();
 
@@ -129,7 +129,7 @@ std::string_view upperCased(std::string_view name, std::array<char, 8>& small, s
         large.resize(name.size());
         out = large.data();
     }
-    for (std::size_t i = 0; i < name.size(); ++i) out[i] = run::asciiUpper(name[i]);
+    for (std::size_t i = 0; i < name.size(); ++i) out[i] = text::asciiUpper(name[i]);
     return {out, name.size()};
 }
 
@@ -138,7 +138,7 @@ std::string_view upperCased(std::string_view name, std::array<char, 8>& small, s
 bool isOptimiserLabel(std::string_view line) {
     if (line.size() < kLabelNumberColumn) return false;
     for (std::size_t i = 0; i != kLabelWord.size(); ++i) {
-        if (run::asciiUpper(line[i]) != kLabelWord[i]) return false;
+        if (text::asciiUpper(line[i]) != kLabelWord[i]) return false;
     }
     const std::string_view digits = line.substr(kLabelNumberColumn - 1);
     return std::all_of(digits.begin(), digits.end(), [](char c) { return digitValue(c, 16) >= 0; });
@@ -163,47 +163,47 @@ void enterLabel(std::string_view line, RasterState& state) {
                                                    ? convertHexadecimalLabel(text)
                                                    : convertLabel(text);
     if (!number) {
-        std::string message(run::kInvalidIntegerStart);
-        message.append(text).append(run::kInvalidIntegerEnd);
-        throw run::UnhandledError(run::kConvertErrorKind, std::move(message), run::Place::LabelNumber);
+        std::string message(report::kInvalidIntegerStart);
+        message.append(text).append(report::kInvalidIntegerEnd);
+        throw report::UnhandledError(report::kConvertErrorKind, std::move(message), report::Place::LabelNumber);
     }
     state.listing.lineNumber = *number;
     state.listing.slotCounter = 0;
 }
 
 std::string scanLineWarning(std::int32_t line, std::string_view reason) {
-    return std::string(run::kWarningScanLine).append(std::to_string(line)).append(reason);
+    return std::string(report::kWarningScanLine).append(std::to_string(line)).append(reason);
 }
 
 // A scan line past the table is named in a warning once, up to the first few; the next one closes
 // the past-end warnings with a single line.
-void warnPastEnd(LostSlotLog& log, std::int32_t line, run::Console& console) {
+void warnPastEnd(LostSlotLog& log, std::int32_t line, report::Console& console) {
     if (log.pastEndSummed) return;
     const std::span<const std::int32_t> named = std::span(log.pastEnd).first(log.pastEndCount);
     if (std::ranges::find(named, line) != named.end()) return;
     if (log.pastEndCount == log.pastEnd.size()) {
         log.pastEndSummed = true;
-        console.printErrorLine(run::kWarningPastEndSummed);
+        console.printErrorLine(report::kWarningPastEndSummed);
         return;
     }
     log.pastEnd[log.pastEndCount++] = line;
-    console.printErrorLine(scanLineWarning(line, run::kWarningPastEnd));
+    console.printErrorLine(scanLineWarning(line, report::kWarningPastEnd));
 }
 
-void warnLostSlot(RasterState& state, run::Console& console) {
+void warnLostSlot(RasterState& state, report::Console& console) {
     LostSlotLog& log = state.lostSlots;
     const auto line = static_cast<std::size_t>(state.listing.lineNumber);
     if (line >= kScanLines) {
         warnPastEnd(log, state.listing.lineNumber, console);
     } else if (!log.crowded[line]) {
         log.crowded[line] = true;
-        console.printErrorLine(scanLineWarning(state.listing.lineNumber, run::kWarningTooMany));
+        console.printErrorLine(scanLineWarning(state.listing.lineNumber, report::kWarningTooMany));
     }
 }
 
 // The slot that the next instruction fills, or nullptr when the table has none for it: past the
 // 28th slot of a scan line, or under a line number of 240 or more.
-InstructionSlot* currentSlot(RasterState& state, run::Console& console) {
+InstructionSlot* currentSlot(RasterState& state, report::Console& console) {
     const auto line = static_cast<std::size_t>(state.listing.lineNumber);
     const auto slot = static_cast<std::size_t>(state.listing.slotCounter);
     if (line < kScanLines && slot < kSlotsPerLine) return &state.table[line][slot];
@@ -213,24 +213,24 @@ InstructionSlot* currentSlot(RasterState& state, run::Console& console) {
 
 // Records one instruction: the code, then its effect, then the operand, then the next slot.
 template <typename Effect>
-void record(RasterState& state, run::Console& console, std::uint8_t code, Effect effect, std::uint8_t operand) {
+void record(RasterState& state, report::Console& console, std::uint8_t code, Effect effect, std::uint8_t operand) {
     InstructionSlot* slot = currentSlot(state, console);
     if (slot != nullptr) slot->code = code;
     effect();
     if (slot != nullptr) slot->operand = operand;
-    run::advanceCounter(state.listing.slotCounter, 1);
+    text::advanceCounter(state.listing.slotCounter, 1);
 }
 
 void noEffect() {}
 
 void interpretLoad(std::string_view line, std::size_t position, const Mnemonic& load, RasterState& state,
-                   run::Console& console) {
-    position = run::skipBlanks(line, position);
-    const char hash = run::charAt(line, position);
+                   report::Console& console) {
+    position = text::skipBlanks(line, position);
+    const char hash = text::charAt(line, position);
     if (hash != '#') {
-        std::string error(run::kLoadError);
+        std::string error(report::kLoadError);
         error.push_back(hash);
-        throw run::HandledStop({std::move(error), std::string(line)});
+        throw report::HandledStop({std::move(error), std::string(line)});
     }
     const auto value = static_cast<std::uint8_t>(convertOperand(field(line, position + 1, kFieldWidth)));
     const auto loadValue = [&] { state.registers[load.entry] = value; };
@@ -238,8 +238,8 @@ void interpretLoad(std::string_view line, std::size_t position, const Mnemonic& 
 }
 
 void interpretStore(std::string_view line, std::size_t position, const Mnemonic& store, RasterState& state,
-                    run::Console& console) {
-    const std::string_view spelled = spelledName(line, run::skipBlanks(line, position));
+                    report::Console& console) {
+    const std::string_view spelled = spelledName(line, text::skipBlanks(line, position));
     std::optional<std::int32_t> found = findRegister(spelled);
     if (!found) {
         // Not a register: the lookup of the upper-cased name ends the run with its message.
@@ -253,10 +253,10 @@ void interpretStore(std::string_view line, std::size_t position, const Mnemonic&
 }
 
 // A compare is a delay only with the operand "0" or "BYT2"; tells whether it was one.
-bool interpretCompare(std::string_view line, std::size_t position, RasterState& state, run::Console& console) {
+bool interpretCompare(std::string_view line, std::size_t position, RasterState& state, report::Console& console) {
     std::array<char, 8> small{};
     std::string large;
-    const std::string_view name = upperCased(spelledName(line, run::skipBlanks(line, position)), small, large);
+    const std::string_view name = upperCased(spelledName(line, text::skipBlanks(line, position)), small, large);
     for (std::string_view delayOperand : kDelayCompareOperands) {
         if (name == delayOperand) {
             record(state, console, kCodeDelay, noEffect, kCyclesCmp);
@@ -268,10 +268,10 @@ bool interpretCompare(std::string_view line, std::size_t position, RasterState& 
 
 }  // namespace
 
-void interpretRasterLine(std::string_view line, RasterState& state, run::Console& console) {
+void interpretRasterLine(std::string_view line, RasterState& state, report::Console& console) {
     if (line.empty()) return;
-    std::size_t position = run::skipBlanks(line, 1);
-    if (run::charAt(line, position) == ';') return;
+    std::size_t position = text::skipBlanks(line, 1);
+    if (text::charAt(line, position) == ';') return;
     if (containsLabelWord(line)) {
         enterLabel(line, state);
         return;

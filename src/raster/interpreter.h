@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "raster/registers.h"
-#include "run/console.h"
-#include "run/listing.h"
+#include "report/console.h"
+#include "text/listing.h"
 
 namespace mchpack::raster {
 
@@ -58,7 +58,7 @@ enum class LabelNumbering { Open, Decimal, Hexadecimal };
 
 // Everything the raster listings change.
 struct RasterState {
-    run::ListingState listing;
+    text::ListingState listing;
     RegisterImage registers{};
     InstructionTable table{};
     LostSlotLog lostSlots;
@@ -67,9 +67,9 @@ struct RasterState {
 
 // Interprets one listing line: records known instructions in the current scan line, carries out
 // their effect on A, X, Y and the register image, and echoes lines that it does not know.
-// Throws HandledStop for a load without "#" or an unknown register, UnhandledError for a label
+// Throws report::HandledStop for a load without "#" or an unknown register, report::UnhandledError for a label
 // whose number does not convert.
-void interpretRasterLine(std::string_view line, RasterState& state, run::Console& console);
+void interpretRasterLine(std::string_view line, RasterState& state, report::Console& console);
 
 // Clears every code-0 slot after the last slot with a non-zero code, in every scan line.
 void trimTrailingDelays(InstructionTable& table);

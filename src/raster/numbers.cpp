@@ -1,7 +1,7 @@
 // Number conversion for the raster listings: one function per rule.
 #include "raster/numbers.h"
 
-#include "run/listing.h"
+#include "text/listing.h"
 
 namespace mchpack::raster {
 
@@ -14,7 +14,7 @@ constexpr std::uint64_t kMaxNegativeDecimal = 0x80000000U;
 constexpr std::uint64_t kMaxUnsigned32 = 0xFFFFFFFFU;
 
 std::size_t skipBlanksAt(std::string_view text, std::size_t position) {
-    while (position < text.size() && run::isBlank(text[position])) ++position;
+    while (position < text.size() && text::isBlank(text[position])) ++position;
     return position;
 }
 

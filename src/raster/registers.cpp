@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "run/errors.h"
-#include "run/messages.h"
+#include "report/errors.h"
+#include "report/messages.h"
 
 namespace mchpack::raster {
 
@@ -40,7 +40,7 @@ std::int32_t lookupRegister(std::string_view name) {
     for (std::size_t row = 0; row < kRegisterCount; ++row) {
         if (kPackedNames[row] == key) return static_cast<std::int32_t>(kRegisterNameTable[row].address - kChipBase);
     }
-    throw run::HandledStop({std::string(run::kRegisterError), std::string(name)});
+    throw report::HandledStop({std::string(report::kRegisterError), std::string(name)});
 }
 
 void storeRegister(RegisterImage& image, std::uint8_t number, std::uint8_t value) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "output/combined_file.h"
-#include "run/messages.h"
+#include "report/messages.h"
 
 namespace mchpack::run {
 
@@ -14,17 +14,17 @@ namespace {
 
 // Runs one step of the run; an unhandled error that passes through it names the step as a frame.
 template <typename Step>
-void inStep(Place place, Step step) {
+void inStep(report::Place place, Step step) {
     try {
         step();
-    } catch (UnhandledError& error) {
+    } catch (report::UnhandledError& error) {
         error.addFrame(place);
         throw;
     }
 }
 
 // The eight upper-case hexadecimal digits of a place code.
-std::string hexPlace(Place place) {
+std::string hexPlace(report::Place place) {
     constexpr std::string_view kDigits = "0123456789ABCDEF";
     auto code = static_cast<std::uint32_t>(place);
     std::string digits(8, '0');
@@ -35,41 +35,41 @@ std::string hexPlace(Place place) {
 }  // namespace
 
 void reportMissingFile(std::string_view name) {
-    std::string message(kCannotOpenFile);
-    message.append(name).append(kCannotOpenFileEnd);
-    throw HandledStop({std::string(), std::move(message)});
+    std::string message(report::kCannotOpenFile);
+    message.append(name).append(report::kCannotOpenFileEnd);
+    throw report::HandledStop({std::string(), std::move(message)});
 }
 
-void readListing(Environment& environment, std::string_view name, const LineHandler& handler) {
+void readListing(platform::Environment& environment, std::string_view name, const text::LineHandler& handler) {
     if (!environment.fileExists(name)) reportMissingFile(name);
-    ListingSplitter splitter;
+    text::ListingSplitter splitter;
     environment.readFile(name, [&](std::string_view bytes) { return splitter.feed(bytes, handler); });
     splitter.finish(handler);
 }
 
-void writeCombinedFile(const ConversionState& state, Environment& environment) {
-    if (!environment.fileExists(kBitmapFile)) reportMissingFile(kBitmapFile);
+void writeCombinedFile(const ConversionState& state, platform::Environment& environment) {
+    if (!environment.fileExists(report::kBitmapFile)) reportMissingFile(report::kBitmapFile);
     std::vector<std::uint8_t> bitmap;
-    environment.readFile(kBitmapFile, [&](std::string_view bytes) {
+    environment.readFile(report::kBitmapFile, [&](std::string_view bytes) {
         const std::size_t wanted = std::min(bytes.size(), output::kBitmapReadLimit - bitmap.size());
         bitmap.insert(bitmap.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(wanted));
         return bitmap.size() < output::kBitmapReadLimit;
     });
     const output::CombinedFile file =
         output::layOutCombinedFile({state.raster.registers, state.pmg, state.snapshot}, bitmap);
-    environment.replaceFile(kOutputFile, file);
+    environment.replaceFile(report::kOutputFile, file);
 }
 
-void runConversion(ConversionState& state, Environment& environment) {
+void runConversion(ConversionState& state, platform::Environment& environment) {
     raster::RasterState& raster = state.raster;
-    const LineHandler interpret = [&](std::string_view line) {
+    const text::LineHandler interpret = [&](std::string_view line) {
         raster::interpretRasterLine(line, raster, environment);
     };
 
     raster.listing = {-1, 0};
     raster.labelNumbering = raster::LabelNumbering::Open;
     raster.lostSlots.enabled = true;
-    inStep(Place::RasterPass, [&] { readListing(environment, kRasterListing, interpret); });
+    inStep(report::Place::RasterPass, [&] { readListing(environment, report::kRasterListing, interpret); });
     raster::trimTrailingDelays(raster.table);
     state.snapshot = raster.table;
 
@@ -78,52 +78,53 @@ void runConversion(ConversionState& state, Environment& environment) {
     raster.listing = {0, 0};
     raster.labelNumbering = raster::LabelNumbering::Open;  // each listing numbers its labels its own way
     raster.lostSlots.enabled = false;
-    inStep(Place::InitPass, [&] { readListing(environment, kInitListing, interpret); });
+    inStep(report::Place::InitPass, [&] { readListing(environment, report::kInitListing, interpret); });
     raster::applyFixedOverrides(raster.registers);
 
     raster.listing.slotCounter = 0;
-    inStep(Place::PmgPass, [&] {
-        readListing(environment, kPmgListing,
+    inStep(report::Place::PmgPass, [&] {
+        readListing(environment, report::kPmgListing,
                     [&](std::string_view line) { pmg::decodePmgLine(line, raster.listing, state.pmg); });
     });
-    inStep(Place::CombinedFile, [&] { writeCombinedFile(state, environment); });
+    inStep(report::Place::CombinedFile, [&] { writeCombinedFile(state, environment); });
 }
 
-std::vector<std::string> unhandledErrorReport(const UnhandledError& error) {
+std::vector<std::string> unhandledErrorReport(const report::UnhandledError& error) {
     std::vector<std::string> lines;
-    lines.push_back(std::string(kUnhandledAt) + hexPlace(error.frames().front()) + ":");
+    lines.push_back(std::string(report::kUnhandledAt) + hexPlace(error.frames().front()) + ":");
     lines.push_back(error.kind() + ": " + error.message());
-    for (Place frame : error.frames()) lines.push_back(std::string(kFramePrefix) + hexPlace(frame));
+    for (report::Place frame : error.frames()) lines.push_back(std::string(report::kFramePrefix) + hexPlace(frame));
     lines.emplace_back();
     return lines;
 }
 
 namespace {
 
-int reportUnhandled(Environment& environment, UnhandledError& error) {
-    error.addFrame(Place::Run);
+int reportUnhandled(platform::Environment& environment, report::UnhandledError& error) {
+    error.addFrame(report::Place::Run);
     for (const std::string& line : unhandledErrorReport(error)) environment.printErrorLine(line);
-    return kStatusUnhandled;
+    return report::kStatusUnhandled;
 }
 
 }  // namespace
 
-int convertInDirectory(Environment& environment) {
+int convertInDirectory(platform::Environment& environment) {
     try {
         try {
             auto state = std::make_unique<ConversionState>();
             runConversion(*state, environment);
-        } catch (const HandledStop& stop) {
-            inStep(Place::MessageOutput, [&] {
+        } catch (const report::HandledStop& stop) {
+            inStep(report::Place::MessageOutput, [&] {
                 for (const std::string& line : stop.lines()) environment.printLine(line);
             });
         } catch (const std::bad_alloc&) {
-            throw UnhandledError(kOutOfMemoryKind, std::string(kOutOfMemory), Place::OutOfMemory);
+            throw report::UnhandledError(report::kOutOfMemoryKind, std::string(report::kOutOfMemory),
+                                         report::Place::OutOfMemory);
         }
-    } catch (UnhandledError& error) {
+    } catch (report::UnhandledError& error) {
         return reportUnhandled(environment, error);
     }
-    return kStatusDone;
+    return report::kStatusDone;
 }
 
 }  // namespace mchpack::run

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/environment.h"
 #include "pmg/decoder.h"
 #include "raster/interpreter.h"
-#include "run/environment.h"
-#include "run/errors.h"
-#include "run/listing.h"
+#include "report/errors.h"
+#include "text/listing.h"
 
 namespace mchpack::run {
 
@@ -23,20 +23,20 @@ struct ConversionState {
 [[noreturn]] void reportMissingFile(std::string_view name);
 
 // Hands every line of the listing to `handler`; reports the listing as missing when it does not exist.
-void readListing(Environment& environment, std::string_view name, const LineHandler& handler);
+void readListing(platform::Environment& environment, std::string_view name, const text::LineHandler& handler);
 
 // Tests and reads the bitmap, lays out the combined picture file and replaces "output.mch" by it.
-void writeCombinedFile(const ConversionState& state, Environment& environment);
+void writeCombinedFile(const ConversionState& state, platform::Environment& environment);
 
-// The passes in their order, from the first listing to the written file. Throws HandledStop or
-// UnhandledError where the run ends early.
-void runConversion(ConversionState& state, Environment& environment);
+// The passes in their order, from the first listing to the written file. Throws report::HandledStop or
+// report::UnhandledError where the run ends early.
+void runConversion(ConversionState& state, platform::Environment& environment);
 
 // The report of an unhandled error, line by line, without line ends.
-std::vector<std::string> unhandledErrorReport(const UnhandledError& error);
+std::vector<std::string> unhandledErrorReport(const report::UnhandledError& error);
 
 // A whole run as the program carries it out: converts, prints what ends the run, and gives the
 // exit status.
-int convertInDirectory(Environment& environment);
+int convertInDirectory(platform::Environment& environment);
 
 }  // namespace mchpack::run

@@ -23,9 +23,9 @@ std::optional<std::string> convert(const std::vector<std::string_view>& parts, c
     environment.chunkSize = 5;
     for (std::size_t i = 0; i < parts.size() && i < names.size(); ++i) environment.files[names[i]] = parts[i];
     const int status = run::convertInDirectory(environment);
-    FUZZ_CHECK(status == run::kStatusDone || status == run::kStatusUnhandled);
+    FUZZ_CHECK(status == report::kStatusDone || status == report::kStatusUnhandled);
     std::optional<std::string> output = environment.file("output.mch");
-    if (status == run::kStatusUnhandled) FUZZ_CHECK(!output && !environment.err.empty());
+    if (status == report::kStatusUnhandled) FUZZ_CHECK(!output && !environment.err.empty());
     if (output) FUZZ_CHECK(output->size() == 30833);
     // Warnings are bounded: at most ten scan lines past the table are named, then one closing line.
     std::size_t pastEnd = 0;

@@ -11,7 +11,7 @@ using namespace mchpack;
 // Input: the fill level (4 bytes), then the line.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4) return 0;
-    run::ListingState listing{0, 0};
+    text::ListingState listing{0, 0};
     std::memcpy(&listing.slotCounter, data, 4);
     if (listing.slotCounter < 0) listing.slotCounter = 0;  // the run never makes it negative
     listing.slotCounter %= 2000;                           // mostly inside the stream, sometimes past it

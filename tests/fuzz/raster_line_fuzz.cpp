@@ -6,7 +6,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "raster/interpreter.h"
-#include "run/errors.h"
+#include "report/errors.h"
 #include "support/recording_console.h"
 
 using namespace mchpack;
@@ -65,10 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool stopped = false;
     try {
         raster::interpretRasterLine(line, state, console);
-    } catch (const run::HandledStop& stop) {
+    } catch (const report::HandledStop& stop) {
         stopped = true;
         FUZZ_CHECK(stop.lines().size() == 2);
-    } catch (const run::UnhandledError& error) {
+    } catch (const report::UnhandledError& error) {
         stopped = true;
         FUZZ_CHECK(error.kind() == "EConvertError");
     }

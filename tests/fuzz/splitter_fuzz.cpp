@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "run/listing.h"
+#include "text/listing.h"
 
 using namespace mchpack;
 
@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     unsigned chunkSeed = data[0];
 
     Lines lines;
-    const run::LineHandler collect = [&](std::string_view line) { lines.emplace_back(line); };
-    run::ListingSplitter splitter;
+    const text::LineHandler collect = [&](std::string_view line) { lines.emplace_back(line); };
+    text::ListingSplitter splitter;
     std::size_t at = 0;
     while (at < bytes.size()) {
         chunkSeed = chunkSeed * 1103515245U + 12345U;

@@ -19,7 +19,7 @@ struct Decoded {
 
 Decoded decode(const std::vector<std::string>& lines) {
     PmgStream stream{};
-    run::ListingState listing{0, 0};
+    text::ListingState listing{0, 0};
     for (const std::string& line : lines) decodePmgLine(line, listing, stream);
     const auto end = std::min(static_cast<std::size_t>(listing.slotCounter), stream.size());
     return {Bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(end)), listing.slotCounter};

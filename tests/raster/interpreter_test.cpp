@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "run/errors.h"
+#include "report/errors.h"
 #include "support/recording_console.h"
 
 namespace mchpack::raster {
@@ -28,7 +28,7 @@ RasterState freshState() {
     return state;
 }
 
-void interpretAll(const Lines& lines, RasterState& state, run::Console& console) {
+void interpretAll(const Lines& lines, RasterState& state, report::Console& console) {
     for (const std::string& line : lines) interpretRasterLine(line, state, console);
 }
 
@@ -194,7 +194,7 @@ TEST(InterpretTest, LoadWithoutHashEndsTheRunWithItsCharacterAndTheLine) {
         try {
             interpretRasterLine(c.line, state, console);
             ADD_FAILURE() << c.line;
-        } catch (const run::HandledStop& stop) {
+        } catch (const report::HandledStop& stop) {
             EXPECT_EQ(stop.lines(), (Lines{c.first, c.line}));
         }
         EXPECT_EQ(state.listing.slotCounter, 0) << c.line;
@@ -214,7 +214,7 @@ TEST(InterpretTest, StoreToUnknownRegisterEndsTheRunBeforeRecording) {
         try {
             interpretRasterLine(c.line, state, console);
             ADD_FAILURE() << c.line;
-        } catch (const run::HandledStop& stop) {
+        } catch (const report::HandledStop& stop) {
             EXPECT_EQ(stop.lines(), (Lines{"Error", c.name}));
         }
         EXPECT_EQ(state.listing.slotCounter, 1) << c.line;
@@ -239,7 +239,7 @@ TEST(InterpretTest, LabelThatDoesNotConvertIsAnUnhandledConvertError) {
         try {
             interpretRasterLine(c.line, state, console);
             ADD_FAILURE() << c.line;
-        } catch (const run::UnhandledError& error) {
+        } catch (const report::UnhandledError& error) {
             EXPECT_EQ(error.kind(), "EConvertError");
             EXPECT_EQ(error.message(), c.message);
         }
@@ -303,7 +303,7 @@ TEST(LabelNumberingTest, LabelsThatDoNotConvertInTheirListingsNumberingEndTheRun
         try {
             interpretRasterLine(c.labels.back(), state, console);
             ADD_FAILURE() << c.labels.back();
-        } catch (const run::UnhandledError& error) {
+        } catch (const report::UnhandledError& error) {
             EXPECT_EQ(error.kind(), "EConvertError");
             EXPECT_EQ(error.message(), c.message);
         }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "run/errors.h"
+#include "report/errors.h"
 
 namespace mchpack::raster {
 namespace {
@@ -25,7 +25,7 @@ TEST(LookupRegisterTest, AnyOtherNameEndsTheRunWithErrorAndTheName) {
         try {
             lookupRegister(name);
             ADD_FAILURE() << name << " was found";
-        } catch (const run::HandledStop& stop) {
+        } catch (const report::HandledStop& stop) {
             EXPECT_EQ(stop.lines(), (std::vector<std::string>{"Error", name}));
         }
     }

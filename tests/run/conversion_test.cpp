@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "run/messages.h"
+#include "report/messages.h"
 #include "support/memory_environment.h"
 
 namespace mchpack::run {
@@ -42,7 +42,7 @@ std::string bytesAt(const std::string& file, std::size_t offset, std::size_t siz
 
 TEST(ConversionTest, CompleteRunWritesTheFileAndEchoesUnknownLines) {
     testing::MemoryEnvironment environment = picture();
-    EXPECT_EQ(convertInDirectory(environment), kStatusDone);
+    EXPECT_EQ(convertInDirectory(environment), report::kStatusDone);
     EXPECT_EQ(environment.out, "\tfoo\r\n");
     EXPECT_EQ(environment.err, "");
     const std::string file = environment.file("output.mch").value();
@@ -68,7 +68,7 @@ TEST(ConversionTest, CompleteRunWritesTheFileAndEchoesUnknownLines) {
 
 TEST(ConversionTest, LineEndsDoNotChangeTheResult) {
     testing::MemoryEnvironment crlf = picture();
-    ASSERT_EQ(convertInDirectory(crlf), kStatusDone);
+    ASSERT_EQ(convertInDirectory(crlf), report::kStatusDone);
     for (const char* lineEnd : {"\n", "\r"}) {
         testing::MemoryEnvironment other = picture();
         for (auto& [name, bytes] : other.files) {
@@ -87,7 +87,7 @@ TEST(ConversionTest, LineEndsDoNotChangeTheResult) {
             bytes = converted;
         }
         other.chunkSize = 1;
-        ASSERT_EQ(convertInDirectory(other), kStatusDone);
+        ASSERT_EQ(convertInDirectory(other), report::kStatusDone);
         EXPECT_EQ(other.file("output.mch"), crlf.file("output.mch"));
         EXPECT_EQ(other.out, crlf.out);
     }
@@ -112,13 +112,13 @@ TEST(ConversionTest, FirstMissingFileInRunOrderIsReportedAfterTheEarlierPasses) 
         testing::MemoryEnvironment environment = picture();
         environment.files.erase(c.missing);
         environment.files["output.mch"] = "earlier";
-        EXPECT_EQ(convertInDirectory(environment), kStatusDone) << c.missing;
+        EXPECT_EQ(convertInDirectory(environment), report::kStatusDone) << c.missing;
         EXPECT_EQ(environment.out, c.out) << c.missing;
         EXPECT_EQ(environment.filesRead, c.read) << c.missing;
         EXPECT_EQ(environment.file("output.mch"), "earlier") << c.missing;
     }
     testing::MemoryEnvironment empty;
-    EXPECT_EQ(convertInDirectory(empty), kStatusDone);
+    EXPECT_EQ(convertInDirectory(empty), report::kStatusDone);
     EXPECT_EQ(empty.out, "\r\nCannot open file 'output.png.rp'\r\n");
     EXPECT_FALSE(empty.file("output.mch"));
 }
@@ -138,7 +138,7 @@ TEST(ConversionTest, HandledErrorsPrintTheirLinesAfterTheEchoesAndEndWithStatus0
         testing::MemoryEnvironment environment = picture();
         environment.files["output.png.rp"] = c.rp;
         environment.files["output.png.rp.ini"] = c.ini;
-        EXPECT_EQ(convertInDirectory(environment), kStatusDone);
+        EXPECT_EQ(convertInDirectory(environment), report::kStatusDone);
         EXPECT_EQ(environment.out, c.out);
         EXPECT_FALSE(environment.file("output.mch"));
         EXPECT_EQ(environment.err, "");
@@ -148,7 +148,7 @@ TEST(ConversionTest, HandledErrorsPrintTheirLinesAfterTheEchoesAndEndWithStatus0
 TEST(ConversionTest, BadLabelNumberIsReportedOnStandardErrorWithStatus217) {
     testing::MemoryEnvironment environment = picture();
     environment.files["output.png.rp"] = "line0\n jmp x\nline12:\n";
-    EXPECT_EQ(convertInDirectory(environment), kStatusUnhandled);
+    EXPECT_EQ(convertInDirectory(environment), report::kStatusUnhandled);
     EXPECT_EQ(environment.out, " jmp x\r\n");
     EXPECT_EQ(environment.err,
               "An unhandled exception occurred at $00000101:\r\n"
@@ -165,7 +165,7 @@ TEST(ConversionTest, EachRasterListingDecidesItsOwnLabelNumbering) {
     testing::MemoryEnvironment environment = picture();
     environment.files["output.png.rp"] = "line10\n lda #1\n sta COLBAK\nline11\n nop\n";
     environment.files["output.png.rp.ini"] = "lineA\n lda #7\n sta COLOR0\n";
-    ASSERT_EQ(convertInDirectory(environment), kStatusDone);
+    ASSERT_EQ(convertInDirectory(environment), report::kStatusDone);
     const std::string file = environment.file("output.mch").value();
     EXPECT_EQ(bytesAt(file, kRasterBlock + std::size_t{58} * 10, 6), "\0\0\x01\x01\x81\x1A"s);
     EXPECT_EQ(bytesAt(file, 11040, 1), "\x07");
@@ -175,7 +175,7 @@ TEST(ConversionTest, EachRasterListingDecidesItsOwnLabelNumbering) {
     environment = picture();
     environment.files["output.png.rp"] = "lineA\n nop\n";
     environment.files["output.png.rp.ini"] = "line10\nlineA\n";
-    EXPECT_EQ(convertInDirectory(environment), kStatusUnhandled);
+    EXPECT_EQ(convertInDirectory(environment), report::kStatusUnhandled);
     EXPECT_EQ(environment.err.substr(environment.err.find("\r\n") + 2, 42),
               "EConvertError: \"A\" is an invalid integer\r\n");
 }
@@ -198,7 +198,7 @@ TEST(ConversionTest, InputOutputFailuresEndTheRunWith217AndKeepTheEarlierFile) {
         testing::MemoryEnvironment environment = picture();
         environment.files["output.mch"] = "earlier";
         c.breakIt(environment);
-        EXPECT_EQ(convertInDirectory(environment), kStatusUnhandled) << c.name;
+        EXPECT_EQ(convertInDirectory(environment), report::kStatusUnhandled) << c.name;
         EXPECT_EQ(environment.file("output.mch"), "earlier") << c.name;
         const std::string& err = environment.err;
         EXPECT_EQ(err.substr(0, 36), "An unhandled exception occurred at $") << c.name;
@@ -211,7 +211,7 @@ TEST(ConversionTest, InputOutputFailuresEndTheRunWith217AndKeepTheEarlierFile) {
 TEST(ConversionTest, MissingFileReportThatCannotBePrintedIsUnhandled) {
     testing::MemoryEnvironment environment;
     environment.stdoutFails = true;
-    EXPECT_EQ(convertInDirectory(environment), kStatusUnhandled);
+    EXPECT_EQ(convertInDirectory(environment), report::kStatusUnhandled);
     EXPECT_EQ(environment.err,
               "An unhandled exception occurred at $00000301:\r\n"
               "EInOutError: Disk Full\r\n"
@@ -225,7 +225,7 @@ TEST(ConversionTest, SnapshotIsTakenBeforeTheIniListingAndTheTrimDoesNotReachIt)
     testing::MemoryEnvironment environment = picture();
     environment.files["output.png.rp"] = "line0\n lda #1\n nop\n";
     environment.files["output.png.rp.ini"] = " nop\n nop\n nop\n lda #2\nline1\n sta COLBAK\n";
-    ASSERT_EQ(convertInDirectory(environment), kStatusDone);
+    ASSERT_EQ(convertInDirectory(environment), report::kStatusDone);
     const std::string file = environment.file("output.mch").value();
     EXPECT_EQ(bytesAt(file, kRasterBlock, 58), "\0\0\x01\x01"s + std::string(54, '\0'));
     EXPECT_EQ(bytesAt(file, kRasterBlock + 58, 58), std::string(58, '\0'));

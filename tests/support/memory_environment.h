@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "run/environment.h"
-#include "run/errors.h"
-#include "run/messages.h"
+#include "platform/environment.h"
+#include "report/errors.h"
+#include "report/messages.h"
 
 namespace mchpack::testing {
 
-class MemoryEnvironment : public run::Environment {
+class MemoryEnvironment : public platform::Environment {
 public:
     // Files by name; the bytes are handed to readers in chunks of `chunkSize`.
     std::map<std::string, std::string, std::less<>> files;
@@ -30,15 +30,16 @@ public:
 
     void printLine(std::string_view line) override {
         if (stdoutFails)
-            throw run::UnhandledError(run::kInOutErrorKind, std::string(run::kDiskFull), run::Place::WriteStdout);
-        out.append(line).append(run::kLineEnd);
+            throw report::UnhandledError(report::kInOutErrorKind, std::string(report::kDiskFull),
+                                         report::Place::WriteStdout);
+        out.append(line).append(report::kLineEnd);
     }
-    void printErrorLine(std::string_view line) override { err.append(line).append(run::kLineEnd); }
+    void printErrorLine(std::string_view line) override { err.append(line).append(report::kLineEnd); }
     bool fileExists(std::string_view name) override { return files.find(name) != files.end(); }
-    void readFile(std::string_view name, const run::ChunkHandler& handler) override {
+    void readFile(std::string_view name, const platform::ChunkHandler& handler) override {
         filesRead.emplace_back(name);
         if (unreadable.contains(name)) {
-            throw run::UnhandledError(run::kInOutErrorKind, "Input/output error", run::Place::ReadFile);
+            throw report::UnhandledError(report::kInOutErrorKind, "Input/output error", report::Place::ReadFile);
         }
         const std::string& bytes = files.find(name)->second;
         for (std::size_t at = 0; at < bytes.size(); at += chunkSize) {
@@ -47,7 +48,8 @@ public:
     }
     void replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) override {
         if (outputFails)
-            throw run::UnhandledError(run::kInOutErrorKind, std::string(run::kDiskFull), run::Place::WriteOutput);
+            throw report::UnhandledError(report::kInOutErrorKind, std::string(report::kDiskFull),
+                                         report::Place::WriteOutput);
         files[std::string(name)] = std::string(bytes.begin(), bytes.end());
     }
 

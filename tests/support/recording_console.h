@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "run/console.h"
+#include "report/console.h"
 
 namespace mchpack::testing {
 
-class RecordingConsole : public run::Console {
+class RecordingConsole : public report::Console {
 public:
     void printLine(std::string_view line) override { out.emplace_back(line); }
     void printErrorLine(std::string_view line) override { err.emplace_back(line); }

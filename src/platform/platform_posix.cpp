@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "run/errors.h"
-#include "run/messages.h"
-#include "run/platform.h"
-#include "run/temporary_file.h"
+#include "platform/platform.h"
+#include "platform/temporary_file.h"
+#include "report/errors.h"
+#include "report/messages.h"
 
-namespace mchpack::run {
+namespace mchpack::platform {
 
 namespace {
 
@@ -30,24 +30,24 @@ std::string failureText(int error) {
     switch (error) {
         case EACCES:
         case EPERM:
-            return std::string(kAccessDenied);
+            return std::string(report::kAccessDenied);
         case ENOSPC:
         case EDQUOT:
-            return std::string(kDiskFull);
+            return std::string(report::kDiskFull);
         default:
             return std::strerror(error);
     }
 }
 
-[[noreturn]] void failInOut(Place place, int error) {
-    throw UnhandledError(kInOutErrorKind, failureText(error), place);
+[[noreturn]] void failInOut(report::Place place, int error) {
+    throw report::UnhandledError(report::kInOutErrorKind, failureText(error), place);
 }
 
 // Writes the line and its CR LF with as few calls as the descriptor allows. False on any failure,
 // a write cut short to nothing included.
 bool writeLine(int fd, std::string_view line) {
-    std::array<iovec, 2> parts{
-        {{const_cast<char*>(line.data()), line.size()}, {const_cast<char*>(kLineEnd.data()), kLineEnd.size()}}};
+    std::array<iovec, 2> parts{{{const_cast<char*>(line.data()), line.size()},
+                                {const_cast<char*>(report::kLineEnd.data()), report::kLineEnd.size()}}};
     std::size_t first = 0;
     while (first < parts.size()) {
         const ssize_t written = ::writev(fd, &parts[first], static_cast<int>(parts.size() - first));
@@ -130,7 +130,8 @@ PlatformEnvironment::PlatformEnvironment() {
 
 void PlatformEnvironment::printLine(std::string_view line) {
     if (!writeLine(STDOUT_FILENO, line)) {
-        throw UnhandledError(kInOutErrorKind, std::string(kDiskFull), Place::WriteStdout);
+        throw report::UnhandledError(report::kInOutErrorKind, std::string(report::kDiskFull),
+                                     report::Place::WriteStdout);
     }
 }
 
@@ -146,16 +147,16 @@ bool PlatformEnvironment::fileExists(std::string_view name) {
 
 void PlatformEnvironment::readFile(std::string_view name, const ChunkHandler& handler) {
     Descriptor file(::open(std::string(name).c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) failInOut(Place::OpenFile, errno);
+    if (file.get() < 0) failInOut(report::Place::OpenFile, errno);
     // Left uninitialised: only the pages that a read fills are ever touched.
     const auto buffer = std::make_unique_for_overwrite<char[]>(kReadChunk);
     for (;;) {
         const ssize_t got = ::read(file.get(), buffer.get(), kReadChunk);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) failInOut(Place::ReadFile, errno);
+        if (got < 0) failInOut(report::Place::ReadFile, errno);
         if (got == 0 || !handler(std::string_view(buffer.get(), static_cast<std::size_t>(got)))) break;
     }
-    if (!file.close()) failInOut(Place::CloseFile, errno);
+    if (!file.close()) failInOut(report::Place::CloseFile, errno);
 }
 
 void PlatformEnvironment::replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) {
@@ -164,21 +165,21 @@ void PlatformEnvironment::replaceFile(std::string_view name, std::span<const std
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string pattern = directoryOf(target) + "/." + base + ".XXXXXX";
     Descriptor file(::mkstemp(pattern.data()));
-    if (file.get() < 0) failInOut(Place::CreateOutput, errno);
+    if (file.get() < 0) failInOut(report::Place::CreateOutput, errno);
     OutputTemporary temporary(pattern);
-    if (::fchmod(file.get(), modeFor(target)) != 0) failInOut(Place::CreateOutput, errno);
+    if (::fchmod(file.get(), modeFor(target)) != 0) failInOut(report::Place::CreateOutput, errno);
 
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t written = ::write(file.get(), bytes.data() + done, bytes.size() - done);
         if (written < 0 && errno == EINTR) continue;
-        if (written < 0) failInOut(Place::WriteOutput, errno);
-        if (written == 0) failInOut(Place::WriteOutput, ENOSPC);
+        if (written < 0) failInOut(report::Place::WriteOutput, errno);
+        if (written == 0) failInOut(report::Place::WriteOutput, ENOSPC);
         done += static_cast<std::size_t>(written);
     }
-    if (!file.close()) failInOut(Place::WriteOutput, errno);
-    if (::rename(temporary.path().c_str(), target.c_str()) != 0) failInOut(Place::ReplaceOutput, errno);
+    if (!file.close()) failInOut(report::Place::WriteOutput, errno);
+    if (::rename(temporary.path().c_str(), target.c_str()) != 0) failInOut(report::Place::ReplaceOutput, errno);
     temporary.keep();
 }
 
-}  // namespace mchpack::run
+}  // namespace mchpack::platform

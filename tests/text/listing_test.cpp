@@ -1,12 +1,12 @@
 // Splitting listings into lines, and column access within a line.
-#include "run/listing.h"
+#include "text/listing.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace mchpack::run {
+namespace mchpack::text {
 namespace {
 
 using namespace std::string_literals;
@@ -98,4 +98,4 @@ TEST(CounterTest, AdvanceStopsAtTheLargestValueInsteadOfWrapping) {
 }
 
 }  // namespace
-}  // namespace mchpack::run
+}  // namespace mchpack::text

@@ -6,18 +6,18 @@
 #include <span>
 #include <string_view>
 
-#include "run/console.h"
+#include "report/console.h"
 
-namespace mchpack::run {
+namespace mchpack::platform {
 
 // Receives the bytes of a file in order, a chunk at a time; returns false when it wants no more.
 using ChunkHandler = std::function<bool(std::string_view)>;
 
-class Environment : public Console {
+class Environment : public report::Console {
 public:
     // Whether a file of that name exists; a directory does not count, a link counts by its target.
     virtual bool fileExists(std::string_view name) = 0;
-    // Opens the file read-only, hands its bytes to `handler` and closes it. Throws UnhandledError
+    // Opens the file read-only, hands its bytes to `handler` and closes it. Throws report::UnhandledError
     // (EInOutError) when it cannot be opened, read or closed.
     virtual void readFile(std::string_view name, const ChunkHandler& handler) = 0;
     // Replaces the content of the file by `bytes`, all or nothing: on failure it throws
@@ -25,4 +25,4 @@ public:
     virtual void replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) = 0;
 };
 
-}  // namespace mchpack::run
+}  // namespace mchpack::platform

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace mchpack::run {
+namespace mchpack::report {
 
 class Console {
 public:
@@ -15,4 +15,4 @@ public:
     virtual ~Console() = default;
 };
 
-}  // namespace mchpack::run
+}  // namespace mchpack::report

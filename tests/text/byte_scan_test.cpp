@@ -1,11 +1,11 @@
 // The vector and word-at-a-time byte searches against a plain reading, at every start and length.
-#include "run/byte_scan.h"
+#include "text/byte_scan.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace mchpack::run {
+namespace mchpack::text {
 namespace {
 
 using namespace std::string_literals;
@@ -47,4 +47,4 @@ TEST(ByteScanTest, FindLetterFindsBothCasesAndNothingElse) {
 }
 
 }  // namespace
-}  // namespace mchpack::run
+}  // namespace mchpack::text

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string_view>
 
-namespace mchpack::run {
+namespace mchpack::text {
 
 // The position in a listing pass. In the raster listings: the scan line that instructions go to
 // (negative: ignore all but labels) and the slot that the next instruction fills. In the
@@ -83,4 +83,4 @@ private:
     bool ended_ = false;    // a Ctrl-Z was seen
 };
 
-}  // namespace mchpack::run
+}  // namespace mchpack::text

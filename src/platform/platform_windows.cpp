@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "run/errors.h"
-#include "run/messages.h"
-#include "run/platform.h"
-#include "run/temporary_file.h"
+#include "platform/platform.h"
+#include "platform/temporary_file.h"
+#include "report/errors.h"
+#include "report/messages.h"
 
-namespace mchpack::run {
+namespace mchpack::platform {
 
 namespace {
 
@@ -26,10 +26,10 @@ std::string failureText(DWORD error) {
         case ERROR_ACCESS_DENIED:
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
-            return std::string(kAccessDenied);
+            return std::string(report::kAccessDenied);
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
-            return std::string(kDiskFull);
+            return std::string(report::kDiskFull);
         default:
             break;
     }
@@ -45,8 +45,8 @@ std::string failureText(DWORD error) {
     return message;
 }
 
-[[noreturn]] void failInOut(Place place, DWORD error) {
-    throw UnhandledError(kInOutErrorKind, failureText(error), place);
+[[noreturn]] void failInOut(report::Place place, DWORD error) {
+    throw report::UnhandledError(report::kInOutErrorKind, failureText(error), place);
 }
 
 bool writeAll(HANDLE handle, std::string_view bytes) {
@@ -62,7 +62,7 @@ bool writeAll(HANDLE handle, std::string_view bytes) {
 bool writeLine(DWORD stream, std::string_view line) {
     const HANDLE handle = ::GetStdHandle(stream);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
-    return writeAll(handle, line) && writeAll(handle, kLineEnd);
+    return writeAll(handle, line) && writeAll(handle, report::kLineEnd);
 }
 
 // Closes a handle when it goes out of scope, unless it was closed on purpose.
@@ -123,7 +123,8 @@ PlatformEnvironment::PlatformEnvironment() = default;
 
 void PlatformEnvironment::printLine(std::string_view line) {
     if (!writeLine(STD_OUTPUT_HANDLE, line)) {
-        throw UnhandledError(kInOutErrorKind, std::string(kDiskFull), Place::WriteStdout);
+        throw report::UnhandledError(report::kInOutErrorKind, std::string(report::kDiskFull),
+                                     report::Place::WriteStdout);
     }
 }
 
@@ -148,37 +149,37 @@ void PlatformEnvironment::readFile(std::string_view name, const ChunkHandler& ha
     // Other programs may read the file meanwhile, but not write it.
     Handle file(::CreateFileA(std::string(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file.valid()) failInOut(Place::OpenFile, ::GetLastError());
+    if (!file.valid()) failInOut(report::Place::OpenFile, ::GetLastError());
     // Left uninitialised: only the pages that a read fills are ever touched.
     const auto buffer = std::make_unique_for_overwrite<char[]>(kReadChunk);
     for (;;) {
         DWORD got = 0;
         if (::ReadFile(file.get(), buffer.get(), kReadChunk, &got, nullptr) == 0) {
-            failInOut(Place::ReadFile, ::GetLastError());
+            failInOut(report::Place::ReadFile, ::GetLastError());
         }
         if (got == 0 || !handler(std::string_view(buffer.get(), got))) break;
     }
-    if (!file.close()) failInOut(Place::CloseFile, ::GetLastError());
+    if (!file.close()) failInOut(report::Place::CloseFile, ::GetLastError());
 }
 
 void PlatformEnvironment::replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) {
     const std::string target = followLinks(std::string(name));
     std::vector<char> temporaryName(MAX_PATH + 1);
     if (::GetTempFileNameA(directoryOf(target).c_str(), "mch", 0, temporaryName.data()) == 0) {
-        failInOut(Place::CreateOutput, ::GetLastError());
+        failInOut(report::Place::CreateOutput, ::GetLastError());
     }
     OutputTemporary temporary(temporaryName.data());
     Handle file(::CreateFileA(temporary.path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                               nullptr));
-    if (!file.valid()) failInOut(Place::CreateOutput, ::GetLastError());
+    if (!file.valid()) failInOut(report::Place::CreateOutput, ::GetLastError());
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!writeAll(file.get(), content)) failInOut(Place::WriteOutput, ::GetLastError());
-    if (!file.close()) failInOut(Place::WriteOutput, ::GetLastError());
+    if (!writeAll(file.get(), content)) failInOut(report::Place::WriteOutput, ::GetLastError());
+    if (!file.close()) failInOut(report::Place::WriteOutput, ::GetLastError());
     if (::MoveFileExA(temporary.path().c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ==
         0) {
-        failInOut(Place::ReplaceOutput, ::GetLastError());
+        failInOut(report::Place::ReplaceOutput, ::GetLastError());
     }
     temporary.keep();
 }
 
-}  // namespace mchpack::run
+}  // namespace mchpack::platform

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace mchpack::run {
+namespace mchpack::text {
 
 namespace scan {
 
@@ -103,4 +103,4 @@ inline std::size_t findLetter(std::string_view text, std::size_t from, char lowe
     return scan::findLetterByWords(text, from, lower);
 }
 
-}  // namespace mchpack::run
+}  // namespace mchpack::text

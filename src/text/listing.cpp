@@ -1,14 +1,14 @@
 // The listing line splitter.
-#include "run/listing.h"
+#include "text/listing.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "run/byte_scan.h"
+#include "text/byte_scan.h"
 
-namespace mchpack::run {
+namespace mchpack::text {
 
 namespace {
 
@@ -83,4 +83,4 @@ void ListingSplitter::finish(const LineHandler& handler) {
     ended_ = true;
 }
 
-}  // namespace mchpack::run
+}  // namespace mchpack::text

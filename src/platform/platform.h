@@ -1,9 +1,9 @@
 // The machine's own calls, behind the environment: platform_posix.cpp or platform_windows.cpp.
 #pragma once
 
-#include "run/environment.h"
+#include "platform/environment.h"
 
-namespace mchpack::run {
+namespace mchpack::platform {
 
 // The real file system and standard streams of the process.
 class PlatformEnvironment final : public Environment {
@@ -18,4 +18,4 @@ public:
     void replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) override;
 };
 
-}  // namespace mchpack::run
+}  // namespace mchpack::platform

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace mchpack::run {
+namespace mchpack::report {
 
 // Input and output files, always in the current directory.
 inline constexpr std::string_view kRasterListing = "output.png.rp";
@@ -45,4 +45,4 @@ inline constexpr std::string_view kWarningPastEnd = " is past the last scan line
 inline constexpr std::string_view kWarningPastEndSummed =
     "Warning: more scan lines past the last scan line 239 are left out; only the first 10 are named";
 
-}  // namespace mchpack::run
+}  // namespace mchpack::report

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace mchpack::run {
+namespace mchpack::report {
 
 // A handled error: its lines go to standard output and the run ends with status 0.
 class HandledStop : public std::exception {
@@ -70,4 +70,4 @@ private:
 inline constexpr int kStatusDone = 0;
 inline constexpr int kStatusUnhandled = 217;
 
-}  // namespace mchpack::run
+}  // namespace mchpack::report

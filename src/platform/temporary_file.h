@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-namespace mchpack::run {
+namespace mchpack::platform {
 
 // Owns the name of a temporary file and removes the file with `Remove` when it goes out of scope,
 // unless keep() says it was moved into place.
@@ -24,4 +24,4 @@ private:
     std::string path_;
 };
 
-}  // namespace mchpack::run
+}  // namespace mchpack::platform
