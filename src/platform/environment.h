@@ -23,6 +23,11 @@ public:
     // Replaces the content of the file by `bytes`, all or nothing: on failure it throws
     // UnhandledError (EInOutError) and the former content stays.
     virtual void replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) = 0;
+    // Makes the directory and any of its parents that are missing. Throws report::UnhandledError
+    // (EInOutError) when one cannot be made or a part of the path is no directory.
+    virtual void makeDirectories(std::string_view path) = 0;
+    // Removes the file, if it is there; a failure is not reported.
+    virtual void removeFile(std::string_view name) = 0;
 };
 
 }  // namespace mchpack::platform

@@ -16,6 +16,8 @@ public:
     bool fileExists(std::string_view name) override;
     void readFile(std::string_view name, const ChunkHandler& handler) override;
     void replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) override;
+    void makeDirectories(std::string_view path) override;
+    void removeFile(std::string_view name) override;
 };
 
 }  // namespace mchpack::platform

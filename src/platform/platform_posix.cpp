@@ -87,10 +87,10 @@ private:
     int fd_;
 };
 
-void removeFile(const std::string& path) {
+void unlinkFile(const std::string& path) {
     ::unlink(path.c_str());
 }
-using OutputTemporary = TemporaryFile<removeFile>;
+using OutputTemporary = TemporaryFile<unlinkFile>;
 
 std::string directoryOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -180,6 +180,25 @@ void PlatformEnvironment::replaceFile(std::string_view name, std::span<const std
     if (!file.close()) failInOut(report::Place::WriteOutput, errno);
     if (::rename(temporary.path().c_str(), target.c_str()) != 0) failInOut(report::Place::ReplaceOutput, errno);
     temporary.keep();
+}
+
+void PlatformEnvironment::makeDirectories(std::string_view path) {
+    const std::string whole(path);
+    // Each parent first: the path up to every slash that ends a name, then the whole path.
+    for (std::size_t slash = whole.find('/', 1);; slash = whole.find('/', slash + 1)) {
+        const std::string part = whole.substr(0, slash);
+        struct stat status {};
+        if (::stat(part.c_str(), &status) == 0) {
+            if (!S_ISDIR(status.st_mode)) failInOut(report::Place::MakeDirectory, ENOTDIR);
+        } else if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+            failInOut(report::Place::MakeDirectory, errno);
+        }
+        if (slash == std::string::npos) break;
+    }
+}
+
+void PlatformEnvironment::removeFile(std::string_view name) {
+    unlinkFile(std::string(name));
 }
 
 }  // namespace mchpack::platform

@@ -112,10 +112,10 @@ std::string directoryOf(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-void removeFile(const std::string& path) {
+void deleteFile(const std::string& path) {
     ::DeleteFileA(path.c_str());
 }
-using OutputTemporary = TemporaryFile<removeFile>;
+using OutputTemporary = TemporaryFile<deleteFile>;
 
 }  // namespace
 
@@ -180,6 +180,29 @@ void PlatformEnvironment::replaceFile(std::string_view name, std::span<const std
         failInOut(report::Place::ReplaceOutput, ::GetLastError());
     }
     temporary.keep();
+}
+
+void PlatformEnvironment::makeDirectories(std::string_view path) {
+    const std::string whole(path);
+    // Each parent first: the path up to every separator that ends a name, then the whole path. A
+    // drive ("C:") or the root is never made.
+    for (std::size_t separator = whole.find_first_of("\\/", 1);;
+         separator = whole.find_first_of("\\/", separator + 1)) {
+        const std::string part = whole.substr(0, separator);
+        const bool isDrive = part.size() == 2 && part[1] == ':';
+        const DWORD attributes = ::GetFileAttributesA(part.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) failInOut(report::Place::MakeDirectory, ERROR_DIRECTORY);
+        } else if (!isDrive && ::CreateDirectoryA(part.c_str(), nullptr) == 0 &&
+                   ::GetLastError() != ERROR_ALREADY_EXISTS) {
+            failInOut(report::Place::MakeDirectory, ::GetLastError());
+        }
+        if (separator == std::string::npos) break;
+    }
+}
+
+void PlatformEnvironment::removeFile(std::string_view name) {
+    deleteFile(std::string(name));
 }
 
 }  // namespace mchpack::platform

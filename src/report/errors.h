@@ -33,6 +33,7 @@ enum class Place : std::uint32_t {
     CreateOutput = 0x00000401,
     WriteOutput = 0x00000402,
     ReplaceOutput = 0x00000403,
+    MakeDirectory = 0x00000404,
     OutOfMemory = 0x00000501,
     RasterPass = 0x00001002,
     InitPass = 0x00001006,

@@ -1,6 +1,7 @@
 // The converter's own texts: file names, messages and report lines, exactly as they are printed.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 namespace mchpack::report {
@@ -44,5 +45,34 @@ inline constexpr std::string_view kWarningPastEnd = " is past the last scan line
 // Printed once, in place of the warning for the eleventh distinct scan line past the table.
 inline constexpr std::string_view kWarningPastEndSummed =
     "Warning: more scan lines past the last scan line 239 are left out; only the first 10 are named";
+
+// mchunpack's texts. Its messages begin with the program's name; FILE and DIR stand for the
+// names that the user gave.
+inline constexpr std::string_view kUnpackName = "mchunpack";
+inline constexpr std::array<std::string_view, 13> kUnpackHelp{
+    "Usage: mchunpack [--force] FILE DIR",
+    "       mchunpack --check FILE",
+    "Reads FILE, a combined picture file of 30833 bytes as mchpack writes it, and writes the four",
+    "files output.png.rp, output.png.rp.ini, output.png.pmg and output.png.mic into DIR (made when",
+    "missing). Running mchpack in DIR then gives back FILE byte for byte.",
+    "",
+    "  --check    only read FILE and say whether mchpack can rebuild it",
+    "  --force    replace those four files where DIR already holds them",
+    "  --help     show this text",
+    "  --version  show the version",
+    "",
+    "Exit status: 0 done, 1 FILE is not one that mchpack can rebuild, 2 a usage or file-system",
+    "error.",
+};
+inline constexpr std::string_view kUnpackTryHelp =
+    "Usage: mchunpack [--force] FILE DIR, or mchunpack --check FILE; "
+    "mchunpack --help tells more.";
+inline constexpr std::string_view kUnpackNotAFile = "there is no such file; check the name";
+inline constexpr std::string_view kUnpackRefused =
+    " is not a file that mchpack can rebuild. Where it departs from one:";
+inline constexpr std::string_view kUnpackRefusedAdvice =
+    "Check that it is the file you meant: mchpack writes such files, and a change made to one since shows here.";
+inline constexpr std::string_view kUnpackNothingWritten = "Nothing was written.";
+inline constexpr std::string_view kUnpackRebuildable = ": a combined picture file that mchpack rebuilds byte for byte";
 
 }  // namespace mchpack::report

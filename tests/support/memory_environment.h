@@ -22,11 +22,13 @@ public:
     std::set<std::string, std::less<>> unreadable;  // exist, but reading them fails
     std::size_t chunkSize = 7;
     bool stdoutFails = false;
-    bool outputFails = false;  // replacing a file fails
+    bool outputFails = false;                       // replacing any file fails
+    std::set<std::string, std::less<>> unwritable;  // replacing these files fails
 
     std::string out;  // standard output bytes
     std::string err;  // standard error bytes
     std::vector<std::string> filesRead;
+    std::set<std::string, std::less<>> directories;  // made by makeDirectories
 
     void printLine(std::string_view line) override {
         if (stdoutFails)
@@ -47,10 +49,21 @@ public:
         }
     }
     void replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) override {
-        if (outputFails)
+        if (outputFails || unwritable.contains(name))
             throw report::UnhandledError(report::kInOutErrorKind, std::string(report::kDiskFull),
                                          report::Place::WriteOutput);
         files[std::string(name)] = std::string(bytes.begin(), bytes.end());
+    }
+
+    void makeDirectories(std::string_view path) override {
+        if (files.contains(path)) {
+            throw report::UnhandledError(report::kInOutErrorKind, "Not a directory", report::Place::MakeDirectory);
+        }
+        directories.emplace(path);
+    }
+    void removeFile(std::string_view name) override {
+        const auto found = files.find(name);
+        if (found != files.end()) files.erase(found);
     }
 
     std::optional<std::string> file(std::string_view name) const {

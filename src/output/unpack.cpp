@@ -1,0 +1,383 @@
+// Reads a combined picture file back: the checks that it can be rebuilt, and its four listings.
+#include "output/unpack.h"
+
+#include <algorithm>
+#include <array>
+
+#include "output/combined_file.h"
+#include "pmg/decoder.h"
+#include "raster/interpreter.h"
+#include "raster/registers.h"
+
+namespace mchpack::output {
+
+namespace {
+
+// The listings are written with the line ends of the optimiser's own listings.
+constexpr std::string_view kEol = "\r\n";
+constexpr std::uint8_t kCodeEmpty = 0;
+constexpr std::size_t kSlotBytes = 2;
+constexpr std::size_t kRecordZeroBytes = 2;
+constexpr std::size_t kHexLineBytes = 16;
+constexpr std::size_t kPmgPage = pmg::kReserveSize;
+
+// Bytes past the player/missile block that the converter never writes: the stream's first bytes.
+constexpr std::size_t kPmgStreamUsed = kPmgFirstByte + blockOf(BlockKind::PmgBytes).size;
+
+std::string hexDigits(std::size_t value, std::size_t width) {
+    constexpr std::string_view kDigits = "0123456789ABCDEF";
+    std::string digits(width, '0');
+    for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit, value >>= 4) *digit = kDigits[value & 0xF];
+    return digits;
+}
+
+std::string hexByte(std::uint8_t value) {
+    return "$" + hexDigits(value, 2);
+}
+
+std::string_view registerName(std::size_t number) {
+    return raster::kRegisterNameTable[number].name;
+}
+
+std::string blockName(const Block& block) {
+    switch (block.kind) {
+        case BlockKind::Cells:
+            return "cell block";
+        case BlockKind::RegisterTable:
+            return std::string(registerName(block.argument)) + " table";
+        case BlockKind::Zeros:
+            return "zero block at " + std::to_string(block.offset);
+        case BlockKind::PmgBytes:
+            return "player/missile block";
+        case BlockKind::RasterRecords:
+            return "raster block";
+        case BlockKind::Constant:
+            return "end of the raster block";
+        case BlockKind::RegisterBlock:
+            return "register block";
+    }
+    return {};
+}
+
+// A departure of one byte.
+Departure single(std::string block, std::size_t offset, std::string expected, std::string found) {
+    return {std::move(block), offset, std::move(expected), std::move(found), 1, 1, "byte"};
+}
+
+// Collects the departures of one rule: the first one in full, the rest as a count.
+class RuleTally {
+public:
+    RuleTally(std::string block, std::string expected, std::size_t total, std::string_view unit)
+        : block_(std::move(block)), expected_(std::move(expected)), total_(total), unit_(unit) {}
+
+    void depart(std::size_t offset, const std::string& found) {
+        if (count_++ == 0) {
+            offset_ = offset;
+            found_ = found;
+        }
+    }
+    void addTo(std::vector<Departure>& departures) const {
+        if (count_ != 0) departures.push_back({block_, offset_, expected_, found_, count_, total_, unit_});
+    }
+
+private:
+    std::string block_;
+    std::string expected_;
+    std::size_t total_;
+    std::string_view unit_;
+    std::size_t count_ = 0;
+    std::size_t offset_ = 0;
+    std::string found_;
+};
+
+void checkCells(std::span<const std::uint8_t> file, const Block& block, std::vector<Departure>& departures) {
+    if (file[block.offset] != kFirstCellAttribute) {
+        departures.push_back(single(blockName(block), block.offset,
+                                    hexByte(kFirstCellAttribute) + " in the first attribute byte",
+                                    hexByte(file[block.offset])));
+    }
+    constexpr std::size_t kCells = kCellRows * kCellColumns;
+    RuleTally others(blockName(block), "$00 in the attribute byte of every cell but the first", kCells - 1, "cells");
+    for (std::size_t at = block.offset + kCellRecordSize; at < block.offset + block.size; at += kCellRecordSize) {
+        if (file[at] != 0) others.depart(at, hexByte(file[at]));
+    }
+    others.addTo(departures);
+}
+
+void checkSameBytes(std::span<const std::uint8_t> file, const Block& block, std::uint8_t value, std::string expected,
+                    std::vector<Departure>& departures) {
+    RuleTally tally(blockName(block), std::move(expected), block.size, "bytes");
+    for (std::size_t at = block.offset; at < block.offset + block.size; ++at) {
+        if (file[at] != value) tally.depart(at, hexByte(file[at]));
+    }
+    tally.addTo(departures);
+}
+
+void checkRegisterTable(std::span<const std::uint8_t> file, const Block& block, std::vector<Departure>& departures) {
+    const std::size_t entry = block.argument;
+    const std::uint8_t value = file[blockOf(BlockKind::RegisterBlock).offset + entry];
+    checkSameBytes(file, block, value,
+                   hexByte(value) + " in all " + std::to_string(block.size) + " bytes, as register block byte " +
+                       std::to_string(entry) + " (" + std::string(registerName(entry)) + ")",
+                   departures);
+}
+
+bool isDelay(raster::InstructionSlot slot) {
+    return slot.code == raster::kCodeDelay &&
+           (slot.operand == raster::kCyclesNop || slot.operand == raster::kCyclesCmp);
+}
+
+bool isEmpty(raster::InstructionSlot slot) {
+    return slot.code == kCodeEmpty && slot.operand == 0;
+}
+
+// A slot that an instruction can give: a load of any byte, a store naming a register, a delay.
+bool isPossible(raster::InstructionSlot slot) {
+    switch (slot.code) {
+        case raster::kCodeLda:
+        case raster::kCodeLdx:
+        case raster::kCodeLdy:
+            return true;
+        case raster::kCodeSta:
+        case raster::kCodeStx:
+        case raster::kCodeSty:
+            return slot.operand < raster::kRegisterCount;
+        default:
+            return isEmpty(slot) || isDelay(slot);
+    }
+}
+
+std::string wherePlaced(std::size_t line, std::size_t slot) {
+    return "(scan line " + std::to_string(line) + ", slot " + std::to_string(slot) + ")";
+}
+
+raster::InstructionSlot slotAt(std::span<const std::uint8_t> file, std::size_t offset) {
+    return {file[offset], file[offset + 1]};
+}
+
+void checkRasterRecords(std::span<const std::uint8_t> file, const Block& block, std::vector<Departure>& departures) {
+    const std::string name = blockName(block);
+    constexpr std::size_t kSlots = raster::kScanLines * raster::kSlotsPerLine;
+    RuleTally zeros(name, "$00 in the two bytes before the slots of every scan line",
+                    raster::kScanLines * kRecordZeroBytes, "bytes");
+    RuleTally impossible(name,
+                         "slots that instructions give: a load (1-3, any byte), a store ($81-$83, register 0-31) "
+                         "or a delay (0 with 2 or 3)",
+                         kSlots, "slots");
+    RuleTally gaps(name, "no empty slot before the last instruction of a scan line", kSlots, "slots");
+    RuleTally delays(name, "no delay after the last load or store of a scan line", kSlots, "slots");
+    for (std::size_t line = 0; line < raster::kScanLines; ++line) {
+        const std::size_t record = block.offset + line * kRasterRecordSize;
+        for (std::size_t at = record; at < record + kRecordZeroBytes; ++at) {
+            if (file[at] != 0) zeros.depart(at, hexByte(file[at]));
+        }
+        const std::size_t firstSlot = record + kRecordZeroBytes;
+        std::size_t used = 0;        // slots up to the last that is not empty
+        std::size_t instructed = 0;  // slots up to the last that is not empty and no delay
+        for (std::size_t slot = 0; slot < raster::kSlotsPerLine; ++slot) {
+            const raster::InstructionSlot here = slotAt(file, firstSlot + slot * kSlotBytes);
+            if (!isPossible(here)) {
+                impossible.depart(
+                    firstSlot + slot * kSlotBytes,
+                    "code " + hexByte(here.code) + " operand " + hexByte(here.operand) + " " + wherePlaced(line, slot));
+            }
+            if (!isEmpty(here)) used = slot + 1;
+            if (!isEmpty(here) && !isDelay(here)) instructed = slot + 1;
+        }
+        for (std::size_t slot = 0; slot < used; ++slot) {
+            const std::size_t at = firstSlot + slot * kSlotBytes;
+            const raster::InstructionSlot here = slotAt(file, at);
+            if (isEmpty(here)) gaps.depart(at, "an empty slot " + wherePlaced(line, slot));
+            if (slot >= instructed && isDelay(here)) {
+                delays.depart(at, "a delay of " + std::to_string(here.operand) + " cycles " + wherePlaced(line, slot));
+            }
+        }
+    }
+    zeros.addTo(departures);
+    impossible.addTo(departures);
+    gaps.addTo(departures);
+    delays.addTo(departures);
+}
+
+void checkRegisterBlock(std::span<const std::uint8_t> file, const Block& block, std::vector<Departure>& departures) {
+    std::array<const raster::FixedOverride*, raster::kRegisterCount> fixed{};
+    for (const raster::FixedOverride& override : raster::kFixedOverrides) fixed[override.entry] = &override;
+    for (std::size_t entry = 0; entry < raster::kRegisterCount; ++entry) {
+        const std::uint8_t found = file[block.offset + entry];
+        if (fixed[entry] == nullptr || found == fixed[entry]->value) continue;
+        departures.push_back(single(blockName(block), block.offset + entry,
+                                    hexByte(fixed[entry]->value) + " in byte " + std::to_string(entry) + " (" +
+                                        std::string(registerName(entry)) + ", which mchpack always sets)",
+                                    hexByte(found)));
+    }
+}
+
+// Appends a line of the listing and its line end.
+void addLine(std::string& listing, std::string_view line) {
+    listing.append(line).append(kEol);
+}
+
+// The source's name as a header comment may show it: control bytes would break the line.
+std::string printable(std::string_view name) {
+    std::string shown(name);
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') c = '?';
+    }
+    return shown;
+}
+
+std::string slotText(raster::InstructionSlot slot) {
+    switch (slot.code) {
+        case raster::kCodeLda:
+            return "\tlda #" + hexByte(slot.operand);
+        case raster::kCodeLdx:
+            return "\tldx #" + hexByte(slot.operand);
+        case raster::kCodeLdy:
+            return "\tldy #" + hexByte(slot.operand);
+        case raster::kCodeSta:
+            return "\tsta " + std::string(registerName(slot.operand));
+        case raster::kCodeStx:
+            return "\tstx " + std::string(registerName(slot.operand));
+        case raster::kCodeSty:
+            return "\tsty " + std::string(registerName(slot.operand));
+        default:
+            return slot.operand == raster::kCyclesNop ? "\tnop" : "\tcmp byt2";
+    }
+}
+
+std::string rasterListing(std::span<const std::uint8_t> file, const std::string& source) {
+    std::string listing;
+    addLine(listing, "; raster program of " + source + ", unpacked by mchunpack");
+    addLine(listing, "; one block per scan line, labelled in decimal");
+    const Block& block = blockOf(BlockKind::RasterRecords);
+    for (std::size_t line = 0; line < raster::kScanLines; ++line) {
+        addLine(listing, "line" + std::to_string(line));
+        const std::size_t firstSlot = block.offset + line * kRasterRecordSize + kRecordZeroBytes;
+        for (std::size_t slot = 0; slot < raster::kSlotsPerLine; ++slot) {
+            const raster::InstructionSlot here = slotAt(file, firstSlot + slot * kSlotBytes);
+            if (isEmpty(here)) break;
+            addLine(listing, slotText(here));
+        }
+    }
+    return listing;
+}
+
+// The registers before the first scan line: every register that the converter does not fix gets
+// its final value, and A, X and Y are loaded last.
+std::string initListing(std::span<const std::uint8_t> file, const std::string& source) {
+    const std::size_t image = blockOf(BlockKind::RegisterBlock).offset;
+    std::array<bool, raster::kRegisterCount> fixed{};
+    for (const raster::FixedOverride& override : raster::kFixedOverrides) fixed[override.entry] = true;
+    std::string listing;
+    addLine(listing, "; initial registers of " + source + ", unpacked by mchunpack");
+    for (std::size_t entry = 0; entry <= raster::kLastStoredRegister; ++entry) {
+        if (fixed[entry]) continue;
+        addLine(listing, "\tlda #" + hexByte(file[image + entry]));
+        addLine(listing, "\tsta " + std::string(registerName(entry)));
+    }
+    addLine(listing, "\tlda #" + hexByte(file[image + raster::kEntryA]));
+    addLine(listing, "\tldx #" + hexByte(file[image + raster::kEntryX]));
+    addLine(listing, "\tldy #" + hexByte(file[image + raster::kEntryY]));
+    return listing;
+}
+
+// The player/missile memory page by page: a page of zeros as ".ds", any other in hex lines of 16
+// bytes. The stream's first 8 bytes never reach the file and are taken as zero.
+std::string pmgListing(std::span<const std::uint8_t> file, const std::string& source) {
+    const Block& block = blockOf(BlockKind::PmgBytes);
+    std::array<std::uint8_t, kPmgStreamUsed> stream{};
+    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(block.offset), block.size, stream.begin() + kPmgFirstByte);
+    std::string listing;
+    addLine(listing, "; player/missile memory of " + source + ", unpacked by mchunpack");
+    for (std::size_t page = 0; page < stream.size(); page += kPmgPage) {
+        const auto begin = stream.begin() + static_cast<std::ptrdiff_t>(page);
+        const auto end = stream.begin() + static_cast<std::ptrdiff_t>(std::min(page + kPmgPage, stream.size()));
+        if (std::all_of(begin, end, [](std::uint8_t byte) { return byte == 0; })) {
+            if (end - begin == static_cast<std::ptrdiff_t>(kPmgPage)) addLine(listing, "\t.ds 256");
+            continue;
+        }
+        for (auto row = begin; row < end; row += std::min<std::ptrdiff_t>(kHexLineBytes, end - row)) {
+            std::string line = "\t.he";
+            const auto rowEnd = row + std::min<std::ptrdiff_t>(kHexLineBytes, end - row);
+            for (auto byte = row; byte != rowEnd; ++byte) line += " " + hexDigits(*byte, 2);
+            addLine(listing, line);
+        }
+    }
+    return listing;
+}
+
+std::string bitmapOf(std::span<const std::uint8_t> file) {
+    std::string bitmap(kBitmapUsedBytes, '\0');
+    for (std::size_t row = 0; row < kCellRows; ++row) {
+        for (std::size_t column = 0; column < kCellColumns; ++column) {
+            const std::size_t record = (row * kCellColumns + column) * kCellRecordSize;
+            for (std::size_t k = 0; k < kCellRecordSize - 1; ++k) {
+                bitmap[(8 * row + k) * kBitmapBytesPerLine + column] = static_cast<char>(file[record + 1 + k]);
+            }
+        }
+    }
+    return bitmap;
+}
+
+}  // namespace
+
+Departure sizeDeparture(std::size_t size) {
+    return single("file", std::min(size, kCombinedFileSize), std::to_string(kCombinedFileSize) + " bytes",
+                  std::to_string(size) + " bytes");
+}
+
+std::vector<Departure> checkCombinedFile(std::span<const std::uint8_t> file) {
+    if (file.size() != kCombinedFileSize) return {sizeDeparture(file.size())};
+    std::vector<Departure> departures;
+    for (const Block& block : kLayout) {
+        switch (block.kind) {
+            case BlockKind::Cells:
+                checkCells(file, block, departures);
+                break;
+            case BlockKind::RegisterTable:
+                checkRegisterTable(file, block, departures);
+                break;
+            case BlockKind::Zeros:
+                checkSameBytes(file, block, 0, "$00 in all " + std::to_string(block.size) + " bytes", departures);
+                break;
+            case BlockKind::PmgBytes:
+                break;  // any bytes: the player/missile listing gives each of them
+            case BlockKind::RasterRecords:
+                checkRasterRecords(file, block, departures);
+                break;
+            case BlockKind::Constant:
+                checkSameBytes(file, block, block.argument, hexByte(block.argument), departures);
+                break;
+            case BlockKind::RegisterBlock:
+                checkRegisterBlock(file, block, departures);
+                break;
+        }
+    }
+    return departures;
+}
+
+std::vector<std::string> describeDepartures(const std::vector<Departure>& departures) {
+    std::vector<std::string> lines;
+    const std::string* block = nullptr;
+    for (const Departure& departure : departures) {
+        if (block == nullptr || *block != departure.block) {
+            block = &departure.block;
+            lines.push_back("  " + departure.block + ":");
+        }
+        std::string line = "    at " + std::to_string(departure.offset) + " (0x" + hexDigits(departure.offset, 4) +
+                           "): expected " + departure.expected + "; found " + departure.found;
+        if (departure.total > 1) {
+            line += " (" + std::to_string(departure.count) + " of " + std::to_string(departure.total) + " " +
+                    std::string(departure.unit) + " depart)";
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+Listings unpackCombinedFile(std::span<const std::uint8_t> file, std::string_view source) {
+    const std::string name = printable(source);
+    return {rasterListing(file, name), initListing(file, name), pmgListing(file, name), bitmapOf(file)};
+}
+
+}  // namespace mchpack::output

@@ -1,0 +1,50 @@
+// The combined picture file read back: what keeps a file from being rebuilt, and the four listings
+// from which the converter rebuilds it byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mchpack::output {
+
+// One way in which a file departs from what the converter can write. Where many bytes of one
+// table or many slots depart the same way, one departure stands for all of them: `offset`,
+// `expected` and `found` are those of the first, and `count` of `total` depart.
+struct Departure {
+    std::string block;  // the block of the layout, by name ("COLBAK table", "raster block", ...)
+    std::size_t offset;
+    std::string expected;
+    std::string found;
+    std::size_t count = 1;
+    std::size_t total = 1;
+    std::string_view unit;  // what `count` counts: "bytes", "records", "slots"
+
+    friend bool operator==(const Departure&, const Departure&) = default;
+};
+
+// The departure of a file of `size` bytes when that is not the size of a combined picture file.
+Departure sizeDeparture(std::size_t size);
+
+// Every departure of `file` from the files that the converter writes, in file order; none when the
+// converter can rebuild it. A file of the wrong size gives that one departure only.
+std::vector<Departure> checkCombinedFile(std::span<const std::uint8_t> file);
+
+// The report of the departures, one line each, grouped under the name of their block.
+std::vector<std::string> describeDepartures(const std::vector<Departure>& departures);
+
+// The converter's four inputs, as their files hold them.
+struct Listings {
+    std::string raster;  // output.png.rp
+    std::string init;    // output.png.rp.ini
+    std::string pmg;     // output.png.pmg
+    std::string bitmap;  // output.png.mic, 9600 bytes
+};
+
+// The listings from which the converter rebuilds `file`, which `checkCombinedFile` must have found
+// without departure. `source` names the file in the listings' headers.
+Listings unpackCombinedFile(std::span<const std::uint8_t> file, std::string_view source);
+
+}  // namespace mchpack::output

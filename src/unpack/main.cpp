@@ -1,0 +1,12 @@
+// The entry point of mchunpack: reads a combined picture file back into its four listings.
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+#include "unpack/unpack.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    mchpack::platform::PlatformEnvironment environment;
+    return mchpack::unpack::runUnpack(arguments, environment);
+}

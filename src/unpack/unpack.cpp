@@ -1,0 +1,233 @@
+// mchunpack's run: options, the reading and checking of the file, and the four files written.
+#include "unpack/unpack.h"
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "output/combined_file.h"
+#include "output/unpack.h"
+#include "report/errors.h"
+#include "report/messages.h"
+
+namespace mchpack::unpack {
+
+namespace {
+
+// What the command line asks for.
+struct Request {
+    bool check = false;
+    bool force = false;
+    bool help = false;
+    bool version = false;
+    std::vector<std::string_view> operands;
+    std::string problem;  // a usage error, when not empty
+};
+
+Request parse(std::span<const std::string_view> arguments) {
+    Request request;
+    bool optionsEnded = false;
+    for (std::string_view argument : arguments) {
+        if (optionsEnded || argument.size() < 2 || argument.front() != '-') {
+            request.operands.push_back(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "--check") {
+            request.check = true;
+        } else if (argument == "--force") {
+            request.force = true;
+        } else if (argument == "--help") {
+            request.help = true;
+        } else if (argument == "--version") {
+            request.version = true;
+        } else if (request.problem.empty()) {
+            request.problem = "unknown option " + std::string(argument);
+        }
+    }
+    const std::size_t wanted = request.check ? 1 : 2;
+    if (request.problem.empty() && !request.help && !request.version && request.operands.size() != wanted) {
+        request.problem = request.check ? "--check takes one FILE" : "expected FILE and DIR";
+    }
+    if (request.problem.empty() && request.check && request.force)
+        request.problem = "--check writes nothing to --force";
+    return request;
+}
+
+std::string said(std::string_view text) {
+    return std::string(report::kUnpackName) + ": " + std::string(text);
+}
+
+// The file as read: its first bytes, as many as a combined picture file has and one more, and its
+// size, however large.
+struct FileRead {
+    std::vector<std::uint8_t> bytes;
+    std::size_t size = 0;
+};
+
+FileRead readCandidate(platform::Environment& environment, std::string_view name) {
+    FileRead read;
+    environment.readFile(name, [&](std::string_view chunk) {
+        const std::size_t room = output::kCombinedFileSize + 1 - read.bytes.size();
+        const std::size_t kept = std::min(room, chunk.size());
+        read.bytes.insert(read.bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(kept));
+        read.size += chunk.size();
+        return true;
+    });
+    return read;
+}
+
+std::string pathIn(std::string_view directory, std::string_view name) {
+    std::string path(directory);
+    if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
+    return path + std::string(name);
+}
+
+std::string listOf(const std::vector<std::string_view>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i != 0) text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
+class Unpacker {
+public:
+    Unpacker(const Request& request, platform::Environment& environment)
+        : request_(request), environment_(environment), file_(request.operands.front()) {}
+
+    int run() {
+        if (!environment_.fileExists(file_))
+            return trouble("cannot read " + file_ + ": " + std::string(report::kUnpackNotAFile));
+        FileRead read;
+        try {
+            read = readCandidate(environment_, file_);
+        } catch (const report::UnhandledError& error) {
+            return trouble("cannot read " + file_ + ": " + error.message() + "; check that you may read it");
+        }
+        const std::vector<output::Departure> departures = read.size == output::kCombinedFileSize
+                                                              ? output::checkCombinedFile(read.bytes)
+                                                              : std::vector{output::sizeDeparture(read.size)};
+        if (!departures.empty()) return refuse(departures);
+        if (request_.check) {
+            environment_.printLine(file_ + std::string(report::kUnpackRebuildable));
+            return kStatusDone;
+        }
+        return write(output::unpackCombinedFile(read.bytes, file_));
+    }
+
+private:
+    int trouble(const std::string& text) {
+        environment_.printErrorLine(said(text));
+        return kStatusTrouble;
+    }
+
+    int refuse(const std::vector<output::Departure>& departures) {
+        // A check reports on standard output, as its answer; a refused unpacking on standard error.
+        const auto print = [&](const std::string& line) {
+            if (request_.check) {
+                environment_.printLine(line);
+            } else {
+                environment_.printErrorLine(line);
+            }
+        };
+        print(said(file_ + std::string(report::kUnpackRefused)));
+        for (const std::string& line : output::describeDepartures(departures)) print(line);
+        print(std::string(report::kUnpackRefusedAdvice));
+        if (!request_.check) print(std::string(report::kUnpackNothingWritten));
+        return kStatusRefused;
+    }
+
+    int write(const output::Listings& listings) {
+        const std::string_view directory = request_.operands[1];
+        try {
+            environment_.makeDirectories(directory);
+        } catch (const report::UnhandledError& error) {
+            return trouble("cannot make the directory " + std::string(directory) + ": " + error.message() +
+                           "; choose another directory. Nothing was written.");
+        }
+        const std::array<std::pair<std::string_view, const std::string*>, 4> files{{
+            {report::kRasterListing, &listings.raster},
+            {report::kInitListing, &listings.init},
+            {report::kPmgListing, &listings.pmg},
+            {report::kBitmapFile, &listings.bitmap},
+        }};
+        std::vector<std::string_view> existing;
+        for (const auto& [name, content] : files) {
+            if (environment_.fileExists(pathIn(directory, name))) existing.push_back(name);
+        }
+        if (!existing.empty() && !request_.force) {
+            return trouble(std::string(directory) + " already holds " + listOf(existing) +
+                           "; nothing was written. Give --force to replace them, or choose another directory.");
+        }
+        std::vector<std::string_view> written;
+        for (const auto& [name, content] : files) {
+            const std::string path = pathIn(directory, name);
+            try {
+                environment_.replaceFile(path,
+                                         {reinterpret_cast<const std::uint8_t*>(content->data()), content->size()});
+            } catch (const report::UnhandledError& error) {
+                return failedWrite(path, error.message(), directory, written, existing);
+            }
+            written.push_back(name);
+        }
+        environment_.printLine("Wrote " + listOf(written) + " into " + std::string(directory) +
+                               "; mchpack run there rebuilds " + file_ + ".");
+        return kStatusDone;
+    }
+
+    // A write failed: the files that this run made are removed again; those it replaced (with
+    // --force) cannot be given back, and the message says which they are.
+    int failedWrite(const std::string& path, const std::string& text, std::string_view directory,
+                    const std::vector<std::string_view>& written, const std::vector<std::string_view>& existing) {
+        std::vector<std::string_view> replaced;
+        for (std::string_view name : written) {
+            if (std::find(existing.begin(), existing.end(), name) != existing.end()) {
+                replaced.push_back(name);
+            } else {
+                environment_.removeFile(pathIn(directory, name));
+            }
+        }
+        std::string message = "cannot write " + path + ": " + text + ". ";
+        message += replaced.empty() ? "Nothing of this run was left in " + std::string(directory) + "."
+                                    : "Already replaced: " + listOf(replaced) + "; the other files are as they were.";
+        return trouble(message + " Free some space or choose another directory, and run mchunpack again.");
+    }
+
+    const Request& request_;
+    platform::Environment& environment_;
+    std::string file_;
+};
+
+int answer(const Request& request, platform::Environment& environment) {
+    if (!request.problem.empty()) {
+        environment.printErrorLine(said(request.problem));
+        environment.printErrorLine(report::kUnpackTryHelp);
+        return kStatusTrouble;
+    }
+    if (request.help) {
+        for (std::string_view line : report::kUnpackHelp) environment.printLine(line);
+        return kStatusDone;
+    }
+    if (request.version) {
+        environment.printLine(std::string(report::kUnpackName) + " " + MCHPACK_VERSION);
+        return kStatusDone;
+    }
+    return Unpacker(request, environment).run();
+}
+
+}  // namespace
+
+int runUnpack(std::span<const std::string_view> arguments, platform::Environment& environment) {
+    try {
+        return answer(parse(arguments), environment);
+    } catch (const report::UnhandledError& error) {
+        // Standard output failed: nothing else is left to say it with.
+        environment.printErrorLine(said("cannot write to standard output: " + error.message()));
+    } catch (const std::bad_alloc&) {
+        environment.printErrorLine(said(std::string(report::kOutOfMemory)));
+    }
+    return kStatusTrouble;
+}
+
+}  // namespace mchpack::unpack
