@@ -1,4 +1,4 @@
-// Runs the built converter in a directory and collects its status and both streams.
+// Runs the built programs in a directory and collects their status and both streams.
 #pragma once
 
 #include <fcntl.h>
@@ -64,15 +64,24 @@ inline constexpr gid_t kUnprivilegedGroup = 65534;
 
 enum class User { Same, Unprivileged };
 
-// The converter under test: the one this build made, unless MCHPACK_TEST_BINARY names another (the
+// A program under test: the one this build made, unless the variable `variable` names another (a
 // Windows .exe, say), which then runs through MCHPACK_TEST_LAUNCHER (wine) when that is set.
-inline std::string converterPath() {
-    const char* other = std::getenv("MCHPACK_TEST_BINARY");
-    return other != nullptr && *other != '\0' ? other : MCHPACK_BINARY;
+inline std::string programPath(const char* variable, const char* built) {
+    const char* other = std::getenv(variable);
+    return other != nullptr && *other != '\0' ? other : built;
 }
 
-// Runs the converter with `directory` as its working directory and standard input closed.
-inline Outcome runConverter(const fs::path& directory, Stdout where = Stdout::Captured, User user = User::Same) {
+inline std::string converterPath() {
+    return programPath("MCHPACK_TEST_BINARY", MCHPACK_BINARY);
+}
+
+inline std::string unpackerPath() {
+    return programPath("MCHUNPACK_TEST_BINARY", MCHUNPACK_BINARY);
+}
+
+// Runs `program` with `arguments` in `directory`, with standard input closed.
+inline Outcome runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                          const fs::path& directory, Stdout where = Stdout::Captured, User user = User::Same) {
     TemporaryDirectory streams;
     const fs::path outPath = streams.path() / "stdout";
     const fs::path errPath = streams.path() / "stderr";
@@ -81,8 +90,15 @@ inline Outcome runConverter(const fs::path& directory, Stdout where = Stdout::Ca
         if (::pipe(pipeEnds) != 0) std::abort();
         ::close(pipeEnds[0]);
     }
-    const std::string binary = fs::absolute(converterPath()).string();
+    const std::string binary = fs::absolute(program).string();
     const char* launcher = std::getenv("MCHPACK_TEST_LAUNCHER");
+    std::vector<std::string> words;
+    if (launcher != nullptr && *launcher != '\0') words.emplace_back(launcher);
+    words.push_back(binary);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
         int out = -1;
@@ -106,11 +122,7 @@ inline Outcome runConverter(const fs::path& directory, Stdout where = Stdout::Ca
             (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedGroup) != 0 || ::setuid(kUnprivilegedUser) != 0)) {
             ::_exit(125);
         }
-        if (launcher != nullptr && *launcher != '\0') {
-            ::execlp(launcher, launcher, binary.c_str(), "ignored-argument", static_cast<char*>(nullptr));
-        } else {
-            ::execl(binary.c_str(), "mchpack", "ignored-argument", static_cast<char*>(nullptr));
-        }
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
@@ -122,6 +134,16 @@ inline Outcome runConverter(const fs::path& directory, Stdout where = Stdout::Ca
     outcome.out = readAll(outPath);
     outcome.err = readAll(errPath);
     return outcome;
+}
+
+// Runs the converter in `directory`; it is given an argument, which it must ignore.
+inline Outcome runConverter(const fs::path& directory, Stdout where = Stdout::Captured, User user = User::Same) {
+    return runProgram(converterPath(), {"ignored-argument"}, directory, where, user);
+}
+
+inline Outcome runUnpacker(const fs::path& directory, const std::vector<std::string>& arguments,
+                           User user = User::Same) {
+    return runProgram(unpackerPath(), arguments, directory, Stdout::Captured, user);
 }
 
 // The "KIND: TEXT" line of an unhandled-error report, after checking the report's shape: the place
