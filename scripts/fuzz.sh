@@ -29,7 +29,7 @@ seed_lines() {  # target, header bytes (printf format), listing names
 }
 seed_lines raster_line '\005\000\000\000\000\000\000\000\001\000\000\000' output.png.rp output.png.rp.ini
 seed_lines pmg_line '\000\000\000\000' output.png.pmg
-mkdir -p "$work/splitter" "$work/conversion"
+mkdir -p "$work/splitter" "$work/conversion" "$work/round_trip" "$work/unpack_reader"
 i=0
 for dir in $listings; do
     for name in output.png.rp output.png.rp.ini output.png.pmg; do
@@ -43,10 +43,18 @@ for dir in $listings; do
         cat "$dir/output.png.pmg"; printf '\377\376\375\374'
         cat "$dir/output.png.mic"
     } > "$work/conversion/seed-$i"
+    # The round trip: the same whole picture, and choices for pictures made in the optimiser's shapes.
+    { printf '\001'; cat "$work/conversion/seed-$i"; } > "$work/round_trip/seed-$i"
+    { printf '\000'; head -c 4096 "$dir/output.png.rp"; } > "$work/round_trip/choices-$i"
 done
+# The reader: the sample's own file, and patches of a few bytes to the target's built-in file.
+(cd "$work/sample" && "$root/build/fuzz/mchpack") > /dev/null
+cp "$work/sample/output.mch" "$work/unpack_reader/sample.mch"
+printf '\101\370\001' > "$work/unpack_reader/patch-raster"
+printf '\170\130\004\052\060\007' > "$work/unpack_reader/patch-registers"
 
 status=0
-for target in raster_line pmg_line splitter conversion; do
+for target in raster_line pmg_line splitter conversion round_trip unpack_reader; do
     binary=build/fuzz/${target}_fuzz
     regressions=tests/fuzz/regressions/$target
     if [ -d "$regressions" ]; then

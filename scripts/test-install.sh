@@ -1,6 +1,7 @@
 #!/bin/sh
-# Installs the Release converter into a temporary prefix and converts the sample with the installed
-# binary; builds the .deb, installs it with apt, converts the sample with it, and removes it again.
+# Installs the Release programs into a temporary prefix, converts the sample with the installed
+# mchpack and unpacks the result with the installed mchunpack; builds the .deb, installs it with apt,
+# does the same with it, and removes it again.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -17,18 +18,33 @@ check_conversion() {  # the converter to run
     [ "$(wc -c < "$work/sample/output.mch")" -eq 30833 ] || { echo "$1 wrote no 30833-byte output.mch"; exit 1; }
 }
 
+# The sample's file, unpacked into a new directory and converted there again, gives the same bytes.
+check_round_trip() {  # the directory that holds both programs
+    rm -rf "$work/unpacked"
+    "$1/mchunpack" "$work/sample/output.mch" "$work/unpacked" > /dev/null
+    (cd "$work/unpacked" && "$1/mchpack") > /dev/null
+    cmp -s "$work/unpacked/output.mch" "$work/sample/output.mch" || { echo "$1/mchunpack: no round trip"; exit 1; }
+}
+
 cmake --install build/release --prefix "$work/prefix" > /dev/null
-[ -f "$work/prefix/share/man/man1/mchpack.1" ] || { echo "no manual page installed"; exit 1; }
-man -l "$work/prefix/share/man/man1/mchpack.1" > /dev/null
+for page in mchpack mchunpack; do
+    [ -f "$work/prefix/share/man/man1/$page.1" ] || { echo "no manual page $page.1 installed"; exit 1; }
+    man -l "$work/prefix/share/man/man1/$page.1" > /dev/null
+done
 check_conversion "$work/prefix/bin/mchpack"
-echo "install: the installed converter converts the sample"
+check_round_trip "$work/prefix/bin"
+echo "install: the installed programs convert the sample and unpack it again"
 
 (cd build/release && cpack > /dev/null)
 deb=$(ls build/release/mchpack_*.deb)
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "./$deb" > /dev/null
 check_conversion /usr/bin/mchpack
+check_round_trip /usr/bin
 man -w mchpack > /dev/null
+man -w mchunpack > /dev/null
 DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq mchpack > /dev/null
-[ ! -e /usr/bin/mchpack ] || { echo "/usr/bin/mchpack is left after removal"; exit 1; }
-echo "package: $(basename "$deb") installs, converts the sample and removes cleanly"
+for program in mchpack mchunpack; do
+    [ ! -e /usr/bin/$program ] || { echo "/usr/bin/$program is left after removal"; exit 1; }
+done
+echo "package: $(basename "$deb") installs, converts and unpacks the sample and removes cleanly"

@@ -28,13 +28,16 @@ ctest --preset windows
 #   user, and Wine refuses a prefix that belongs to someone else.
 skipped='EndToEndTest.ReplacedOutputKeepsItsPermissions:EndToEndTest.OutputLinkStaysALinkAndItsTargetGetsTheFile'
 skipped="$skipped:FaultTest.ForbiddenInputIsAccessDenied:FaultTest.OutputInAForbiddenDirectory*"
-MCHPACK_TEST_BINARY="$root/build/windows/mchpack.exe" MCHPACK_TEST_LAUNCHER=wine \
+# - AnUnwritableDirectoryIsAccessDenied...: the same.
+skipped="$skipped:UnpackEndToEndTest.AnUnwritableDirectoryIsAccessDenied*"
+MCHPACK_TEST_BINARY="$root/build/windows/mchpack.exe" MCHUNPACK_TEST_BINARY="$root/build/windows/mchunpack.exe" \
+    MCHPACK_TEST_LAUNCHER=wine \
     build/debug/tests/mchpack_end_to_end_tests --gtest_filter="-$skipped" --gtest_brief=1
 echo "Windows: unit tests and end-to-end tests passed under Wine"
 
-# The release .zip: the .exe, the README and the licence, and nothing else.
+# The release .zip: the two .exe files, the README and the licence, and nothing else.
 (cd build/windows && cpack > /dev/null)
 zip=$(ls build/windows/mchpack-*-windows-x86_64.zip)
 contents=$(cd build/windows && cmake -E tar tf "$(basename "$zip")" | sort | tr '\n' ' ')
-[ "$contents" = "LICENSE README.md mchpack.exe " ] || { echo "unexpected release zip contents: $contents"; exit 1; }
+[ "$contents" = "LICENSE README.md mchpack.exe mchunpack.exe " ] || { echo "unexpected release zip contents: $contents"; exit 1; }
 echo "Windows: release zip $(basename "$zip") holds $contents"

@@ -72,10 +72,12 @@ TEST_F(UnpackEndToEndTest, MissingShortAndChangedFilesAreRefusedAndNothingIsWrit
         std::string start;
     } cases[] = {
         {{"missing.mch", "out"}, 2, "mchunpack: cannot read missing.mch: there is no such file; check the name\r\n"},
-        {{"short.mch", "out"}, 1,
+        {{"short.mch", "out"},
+         1,
          "mchunpack: short.mch is not a file that mchpack can rebuild. Where it departs from one:\r\n  file:\r\n    at "
          "30000 (0x7530): expected 30833 bytes; found 30000 bytes\r\n"},
-        {{"changed.mch", "out"}, 1,
+        {{"changed.mch", "out"},
+         1,
          "mchunpack: changed.mch is not a file that mchpack can rebuild. Where it departs from one:\r\n  GTICTL "
          "table:\r\n    at 15360 (0x3C00): expected $14 in all 240 bytes, as register block byte 27 (GTICTL); "
          "found $15 (1 of 240 bytes depart)\r\n"},
