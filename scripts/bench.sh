@@ -1,11 +1,13 @@
 #!/bin/sh
 # Builds the Release converter and prints its figures beside their references: time and memory on
-# the real-size sample against a floor program, throughput on 256 MiB listings against wc -l, the
-# growth of time with size, and the line handlers' nanoseconds per line. Not part of the tests.
+# the real-size sample against two floor programs (one writes output.mch in place, one replaces it
+# safely as the converter does), run in turn for BENCH_ROUNDS rounds (default 400); throughput on
+# 256 MiB listings against wc -l; the growth of time with size; and the line handlers' nanoseconds
+# per line. Not part of the tests.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-runs=${BENCH_RUNS:-200}
+pairs=${BENCH_ROUNDS:-400}
 scripts/install-deps.sh libbenchmark-dev
 cmake --preset bench > /dev/null
 cmake --build --preset bench -j "$(nproc)" > /dev/null
@@ -17,16 +19,25 @@ mkdir -p "$work"
 measure() { "$tools/mchpack_measure" "$@"; }
 mib() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1048576 }'; }
 
-echo "== Real-size case: the sample picture, median of $runs runs"
+echo "== Real-size case: the sample picture, $pairs rounds, the three programs in turn"
 sample/make-sample.sh "$work/sample" > /dev/null
-set -- $(measure "$runs" "$work/sample" "$bin/mchpack")
-convert_s=$1 convert_kib=$2
-set -- $(measure "$runs" "$work/sample" "$tools/mchpack_floor")
-floor_s=$1 floor_kib=$2
-printf '%-28s %10s %12s\n' "program" "median ms" "peak RSS MiB"
-printf '%-28s %10.3f %12s\n' "mchpack" "$(awk -v s="$convert_s" 'BEGIN{print s*1000}')" "$(mib $((convert_kib * 1024)))"
-printf '%-28s %10.3f %12s\n' "floor (read 4, write 30833)" "$(awk -v s="$floor_s" 'BEGIN{print s*1000}')" "$(mib $((floor_kib * 1024)))"
-awk -v c="$convert_s" -v f="$floor_s" 'BEGIN { printf "ratio mchpack / floor: %.3f (target at most 1.15)\n\n", c / f }'
+set -- $(measure 3 "$work/sample" "$bin/mchpack")
+convert_kib=$2
+set -- $(measure 3 "$work/sample" "$tools/mchpack_floor")
+floor_kib=$2
+set -- $(measure 3 "$work/sample" "$tools/mchpack_floor_replace")
+replace_kib=$2
+set -- $("$tools/mchpack_compare" "$pairs" "$work/sample" "$bin/mchpack" "$tools/mchpack_floor" \
+    "$tools/mchpack_floor_replace")
+ms() { awk -v s="$1" 'BEGIN { printf "%.3f", s * 1000 }'; }
+printf '%-44s %10s %12s\n' "program" "median ms" "peak RSS MiB"
+printf '%-44s %10s %12s\n' "mchpack" "$(ms "$1")" "$(mib $((convert_kib * 1024)))"
+printf '%-44s %10s %12s\n' "floor (read 4, write 30833 in place)" "$(ms "$2")" "$(mib $((floor_kib * 1024)))"
+printf '%-44s %10s %12s\n' "floor (read 4, write new file, rename over)" "$(ms "$3")" "$(mib $((replace_kib * 1024)))"
+echo "ratio mchpack / in-place floor: $4 (median of the $pairs rounds' ratios)"
+echo "ratio mchpack / safe-replace floor: $5 (target at most 1.10)"
+echo "linking: mchpack $(ldd "$bin/mchpack" 2>&1 | tr -d '\t' | head -n 1), floors the same"
+echo
 
 # A directory whose one input is the large file and whose other inputs are the sample's.
 large_case() {  # name, kind, MiB, input file name

@@ -35,8 +35,29 @@ check_conversion "$work/prefix/bin/mchpack"
 check_round_trip "$work/prefix/bin"
 echo "install: the installed programs convert the sample and unpack it again"
 
+# Released on Linux: static programs that load no shared library.
+for program in mchpack mchunpack; do
+    ldd "build/release/$program" 2>&1 | grep -q "not a dynamic executable" ||
+        { echo "build/release/$program is not linked statically"; exit 1; }
+done
+
 (cd build/release && cpack > /dev/null)
+
+# The archive: the programs, their manual pages, the README and the licence, under one folder.
+archive=$(ls build/release/mchpack-*-linux-x86_64.tar.gz)
+mkdir "$work/archive"
+tar -xzf "$archive" -C "$work/archive"
+top=$work/archive/$(basename "$archive" .tar.gz)
+contents=$(cd "$top" && find . -type f | sort | tr '\n' ' ')
+expected="./bin/mchpack ./bin/mchunpack ./share/doc/mchpack/LICENSE ./share/doc/mchpack/README.md ./share/man/man1/mchpack.1 ./share/man/man1/mchunpack.1 "
+[ "$contents" = "$expected" ] || { echo "unexpected archive contents: $contents"; exit 1; }
+check_conversion "$top/bin/mchpack"
+check_round_trip "$top/bin"
+echo "archive: $(basename "$archive") holds $contents and converts the sample"
+
 deb=$(ls build/release/mchpack_*.deb)
+depends=$(dpkg-deb -f "$deb" Depends)
+[ -z "$depends" ] || { echo "$(basename "$deb") still depends on: $depends"; exit 1; }
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "./$deb" > /dev/null
 check_conversion /usr/bin/mchpack

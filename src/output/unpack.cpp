@@ -32,7 +32,8 @@ std::string hexDigits(std::size_t value, std::size_t width) {
 }
 
 std::string hexByte(std::uint8_t value) {
-    return "$" + hexDigits(value, 2);
+    std::string text(1, '$');  // appended to, not "$" + digits, which GCC 12 takes for an overlapping copy
+    return text.append(hexDigits(value, 2));
 }
 
 std::string_view registerName(std::size_t number) {
@@ -299,7 +300,7 @@ std::string pmgListing(std::span<const std::uint8_t> file, const std::string& so
         for (auto row = begin; row < end; row += std::min<std::ptrdiff_t>(kHexLineBytes, end - row)) {
             std::string line = "\t.he";
             const auto rowEnd = row + std::min<std::ptrdiff_t>(kHexLineBytes, end - row);
-            for (auto byte = row; byte != rowEnd; ++byte) line += " " + hexDigits(*byte, 2);
+            for (auto byte = row; byte != rowEnd; ++byte) line.append(1, ' ').append(hexDigits(*byte, 2));
             addLine(listing, line);
         }
     }

@@ -24,8 +24,8 @@ inline std::string hexText(unsigned value, bool upper = true) {
 }
 
 inline std::string byteOperand(std::uint8_t value) {
-    std::string text = hexText(value);
-    return "$" + (text.size() == 1 ? "0" + text : text);
+    std::string text(value < 16 ? "$0" : "$");
+    return text.append(hexText(value));
 }
 
 // One raster listing line that converts without ending the run.
@@ -96,7 +96,11 @@ inline std::string pmgListing(const Choice& next) {
         }
         std::string line = " .he";
         const unsigned tokens = next() % 20;
-        for (unsigned k = 0; k < tokens; ++k) line += " " + hexText(next(), next() % 2 == 0);
+        for (unsigned k = 0; k < tokens; ++k) {
+            const std::uint8_t value = next();
+            const bool upper = next() % 2 == 0;
+            line.append(1, ' ').append(hexText(value, upper));
+        }
         listing += line + "\n";
     }
     return listing;

@@ -1,0 +1,67 @@
+// Runs programs in turn in one directory, round after round, so that the machine's drift touches
+// them alike; prints the median wall time of each and the median, over the rounds, of the first
+// program's time divided by each other's: "MEDIAN_1 ... MEDIAN_N RATIO_2 ... RATIO_N", in seconds.
+// Standard output and standard error of the programs are discarded.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+double timeOnce(const char* directory, char* program) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null < 0 || ::chdir(directory) != 0) ::_exit(126);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        char* argv[] = {program, nullptr};
+        ::execv(program, argv);
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "compare: %s failed\n", program);
+        std::exit(1);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: compare ROUNDS DIRECTORY PROGRAM PROGRAM...\n");
+        return 2;
+    }
+    const int rounds = std::atoi(argv[1]);
+    const char* directory = argv[2];
+    const auto programs = static_cast<std::size_t>(argc - 3);
+    std::vector<std::vector<double>> seconds(programs);
+    std::vector<std::vector<double>> ratios(programs);
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<double> times(programs);
+        for (std::size_t p = 0; p < programs; ++p) {
+            times[p] = timeOnce(directory, argv[3 + p]);
+            seconds[p].push_back(times[p]);
+        }
+        for (std::size_t p = 1; p < programs; ++p) ratios[p].push_back(times[0] / times[p]);
+    }
+    for (std::size_t p = 0; p < programs; ++p) std::printf("%.6f ", median(seconds[p]));
+    for (std::size_t p = 1; p < programs; ++p) std::printf("%.4f ", median(ratios[p]));
+    std::printf("\n");
+    return 0;
+}
