@@ -1,7 +1,9 @@
-// Runs programs in turn in one directory, round after round, so that the machine's drift touches
-// them alike; prints the median wall time of each and the median, over the rounds, of the first
-// program's time divided by each other's: "MEDIAN_1 ... MEDIAN_N RATIO_2 ... RATIO_N", in seconds.
-// Standard output and standard error of the programs are discarded.
+// Runs programs in turn, round after round, so that the machine's drift touches them alike; each
+// runs in a directory of its own (a copy of the same inputs), so that none finds the output of
+// another, and every other round runs them in the opposite order. Prints the median wall time of
+// each and the median, over the rounds, of the first program's time divided by each other's:
+// "MEDIAN_1 ... MEDIAN_N RATIO_2 ... RATIO_N", times in seconds. Standard output and standard
+// error of the programs are discarded.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,19 +45,19 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 5) {
-        std::fprintf(stderr, "usage: compare ROUNDS DIRECTORY PROGRAM PROGRAM...\n");
+    if (argc < 6 || argc % 2 != 0) {
+        std::fprintf(stderr, "usage: compare ROUNDS DIRECTORY PROGRAM DIRECTORY PROGRAM...\n");
         return 2;
     }
     const int rounds = std::atoi(argv[1]);
-    const char* directory = argv[2];
-    const auto programs = static_cast<std::size_t>(argc - 3);
+    const auto programs = static_cast<std::size_t>(argc - 2) / 2;
     std::vector<std::vector<double>> seconds(programs);
     std::vector<std::vector<double>> ratios(programs);
     for (int round = 0; round < rounds; ++round) {
         std::vector<double> times(programs);
-        for (std::size_t p = 0; p < programs; ++p) {
-            times[p] = timeOnce(directory, argv[3 + p]);
+        for (std::size_t i = 0; i < programs; ++i) {
+            const std::size_t p = round % 2 == 0 ? i : programs - 1 - i;
+            times[p] = timeOnce(argv[2 + 2 * p], argv[3 + 2 * p]);
             seconds[p].push_back(times[p]);
         }
         for (std::size_t p = 1; p < programs; ++p) ratios[p].push_back(times[0] / times[p]);

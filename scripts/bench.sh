@@ -21,14 +21,15 @@ mib() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1048576 }'; }
 
 echo "== Real-size case: the sample picture, $pairs rounds, the three programs in turn"
 sample/make-sample.sh "$work/sample" > /dev/null
+for copy in mchpack floor replace; do cp -r "$work/sample" "$work/sample-$copy"; done
 set -- $(measure 3 "$work/sample" "$bin/mchpack")
 convert_kib=$2
 set -- $(measure 3 "$work/sample" "$tools/mchpack_floor")
 floor_kib=$2
 set -- $(measure 3 "$work/sample" "$tools/mchpack_floor_replace")
 replace_kib=$2
-set -- $("$tools/mchpack_compare" "$pairs" "$work/sample" "$bin/mchpack" "$tools/mchpack_floor" \
-    "$tools/mchpack_floor_replace")
+set -- $("$tools/mchpack_compare" "$pairs" "$work/sample-mchpack" "$bin/mchpack" "$work/sample-floor" \
+    "$tools/mchpack_floor" "$work/sample-replace" "$tools/mchpack_floor_replace")
 ms() { awk -v s="$1" 'BEGIN { printf "%.3f", s * 1000 }'; }
 printf '%-44s %10s %12s\n' "program" "median ms" "peak RSS MiB"
 printf '%-44s %10s %12s\n' "mchpack" "$(ms "$1")" "$(mib $((convert_kib * 1024)))"

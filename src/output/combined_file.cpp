@@ -7,21 +7,10 @@ namespace mchpack::output {
 
 namespace {
 
-std::uint8_t bitmapByte(std::span<const std::uint8_t> bitmap, std::size_t offset) {
-    return offset < bitmap.size() ? bitmap[offset] : 0;
-}
-
-// Cell (r, c) is byte column c of scan lines 8r to 8r+7, after its attribute byte.
-void fillCells(std::span<std::uint8_t> out, std::span<const std::uint8_t> bitmap) {
-    std::size_t at = 0;
-    for (std::size_t row = 0; row < kCellRows; ++row) {
-        for (std::size_t column = 0; column < kCellColumns; ++column) {
-            out[at++] = (row == 0 && column == 0) ? kFirstCellAttribute : 0;
-            for (std::size_t k = 0; k < kCellRecordSize - 1; ++k) {
-                out[at++] = bitmapByte(bitmap, (8 * row + k) * kBitmapBytesPerLine + column);
-            }
-        }
-    }
+// The attribute bytes of the cells; their bitmap bytes are 0 until the bitmap is placed.
+void fillCells(std::span<std::uint8_t> out) {
+    std::fill(out.begin(), out.end(), std::uint8_t{0});
+    out[0] = kFirstCellAttribute;
 }
 
 void fillRasterRecords(std::span<std::uint8_t> out, const raster::InstructionTable& snapshot) {
@@ -38,13 +27,12 @@ void fillRasterRecords(std::span<std::uint8_t> out, const raster::InstructionTab
 
 }  // namespace
 
-CombinedFile layOutCombinedFile(const PictureTables& tables, std::span<const std::uint8_t> bitmap) {
-    CombinedFile file{};
+void layOutTables(const PictureTables& tables, CombinedFile& file) {
     for (const Block& block : kLayout) {
         const std::span<std::uint8_t> out(file.data() + block.offset, block.size);
         switch (block.kind) {
             case BlockKind::Cells:
-                fillCells(out, bitmap);
+                fillCells(out);
                 break;
             case BlockKind::RegisterTable:
                 std::fill(out.begin(), out.end(), tables.registers[block.argument]);
@@ -66,6 +54,26 @@ CombinedFile layOutCombinedFile(const PictureTables& tables, std::span<const std
                 break;
         }
     }
+}
+
+void placeBitmapBytes(std::size_t offset, std::span<const std::uint8_t> bytes, CombinedFile& file) {
+    // Scan line by scan line: byte x of scan line y is byte 1 + y % 8 of the cell in row y / 8,
+    // column x, and the cells of one row stand 9 bytes apart. The used bytes end with a scan line.
+    while (!bytes.empty() && offset < kBitmapUsedBytes) {
+        const std::size_t y = offset / kBitmapBytesPerLine;
+        const std::size_t x = offset % kBitmapBytesPerLine;
+        const std::size_t count = std::min(bytes.size(), kBitmapBytesPerLine - x);
+        const std::size_t first = kCellRecordSize * (kCellColumns * (y / 8) + x) + 1 + y % 8;
+        for (std::size_t i = 0; i < count; ++i) file[first + kCellRecordSize * i] = bytes[i];
+        bytes = bytes.subspan(count);
+        offset += count;
+    }
+}
+
+CombinedFile layOutCombinedFile(const PictureTables& tables, std::span<const std::uint8_t> bitmap) {
+    CombinedFile file;  // every byte is laid out below
+    layOutTables(tables, file);
+    placeBitmapBytes(0, bitmap, file);
     return file;
 }
 

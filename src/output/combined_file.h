@@ -90,15 +90,22 @@ static_assert(sizeof(raster::ScanLineSlots) + 2 == kRasterRecordSize,
 using CombinedFile = std::array<std::uint8_t, kCombinedFileSize>;
 
 // What the file is made of, besides the bitmap: the final register image, the player/missile
-// stream and the snapshot of the instruction table taken after the raster listing's pass.
+// stream and the instruction table as the raster listing's pass and the trim left it.
 struct PictureTables {
     const raster::RegisterImage& registers;
     const pmg::PmgStream& pmg;
     const raster::InstructionTable& snapshot;
 };
 
-// Lays out the 30833 bytes of the file. `bitmap` holds the start of the bitmap file; bytes that it
-// lacks read as 0.
+// Lays out all 30833 bytes of the file from the tables, every bitmap byte of the cells 0.
+void layOutTables(const PictureTables& tables, CombinedFile& file);
+
+// Puts bytes of the bitmap file into their cells: `bytes` stand in the bitmap file from `offset`
+// on. Bytes from offset 9600 on belong to no cell and change nothing.
+void placeBitmapBytes(std::size_t offset, std::span<const std::uint8_t> bytes, CombinedFile& file);
+
+// The whole file: the tables, and `bitmap` as the start of the bitmap file, whose missing bytes
+// read as 0.
 CombinedFile layOutCombinedFile(const PictureTables& tables, std::span<const std::uint8_t> bitmap);
 
 }  // namespace mchpack::output

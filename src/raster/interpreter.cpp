@@ -204,10 +204,11 @@ void warnLostSlot(RasterState& state, report::Console& console) {
 // The slot that the next instruction fills, or nullptr when the table has none for it: past the
 // 28th slot of a scan line, or under a line number of 240 or more.
 InstructionSlot* currentSlot(RasterState& state, report::Console& console) {
+    if (!state.recordsSlots) return nullptr;
     const auto line = static_cast<std::size_t>(state.listing.lineNumber);
     const auto slot = static_cast<std::size_t>(state.listing.slotCounter);
     if (line < kScanLines && slot < kSlotsPerLine) return &state.table[line][slot];
-    if (state.lostSlots.enabled) warnLostSlot(state, console);
+    warnLostSlot(state, console);
     return nullptr;
 }
 

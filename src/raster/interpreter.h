@@ -44,7 +44,6 @@ inline constexpr std::size_t kNamedPastEndLines = 10;
 
 // Which scan lines have already been warned about for instructions that found no slot.
 struct LostSlotLog {
-    bool enabled = false;                                    // warnings belong to the raster listing's pass only
     std::array<bool, kScanLines> crowded{};                  // more than 28 instructions under one label
     std::array<std::int32_t, kNamedPastEndLines> pastEnd{};  // scan line numbers of 240 and above
     std::size_t pastEndCount = 0;                            // how many of them are named
@@ -58,6 +57,10 @@ enum class LabelNumbering { Open, Decimal, Hexadecimal };
 
 // Everything the raster listings change.
 struct RasterState {
+    // Whether instructions take slots in the table, and warn when they find none. Only the raster
+    // listing's slots reach the file: the initial-register listing's pass records none, so the
+    // table stays as the raster listing's pass and the trim left it.
+    bool recordsSlots = true;
     text::ListingState listing;
     RegisterImage registers{};
     InstructionTable table{};

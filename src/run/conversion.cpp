@@ -49,15 +49,17 @@ void readListing(platform::Environment& environment, std::string_view name, cons
 
 void writeCombinedFile(const ConversionState& state, platform::Environment& environment) {
     if (!environment.fileExists(report::kBitmapFile)) reportMissingFile(report::kBitmapFile);
-    std::vector<std::uint8_t> bitmap;
+    // The bitmap goes straight into its cells as it is read, with no copy of its own.
+    const auto file = std::make_unique_for_overwrite<output::CombinedFile>();
+    output::layOutTables({state.raster.registers, state.pmg, state.raster.table}, *file);
+    std::size_t read = 0;
     environment.readFile(report::kBitmapFile, [&](std::string_view bytes) {
-        const std::size_t wanted = std::min(bytes.size(), output::kBitmapReadLimit - bitmap.size());
-        bitmap.insert(bitmap.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(wanted));
-        return bitmap.size() < output::kBitmapReadLimit;
+        const std::size_t wanted = std::min(bytes.size(), output::kBitmapReadLimit - read);
+        output::placeBitmapBytes(read, {reinterpret_cast<const std::uint8_t*>(bytes.data()), wanted}, *file);
+        read += wanted;
+        return read < output::kBitmapReadLimit;
     });
-    const output::CombinedFile file =
-        output::layOutCombinedFile({state.raster.registers, state.pmg, state.snapshot}, bitmap);
-    environment.replaceFile(report::kOutputFile, file);
+    environment.replaceFile(report::kOutputFile, *file);
 }
 
 void runConversion(ConversionState& state, platform::Environment& environment) {
@@ -68,16 +70,16 @@ void runConversion(ConversionState& state, platform::Environment& environment) {
 
     raster.listing = {-1, 0};
     raster.labelNumbering = raster::LabelNumbering::Open;
-    raster.lostSlots.enabled = true;
+    raster.recordsSlots = true;
     inStep(report::Place::RasterPass, [&] { readListing(environment, report::kRasterListing, interpret); });
     raster::trimTrailingDelays(raster.table);
-    state.snapshot = raster.table;
 
-    // The initial-register listing counts from scan line 0 without a label; its slots land in the
-    // live table only, which nothing reads any more, so they are not worth a warning.
+    // The table now holds what reaches the file. The initial-register listing counts from scan
+    // line 0 without a label; its slots would never reach the file, so it records none and the
+    // table stays as it is: only its effects on A, X, Y and the registers count.
     raster.listing = {0, 0};
     raster.labelNumbering = raster::LabelNumbering::Open;  // each listing numbers its labels its own way
-    raster.lostSlots.enabled = false;
+    raster.recordsSlots = false;
     inStep(report::Place::InitPass, [&] { readListing(environment, report::kInitListing, interpret); });
     raster::applyFixedOverrides(raster.registers);
 

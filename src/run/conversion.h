@@ -14,8 +14,7 @@ namespace mchpack::run {
 
 // Everything a conversion builds; all zero at the start.
 struct ConversionState {
-    raster::RasterState raster;           // listing state, register image, live instruction table
-    raster::InstructionTable snapshot{};  // the live table after the raster listing's pass and trim
+    raster::RasterState raster;  // listing state, register image, the raster listing's instruction table
     pmg::PmgStream pmg{};
 };
 

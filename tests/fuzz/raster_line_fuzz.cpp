@@ -36,13 +36,13 @@ TableDifference compare(const raster::InstructionTable& before, const raster::In
 constexpr std::size_t kHeader = 12;
 
 // The state from the input's header: line number (4 bytes), slot counter (4 bytes), a byte of flags
-// (bit 0: warnings on; bits 1 and 2: the listing's label numbering), A, X and Y.
+// (bit 0: slots are recorded; bits 1 and 2: the listing's label numbering), A, X and Y.
 raster::RasterState stateFrom(const std::uint8_t* header) {
     raster::RasterState state;
     std::memcpy(&state.listing.lineNumber, header, 4);
     std::memcpy(&state.listing.slotCounter, header + 4, 4);
     if (state.listing.slotCounter < 0) state.listing.slotCounter = 0;  // the run never makes it negative
-    state.lostSlots.enabled = (header[8] & 1) != 0;
+    state.recordsSlots = (header[8] & 1) != 0;
     constexpr std::array kNumberings{raster::LabelNumbering::Open, raster::LabelNumbering::Decimal,
                                      raster::LabelNumbering::Hexadecimal, raster::LabelNumbering::Open};
     state.labelNumbering = kNumberings[(header[8] >> 1) & 3];
@@ -107,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(difference.slot == static_cast<std::size_t>(before.listing.slotCounter));
     }
     if (grown == 0 && before.listing.slotCounter != INT32_MAX) FUZZ_CHECK(state.registers == before.registers);
-    if (!console.err.empty()) FUZZ_CHECK(before.lostSlots.enabled && difference.count == 0);
+    if (!console.err.empty()) FUZZ_CHECK(before.recordsSlots && difference.count == 0);
+    if (!before.recordsSlots) FUZZ_CHECK(difference.count == 0);
     return 0;
 }

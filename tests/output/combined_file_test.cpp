@@ -73,6 +73,20 @@ TEST(CellBlockTest, ShortBitmapsReadAsZeroAndBytesPast9600ChangeNothing) {
     EXPECT_EQ(at(partial, 9, 9), (Bytes{0, oneLineAndABit[1], 0, 0, 0, 0, 0, 0, 0}));
 }
 
+TEST(CellBlockTest, ABitmapPlacedInChunksOfAnySizeGivesTheSameCells) {
+    const Bytes bitmap = countingBitmap(12000);
+    const CombinedFile whole = Fixture{}.layOut(bitmap);
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{39}, std::size_t{40}, std::size_t{4096},
+                                    std::size_t{9599}, std::size_t{65536}}) {
+        CombinedFile pieces = Fixture{}.layOut({});
+        for (std::size_t offset = 0; offset < bitmap.size(); offset += chunk) {
+            const std::size_t size = std::min(chunk, bitmap.size() - offset);
+            placeBitmapBytes(offset, std::span(bitmap).subspan(offset, size), pieces);
+        }
+        EXPECT_TRUE(pieces == whole) << "chunks of " << chunk;
+    }
+}
+
 TEST(TablesTest, ColourAndGtictlTablesRepeatTheirRegisterAndTheZeroBlocksStayZero) {
     Fixture fixture;
     for (std::size_t i = 0; i < 32; ++i) fixture.registers[i] = static_cast<std::uint8_t>(0xA0 + i);

@@ -24,7 +24,7 @@ using Slots = std::vector<InstructionSlot>;
 // A state as the raster listing's pass starts it: before the first label, warnings on.
 RasterState freshState() {
     RasterState state;
-    state.lostSlots.enabled = true;
+    state.recordsSlots = true;
     return state;
 }
 
@@ -359,14 +359,21 @@ TEST(LostSlotTest, PastEndWarningsNameTheFirstTenScanLinesThenCloseWithOneLine) 
     EXPECT_EQ(console.err, expected);
 }
 
-TEST(LostSlotTest, NoWarningsWhenTheyAreNotEnabled) {
+TEST(LostSlotTest, APassThatRecordsNoSlotsKeepsTheTableAndWarnsOfNothing) {
     RasterState state;
+    state.table[0][0] = {0x81, 26};
+    state.recordsSlots = false;
     state.listing = {0, 0};
     testing::RecordingConsole console;
     for (int i = 0; i < 40; ++i) interpretRasterLine(" lda #1", state, console);
-    interpretAll({"line300", " nop"}, state, console);
+    interpretAll({" sta COLBAK", "line300", " nop"}, state, console);
     EXPECT_TRUE(console.err.empty());
-    EXPECT_EQ(state.table[0][27], (InstructionSlot{1, 1}));
+    InstructionTable expected{};
+    expected[0][0] = {0x81, 26};
+    EXPECT_EQ(state.table, expected);
+    EXPECT_EQ(state.registers[kColBak], 1) << "its effects still count";
+    EXPECT_EQ(state.listing.lineNumber, 300);
+    EXPECT_EQ(state.listing.slotCounter, 1);
 }
 
 TEST(TrimTest, ClearsDelaysAfterTheLastLoadOrStoreOnly) {

@@ -37,6 +37,8 @@ TEST(FindRegisterTest, FindsNamesInEitherCaseAndNothingElse) {
         for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         EXPECT_EQ(findRegister(kRegisterNameTable[row].name), static_cast<std::int32_t>(row));
         EXPECT_EQ(findRegister(lower), static_cast<std::int32_t>(row)) << lower;
+        EXPECT_EQ(lookupRegister(kRegisterNameTable[row].name), static_cast<std::int32_t>(row));
+        EXPECT_THROW(lookupRegister(lower), report::HandledStop) << lower;
     }
     EXPECT_EQ(findRegister("CoLbAk"), 26);
     // A digit and a letter never meet under the mask: HPOSPP is not HPOSP0.
