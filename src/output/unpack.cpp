@@ -156,48 +156,62 @@ raster::InstructionSlot slotAt(std::span<const std::uint8_t> file, std::size_t o
     return {file[offset], file[offset + 1]};
 }
 
-void checkRasterRecords(std::span<const std::uint8_t> file, const Block& block, std::vector<Departure>& departures) {
-    const std::string name = blockName(block);
-    constexpr std::size_t kSlots = raster::kScanLines * raster::kSlotsPerLine;
-    RuleTally zeros(name, "$00 in the two bytes before the slots of every scan line",
-                    raster::kScanLines * kRecordZeroBytes, "bytes");
-    RuleTally impossible(name,
-                         "slots that instructions give: a load (1-3, any byte), a store ($81-$83, register 0-31) "
-                         "or a delay (0 with 2 or 3)",
-                         kSlots, "slots");
-    RuleTally gaps(name, "no empty slot before the last instruction of a scan line", kSlots, "slots");
-    RuleTally delays(name, "no delay after the last load or store of a scan line", kSlots, "slots");
-    for (std::size_t line = 0; line < raster::kScanLines; ++line) {
-        const std::size_t record = block.offset + line * kRasterRecordSize;
-        for (std::size_t at = record; at < record + kRecordZeroBytes; ++at) {
-            if (file[at] != 0) zeros.depart(at, hexByte(file[at]));
+// The rules that every scan line's record keeps, tallied over the whole raster block.
+struct RasterRules {
+    explicit RasterRules(const std::string& name)
+        : zeros(name, "$00 in the two bytes before the slots of every scan line", raster::kScanLines * kRecordZeroBytes,
+                "bytes"),
+          impossible(name,
+                     "slots that instructions give: a load (1-3, any byte), a store ($81-$83, register 0-31) or a "
+                     "delay (0 with 2 or 3)",
+                     kSlots, "slots"),
+          gaps(name, "no empty slot before the last instruction of a scan line", kSlots, "slots"),
+          delays(name, "no delay after the last load or store of a scan line", kSlots, "slots") {}
+
+    static constexpr std::size_t kSlots = raster::kScanLines * raster::kSlotsPerLine;
+    RuleTally zeros;
+    RuleTally impossible;
+    RuleTally gaps;
+    RuleTally delays;
+};
+
+void checkRasterRecord(std::span<const std::uint8_t> file, std::size_t record, std::size_t line, RasterRules& rules) {
+    for (std::size_t at = record; at < record + kRecordZeroBytes; ++at) {
+        if (file[at] != 0) rules.zeros.depart(at, hexByte(file[at]));
+    }
+    const std::size_t firstSlot = record + kRecordZeroBytes;
+    std::size_t used = 0;        // slots up to the last that is not empty
+    std::size_t instructed = 0;  // slots up to the last that is not empty and no delay
+    for (std::size_t slot = 0; slot < raster::kSlotsPerLine; ++slot) {
+        const raster::InstructionSlot here = slotAt(file, firstSlot + slot * kSlotBytes);
+        if (!isPossible(here)) {
+            rules.impossible.depart(
+                firstSlot + slot * kSlotBytes,
+                "code " + hexByte(here.code) + " operand " + hexByte(here.operand) + " " + wherePlaced(line, slot));
         }
-        const std::size_t firstSlot = record + kRecordZeroBytes;
-        std::size_t used = 0;        // slots up to the last that is not empty
-        std::size_t instructed = 0;  // slots up to the last that is not empty and no delay
-        for (std::size_t slot = 0; slot < raster::kSlotsPerLine; ++slot) {
-            const raster::InstructionSlot here = slotAt(file, firstSlot + slot * kSlotBytes);
-            if (!isPossible(here)) {
-                impossible.depart(
-                    firstSlot + slot * kSlotBytes,
-                    "code " + hexByte(here.code) + " operand " + hexByte(here.operand) + " " + wherePlaced(line, slot));
-            }
-            if (!isEmpty(here)) used = slot + 1;
-            if (!isEmpty(here) && !isDelay(here)) instructed = slot + 1;
-        }
-        for (std::size_t slot = 0; slot < used; ++slot) {
-            const std::size_t at = firstSlot + slot * kSlotBytes;
-            const raster::InstructionSlot here = slotAt(file, at);
-            if (isEmpty(here)) gaps.depart(at, "an empty slot " + wherePlaced(line, slot));
-            if (slot >= instructed && isDelay(here)) {
-                delays.depart(at, "a delay of " + std::to_string(here.operand) + " cycles " + wherePlaced(line, slot));
-            }
+        if (!isEmpty(here)) used = slot + 1;
+        if (!isEmpty(here) && !isDelay(here)) instructed = slot + 1;
+    }
+    for (std::size_t slot = 0; slot < used; ++slot) {
+        const std::size_t at = firstSlot + slot * kSlotBytes;
+        const raster::InstructionSlot here = slotAt(file, at);
+        if (isEmpty(here)) rules.gaps.depart(at, "an empty slot " + wherePlaced(line, slot));
+        if (slot >= instructed && isDelay(here)) {
+            rules.delays.depart(at,
+                                "a delay of " + std::to_string(here.operand) + " cycles " + wherePlaced(line, slot));
         }
     }
-    zeros.addTo(departures);
-    impossible.addTo(departures);
-    gaps.addTo(departures);
-    delays.addTo(departures);
+}
+
+void checkRasterRecords(std::span<const std::uint8_t> file, const Block& block, std::vector<Departure>& departures) {
+    RasterRules rules(blockName(block));
+    for (std::size_t line = 0; line < raster::kScanLines; ++line) {
+        checkRasterRecord(file, block.offset + line * kRasterRecordSize, line, rules);
+    }
+    rules.zeros.addTo(departures);
+    rules.impossible.addTo(departures);
+    rules.gaps.addTo(departures);
+    rules.delays.addTo(departures);
 }
 
 void checkRegisterBlock(std::span<const std::uint8_t> file, const Block& block, std::vector<Departure>& departures) {
@@ -291,16 +305,17 @@ std::string pmgListing(std::span<const std::uint8_t> file, const std::string& so
     std::string listing;
     addLine(listing, "; player/missile memory of " + source + ", unpacked by mchunpack");
     for (std::size_t page = 0; page < stream.size(); page += kPmgPage) {
-        const auto begin = stream.begin() + static_cast<std::ptrdiff_t>(page);
-        const auto end = stream.begin() + static_cast<std::ptrdiff_t>(std::min(page + kPmgPage, stream.size()));
-        if (std::all_of(begin, end, [](std::uint8_t byte) { return byte == 0; })) {
-            if (end - begin == static_cast<std::ptrdiff_t>(kPmgPage)) addLine(listing, "\t.ds 256");
+        const std::size_t end = std::min(page + kPmgPage, stream.size());
+        const std::span<const std::uint8_t> bytes = std::span(stream).subspan(page, end - page);
+        if (std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte == 0; })) {
+            if (bytes.size() == kPmgPage) addLine(listing, "\t.ds 256");
             continue;
         }
-        for (auto row = begin; row < end; row += std::min<std::ptrdiff_t>(kHexLineBytes, end - row)) {
+        for (std::size_t row = 0; row < bytes.size(); row += kHexLineBytes) {
             std::string line = "\t.he";
-            const auto rowEnd = row + std::min<std::ptrdiff_t>(kHexLineBytes, end - row);
-            for (auto byte = row; byte != rowEnd; ++byte) line.append(1, ' ').append(hexDigits(*byte, 2));
+            for (const std::uint8_t byte : bytes.subspan(row, std::min(kHexLineBytes, bytes.size() - row))) {
+                line.append(1, ' ').append(hexDigits(byte, 2));
+            }
             addLine(listing, line);
         }
     }

@@ -28,7 +28,7 @@ constexpr std::array<std::uint64_t, kRegisterCount> kCaselessNames = [] {
 // each row's caseless key to a bucket of its own, so a key can only be the row of its bucket.
 constexpr int kBucketBits = 7;
 constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
-constexpr std::int8_t kNoRow = -1;
+constexpr std::uint8_t kNoRow = 0xFF;
 
 constexpr std::size_t bucketOf(std::uint64_t key, std::uint64_t multiplier) {
     return static_cast<std::size_t>((key * multiplier) >> (64 - kBucketBits));
@@ -54,18 +54,18 @@ constexpr std::uint64_t kBucketMultiplier = [] {
     }
 }();
 
-constexpr std::array<std::int8_t, kBuckets> kBucketRows = [] {
-    std::array<std::int8_t, kBuckets> rows{};
+constexpr std::array<std::uint8_t, kBuckets> kBucketRows = [] {
+    std::array<std::uint8_t, kBuckets> rows{};
     rows.fill(kNoRow);
     for (std::size_t row = 0; row < kRegisterCount; ++row) {
-        rows[bucketOf(kCaselessNames[row], kBucketMultiplier)] = static_cast<std::int8_t>(row);
+        rows[bucketOf(kCaselessNames[row], kBucketMultiplier)] = static_cast<std::uint8_t>(row);
     }
     return rows;
 }();
 
 constexpr bool everyRowHasItsBucket() {
     for (std::size_t row = 0; row < kRegisterCount; ++row) {
-        if (kBucketRows[bucketOf(kCaselessNames[row], kBucketMultiplier)] != static_cast<std::int8_t>(row)) {
+        if (kBucketRows[bucketOf(kCaselessNames[row], kBucketMultiplier)] != static_cast<std::uint8_t>(row)) {
             return false;
         }
     }
@@ -74,11 +74,11 @@ constexpr bool everyRowHasItsBucket() {
 static_assert(everyRowHasItsBucket(), "no two register names share a bucket");
 
 // The only row whose name the key can be, or kNoRow.
-std::int8_t candidateRow(std::uint64_t caselessKey) {
+std::uint8_t candidateRow(std::uint64_t caselessKey) {
     return kBucketRows[bucketOf(caselessKey, kBucketMultiplier)];
 }
 
-std::int32_t numberOf(std::int8_t row) {
+std::int32_t numberOf(std::uint8_t row) {
     return static_cast<std::int32_t>(kRegisterNameTable[static_cast<std::size_t>(row)].address - kChipBase);
 }
 
@@ -87,7 +87,7 @@ std::int32_t numberOf(std::int8_t row) {
 std::optional<std::int32_t> findRegister(std::string_view name) {
     if (name.size() > 7) return std::nullopt;  // longer than any register name
     const std::uint64_t key = packCaselessName(name);
-    const std::int8_t row = candidateRow(key);
+    const std::uint8_t row = candidateRow(key);
     if (row == kNoRow || kCaselessNames[static_cast<std::size_t>(row)] != key) return std::nullopt;
     return numberOf(row);
 }
@@ -95,7 +95,7 @@ std::optional<std::int32_t> findRegister(std::string_view name) {
 std::int32_t lookupRegister(std::string_view name) {
     const std::uint64_t key = packName(name);
     // A name equal to a row's has that row's caseless key, so its bucket holds the row.
-    const std::int8_t row = candidateRow(packCaselessName(name));
+    const std::uint8_t row = candidateRow(packCaselessName(name));
     if (row != kNoRow && kPackedNames[static_cast<std::size_t>(row)] == key) return numberOf(row);
     throw report::HandledStop({std::string(report::kRegisterError), std::string(name)});
 }

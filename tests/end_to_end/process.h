@@ -97,6 +97,7 @@ inline Outcome runProgram(const std::string& program, const std::vector<std::str
     words.push_back(binary);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     const pid_t child = ::fork();

@@ -39,7 +39,7 @@ std::string rebuild(const std::string& file) {
     environment.files["output.png.rp.ini"] = listings.init;
     environment.files["output.png.pmg"] = listings.pmg;
     environment.files["output.png.mic"] = listings.bitmap;
-    const std::string rebuilt = convert(environment);
+    std::string rebuilt = convert(environment);
     EXPECT_EQ(environment.out, "") << "the listings hold nothing that the converter echoes";
     EXPECT_EQ(environment.err, "") << "nor anything it warns about";
     return rebuilt;
@@ -88,8 +88,8 @@ TEST(UnpackTest, ListingsAreInTheOptimisersStyle) {
 TEST(UnpackTest, EveryBrokenRuleIsRefusedWithItsPlace) {
     const std::string valid = smallPictureFile();
     ASSERT_EQ(checkCombinedFile(bytesOf(valid)), std::vector<Departure>{});
-    const std::size_t line3 = 16880 + 58 * 3;
-    const std::size_t line5 = 16880 + 58 * 5;
+    const std::size_t line3 = 16880 + std::size_t{58} * 3;
+    const std::size_t line5 = 16880 + std::size_t{58} * 5;
     const struct {
         const char* rule;
         std::size_t offset;
@@ -98,7 +98,7 @@ TEST(UnpackTest, EveryBrokenRuleIsRefusedWithItsPlace) {
     } cases[] = {
         {"first attribute", 0, 5, {"cell block", 0, "$07 in the first attribute byte", "$05", 1, 1, "byte"}},
         {"other attribute",
-         9 * 41,
+         369,  // the cell in row 1, column 1
          1,
          {"cell block", 369, "$00 in the attribute byte of every cell but the first", "$01", 1, 1199, "cells"}},
         {"colour table",
@@ -173,16 +173,16 @@ TEST(UnpackTest, DeparturesAreDescribedByBlock) {
     broken[10801] = 9;
     broken[0] = 0;
     broken[9] = 2;
+    const std::string attributes =
+        "    at 9 (0x0009): expected $00 in the attribute byte of every cell but the first; "
+        "found $02 (1 of 1199 cells depart)";
+    const std::string table =
+        "    at 10800 (0x2A30): expected $01 in all 240 bytes, as register block byte 26 "
+        "(COLBAK); found $09 (2 of 240 bytes depart)";
     EXPECT_EQ(describeDepartures(checkCombinedFile(bytesOf(broken))),
               (std::vector<std::string>{
-                  "  cell block:",
-                  "    at 0 (0x0000): expected $07 in the first attribute byte; found $00",
-                  "    at 9 (0x0009): expected $00 in the attribute byte of every cell but the first; found $02 (1 of "
-                  "1199 cells depart)",
-                  "  COLBAK table:",
-                  "    at 10800 (0x2A30): expected $01 in all 240 bytes, as register block byte 26 (COLBAK); found $09 "
-                  "(2 of 240 bytes depart)",
-              }));
+                  "  cell block:", "    at 0 (0x0000): expected $07 in the first attribute byte; found $00", attributes,
+                  "  COLBAK table:", table}));
 }
 
 }  // namespace
