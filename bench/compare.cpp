@@ -14,20 +14,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "start_quietly.h"
+
 namespace {
 
 double timeOnce(const char* directory, char* program) {
     const auto start = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null < 0 || ::chdir(directory) != 0) ::_exit(126);
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
-        char* argv[] = {program, nullptr};
-        ::execv(program, argv);
-        ::_exit(127);
-    }
+    char* argv[] = {program, nullptr};
+    const pid_t child = mchpack::bench::startQuietly(directory, argv);
     int status = 0;
     ::waitpid(child, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {

@@ -4,27 +4,11 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstdio>
 
-namespace {
-
-bool readWhole(const char* name, std::array<char, 65536>& buffer) {
-    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    ssize_t got = 0;
-    while ((got = ::read(fd, buffer.data(), buffer.size())) > 0) {
-    }
-    ::close(fd);
-    return got == 0;
-}
-
-}  // namespace
+#include "read_inputs.h"
 
 int main() {
-    static std::array<char, 65536> buffer;
-    for (const char* name : {"output.png.rp", "output.png.rp.ini", "output.png.pmg", "output.png.mic"}) {
-        if (!readWhole(name, buffer)) return 1;
-    }
+    if (!mchpack::bench::readInputs()) return 1;
     static const std::array<unsigned char, 30833> file{};
     const int fd = ::open("output.mch", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return 1;

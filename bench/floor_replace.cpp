@@ -1,32 +1,16 @@
 // The floor of a conversion that replaces its output safely: reads the four inputs whole, writes
 // 30833 bytes to a new file beside output.mch and renames it over, with nothing in between. The
 // converter does the same, so that a failed run never leaves output.mch half-written.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-bool readWhole(const char* name, std::array<char, 65536>& buffer) {
-    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    ssize_t got = 0;
-    while ((got = ::read(fd, buffer.data(), buffer.size())) > 0) {
-    }
-    ::close(fd);
-    return got == 0;
-}
-
-}  // namespace
+#include "read_inputs.h"
 
 int main() {
-    static std::array<char, 65536> buffer;
-    for (const char* name : {"output.png.rp", "output.png.rp.ini", "output.png.pmg", "output.png.mic"}) {
-        if (!readWhole(name, buffer)) return 1;
-    }
+    if (!mchpack::bench::readInputs()) return 1;
     static const std::array<unsigned char, 30833> file{};
     std::array<char, 32> temporary{"./.output.mch.XXXXXX"};
     const int fd = ::mkstemp(temporary.data());

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "start_quietly.h"
+
 int main(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(stderr, "usage: measure RUNS DIRECTORY COMMAND [ARGUMENT...]\n");
@@ -23,15 +25,7 @@ int main(int argc, char** argv) {
     long peakKib = 0;
     for (int run = 0; run < runs; ++run) {
         const auto start = std::chrono::steady_clock::now();
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const int null = ::open("/dev/null", O_WRONLY);
-            if (null < 0 || ::chdir(directory) != 0) ::_exit(126);
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-            ::execvp(argv[3], argv + 3);
-            ::_exit(127);
-        }
+        const pid_t child = mchpack::bench::startQuietly(directory, argv + 3);
         int status = 0;
         rusage usage{};
         ::wait4(child, &status, 0, &usage);
