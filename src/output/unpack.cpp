@@ -32,8 +32,7 @@ std::string hexDigits(std::size_t value, std::size_t width) {
 }
 
 std::string hexByte(std::uint8_t value) {
-    std::string text(1, '$');  // appended to, not "$" + digits, which GCC 12 takes for an overlapping copy
-    return text.append(hexDigits(value, 2));
+    return "$" + hexDigits(value, 2);
 }
 
 std::string_view registerName(std::size_t number) {
