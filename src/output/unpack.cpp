@@ -8,6 +8,7 @@
 #include "pmg/decoder.h"
 #include "raster/interpreter.h"
 #include "raster/registers.h"
+#include "text/listing.h"
 
 namespace mchpack::output {
 
@@ -24,15 +25,17 @@ constexpr std::size_t kPmgPage = pmg::kReserveSize;
 // Bytes past the player/missile block that the converter never writes: the stream's first bytes.
 constexpr std::size_t kPmgStreamUsed = kPmgFirstByte + blockOf(BlockKind::PmgBytes).size;
 
-std::string hexDigits(std::size_t value, std::size_t width) {
-    constexpr std::string_view kDigits = "0123456789ABCDEF";
-    std::string digits(width, '0');
-    for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit, value >>= 4) *digit = kDigits[value & 0xF];
-    return digits;
+std::string hexByte(std::uint8_t value) {
+    return "$" + text::upperHexDigits(value, 2);
 }
 
-std::string hexByte(std::uint8_t value) {
-    return "$" + hexDigits(value, 2);
+// The fixed value that mchpack always gives a register image entry, or nullptr for an entry it
+// leaves to the listings.
+const raster::FixedOverride* fixedOverrideOf(std::size_t entry) {
+    for (const raster::FixedOverride& fixed : raster::kFixedOverrides) {
+        if (fixed.entry == entry) return &fixed;
+    }
+    return nullptr;
 }
 
 std::string_view registerName(std::size_t number) {
@@ -214,13 +217,12 @@ void checkRasterRecords(std::span<const std::uint8_t> file, const Block& block, 
 }
 
 void checkRegisterBlock(std::span<const std::uint8_t> file, const Block& block, std::vector<Departure>& departures) {
-    std::array<const raster::FixedOverride*, raster::kRegisterCount> fixed{};
-    for (const raster::FixedOverride& override : raster::kFixedOverrides) fixed[override.entry] = &override;
     for (std::size_t entry = 0; entry < raster::kRegisterCount; ++entry) {
+        const raster::FixedOverride* fixed = fixedOverrideOf(entry);
         const std::uint8_t found = file[block.offset + entry];
-        if (fixed[entry] == nullptr || found == fixed[entry]->value) continue;
+        if (fixed == nullptr || found == fixed->value) continue;
         departures.push_back(single(blockName(block), block.offset + entry,
-                                    hexByte(fixed[entry]->value) + " in byte " + std::to_string(entry) + " (" +
+                                    hexByte(fixed->value) + " in byte " + std::to_string(entry) + " (" +
                                         std::string(registerName(entry)) + ", which mchpack always sets)",
                                     hexByte(found)));
     }
@@ -280,12 +282,10 @@ std::string rasterListing(std::span<const std::uint8_t> file, const std::string&
 // its final value, and A, X and Y are loaded last.
 std::string initListing(std::span<const std::uint8_t> file, const std::string& source) {
     const std::size_t image = blockOf(BlockKind::RegisterBlock).offset;
-    std::array<bool, raster::kRegisterCount> fixed{};
-    for (const raster::FixedOverride& override : raster::kFixedOverrides) fixed[override.entry] = true;
     std::string listing;
     addLine(listing, "; initial registers of " + source + ", unpacked by mchunpack");
     for (std::size_t entry = 0; entry <= raster::kLastStoredRegister; ++entry) {
-        if (fixed[entry]) continue;
+        if (fixedOverrideOf(entry) != nullptr) continue;
         addLine(listing, "\tlda #" + hexByte(file[image + entry]));
         addLine(listing, "\tsta " + std::string(registerName(entry)));
     }
@@ -313,7 +313,7 @@ std::string pmgListing(std::span<const std::uint8_t> file, const std::string& so
         for (std::size_t row = 0; row < bytes.size(); row += kHexLineBytes) {
             std::string line = "\t.he";
             for (const std::uint8_t byte : bytes.subspan(row, std::min(kHexLineBytes, bytes.size() - row))) {
-                line.append(1, ' ').append(hexDigits(byte, 2));
+                line.append(1, ' ').append(text::upperHexDigits(byte, 2));
             }
             addLine(listing, line);
         }
@@ -379,8 +379,9 @@ std::vector<std::string> describeDepartures(const std::vector<Departure>& depart
             block = &departure.block;
             lines.push_back("  " + departure.block + ":");
         }
-        std::string line = "    at " + std::to_string(departure.offset) + " (0x" + hexDigits(departure.offset, 4) +
-                           "): expected " + departure.expected + "; found " + departure.found;
+        std::string line = "    at " + std::to_string(departure.offset) + " (0x" +
+                           text::upperHexDigits(departure.offset, 4) + "): expected " + departure.expected +
+                           "; found " + departure.found;
         if (departure.total > 1) {
             line += " (" + std::to_string(departure.count) + " of " + std::to_string(departure.total) + " " +
                     std::string(departure.unit) + " depart)";

@@ -25,11 +25,7 @@ void inStep(report::Place place, Step step) {
 
 // The eight upper-case hexadecimal digits of a place code.
 std::string hexPlace(report::Place place) {
-    constexpr std::string_view kDigits = "0123456789ABCDEF";
-    auto code = static_cast<std::uint32_t>(place);
-    std::string digits(8, '0');
-    for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit, code >>= 4) *digit = kDigits[code & 0xF];
-    return digits;
+    return text::upperHexDigits(static_cast<std::uint32_t>(place), 8);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <string>
 #include <string_view>
 
 namespace mchpack::text {
@@ -35,6 +36,14 @@ inline bool isBlank(char c) {
 inline std::size_t skipBlanks(std::string_view line, std::size_t position) {
     while (isBlank(charAt(line, position))) ++position;
     return position;
+}
+
+// `value` as `width` upper-case hexadecimal digits, its lowest ones, with leading zeros.
+inline std::string upperHexDigits(std::uint64_t value, std::size_t width) {
+    constexpr std::string_view kDigits = "0123456789ABCDEF";
+    std::string digits(width, '0');
+    for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit, value >>= 4) *digit = kDigits[value & 0xF];
+    return digits;
 }
 
 // Upper-casing of listing text: only "a" to "z" change.
