@@ -90,7 +90,18 @@ inline Outcome runProgram(const std::string& program, const std::vector<std::str
         if (::pipe(pipeEnds) != 0) std::abort();
         ::close(pipeEnds[0]);
     }
-    const std::string binary = fs::absolute(program).string();
+    std::string binary = fs::absolute(program).string();
+    // The build tree may lie below a directory that only its owner may enter (a clone made in
+    // `mktemp -d`, say): an unprivileged user runs a copy of the program in a directory it can reach.
+    std::optional<TemporaryDirectory> reachable;
+    if (user == User::Unprivileged) {
+        reachable.emplace();
+        fs::permissions(reachable->path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                               fs::perms::others_read | fs::perms::others_exec);
+        const fs::path copy = reachable->path() / fs::path(binary).filename();
+        fs::copy_file(binary, copy);
+        binary = copy.string();
+    }
     const char* launcher = std::getenv("MCHPACK_TEST_LAUNCHER");
     std::vector<std::string> words;
     if (launcher != nullptr && *launcher != '\0') words.emplace_back(launcher);
