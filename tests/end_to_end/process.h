@@ -79,6 +79,17 @@ inline std::string unpackerPath() {
     return programPath("MCHUNPACK_TEST_BINARY", MCHUNPACK_BINARY);
 }
 
+// A copy of `binary` in `directory`, which every user may enter: the build tree may lie below a
+// directory that only its owner may enter (a clone made in `mktemp -d`, say), and an unprivileged
+// user must still reach the program.
+inline std::string reachableCopy(const std::string& binary, const TemporaryDirectory& directory) {
+    fs::permissions(directory.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+    const fs::path copy = directory.path() / fs::path(binary).filename();
+    fs::copy_file(binary, copy);
+    return copy.string();
+}
+
 // Runs `program` with `arguments` in `directory`, with standard input closed.
 inline Outcome runProgram(const std::string& program, const std::vector<std::string>& arguments,
                           const fs::path& directory, Stdout where = Stdout::Captured, User user = User::Same) {
@@ -91,17 +102,8 @@ inline Outcome runProgram(const std::string& program, const std::vector<std::str
         ::close(pipeEnds[0]);
     }
     std::string binary = fs::absolute(program).string();
-    // The build tree may lie below a directory that only its owner may enter (a clone made in
-    // `mktemp -d`, say): an unprivileged user runs a copy of the program in a directory it can reach.
     std::optional<TemporaryDirectory> reachable;
-    if (user == User::Unprivileged) {
-        reachable.emplace();
-        fs::permissions(reachable->path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                               fs::perms::others_read | fs::perms::others_exec);
-        const fs::path copy = reachable->path() / fs::path(binary).filename();
-        fs::copy_file(binary, copy);
-        binary = copy.string();
-    }
+    if (user == User::Unprivileged) binary = reachableCopy(binary, reachable.emplace());
     const char* launcher = std::getenv("MCHPACK_TEST_LAUNCHER");
     std::vector<std::string> words;
     if (launcher != nullptr && *launcher != '\0') words.emplace_back(launcher);
