@@ -28,7 +28,11 @@ void fillRasterRecords(std::span<std::uint8_t> out, const raster::InstructionTab
 }  // namespace
 
 void layOutTables(const PictureTables& tables, CombinedFile& file) {
-    for (const Block& block : kLayout) {
+    layOutBlocks(tables, kLayout, file);
+}
+
+void layOutBlocks(const PictureTables& tables, std::span<const Block> blocks, CombinedFile& file) {
+    for (const Block& block : blocks) {
         const std::span<std::uint8_t> out(file.data() + block.offset, block.size);
         switch (block.kind) {
             case BlockKind::Cells:
@@ -68,6 +72,11 @@ void placeBitmapBytes(std::size_t offset, std::span<const std::uint8_t> bytes, C
         bytes = bytes.subspan(count);
         offset += count;
     }
+}
+
+std::span<char> bitmapStaging(CombinedFile& file) {
+    const Block& staging = kLayout[kStagingBlock];
+    return {reinterpret_cast<char*>(file.data() + staging.offset), staging.size};
 }
 
 CombinedFile layOutCombinedFile(const PictureTables& tables, std::span<const std::uint8_t> bitmap) {

@@ -17,9 +17,11 @@ class Environment : public report::Console {
 public:
     // Whether a file of that name exists; a directory does not count, a link counts by its target.
     virtual bool fileExists(std::string_view name) = 0;
-    // Opens the file read-only, hands its bytes to `handler` and closes it. Throws report::UnhandledError
-    // (EInOutError) when it cannot be opened, read or closed.
-    virtual void readFile(std::string_view name, const ChunkHandler& handler) = 0;
+    // Opens the file read-only, reads it into `buffer`, at most the whole buffer at a time, hands
+    // each chunk to `handler` as a view into `buffer`, and closes it. The caller picks the buffer,
+    // so that a run can read through memory it needs anyway. Throws report::UnhandledError
+    // (EInOutError) when the file cannot be opened, read or closed.
+    virtual void readFile(std::string_view name, std::span<char> buffer, const ChunkHandler& handler) = 0;
     // Replaces the content of the file by `bytes`, all or nothing: on failure it throws
     // UnhandledError (EInOutError) and the former content stays.
     virtual void replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) = 0;

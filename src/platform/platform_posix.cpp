@@ -1,5 +1,7 @@
-// The POSIX calls behind the environment: stat, open, read, write, rename and SIGPIPE.
+// The POSIX calls behind the environment: stat, open, read, write, rename and SIGPIPE; and the
+// present memory, made present by madvise.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -7,12 +9,13 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/present_memory.h"
 #include "platform/temporary_file.h"
 #include "report/errors.h"
 #include "report/messages.h"
@@ -21,7 +24,6 @@ namespace mchpack::platform {
 
 namespace {
 
-constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
 // Links are followed this many times at most before "output.mch" is taken as it stands.
 constexpr int kMaxLinkDepth = 40;
 
@@ -123,6 +125,24 @@ mode_t modeFor(const std::string& path) {
 
 }  // namespace
 
+void* allocatePresentMemory(std::size_t size) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t pages = (size + page - 1) / page * page;
+    void* memory = std::aligned_alloc(page, pages);
+    if (memory == nullptr) throw std::bad_alloc();
+#if defined(MADV_POPULATE_WRITE)
+    // Linux 5.14 and later make every page present in this one call; an older kernel refuses it,
+    // and the pages then come at first touch as they would anyway.
+    static_cast<void>(::madvise(memory, pages, MADV_POPULATE_WRITE));
+#endif
+    return memory;
+}
+
+void freePresentMemory(void* memory, std::size_t /*size*/) noexcept {
+    // Back to the heap rather than to the system: unmapping costs more than it gives at the end of a run.
+    std::free(memory);
+}
+
 PlatformEnvironment::PlatformEnvironment() {
     // A write to a pipe without reader then fails with EPIPE, which the run reports as Disk Full.
     static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
@@ -145,16 +165,14 @@ bool PlatformEnvironment::fileExists(std::string_view name) {
     return ::stat(std::string(name).c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
-void PlatformEnvironment::readFile(std::string_view name, const ChunkHandler& handler) {
+void PlatformEnvironment::readFile(std::string_view name, std::span<char> buffer, const ChunkHandler& handler) {
     Descriptor file(::open(std::string(name).c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) failInOut(report::Place::OpenFile, errno);
-    // Left uninitialised: only the pages that a read fills are ever touched.
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kReadChunk);
     for (;;) {
-        const ssize_t got = ::read(file.get(), buffer.get(), kReadChunk);
+        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) failInOut(report::Place::ReadFile, errno);
-        if (got == 0 || !handler(std::string_view(buffer.get(), static_cast<std::size_t>(got)))) break;
+        if (got == 0 || !handler(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) break;
     }
     if (!file.close()) failInOut(report::Place::CloseFile, errno);
 }

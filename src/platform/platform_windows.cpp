@@ -5,11 +5,13 @@
 #endif
 #include <windows.h>
 
-#include <memory>
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/present_memory.h"
 #include "platform/temporary_file.h"
 #include "report/errors.h"
 #include "report/messages.h"
@@ -17,8 +19,6 @@
 namespace mchpack::platform {
 
 namespace {
-
-constexpr DWORD kReadChunk = 256 * 1024;
 
 // The text of a failed file operation.
 std::string failureText(DWORD error) {
@@ -119,6 +119,17 @@ using OutputTemporary = TemporaryFile<deleteFile>;
 
 }  // namespace
 
+void* allocatePresentMemory(std::size_t size) {
+    // Windows brings each committed page in at its first touch.
+    void* memory = ::VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (memory == nullptr) throw std::bad_alloc();
+    return memory;
+}
+
+void freePresentMemory(void* memory, std::size_t /*size*/) noexcept {
+    ::VirtualFree(memory, 0, MEM_RELEASE);
+}
+
 PlatformEnvironment::PlatformEnvironment() = default;
 
 void PlatformEnvironment::printLine(std::string_view line) {
@@ -145,19 +156,19 @@ bool PlatformEnvironment::fileExists(std::string_view name) {
            (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-void PlatformEnvironment::readFile(std::string_view name, const ChunkHandler& handler) {
+void PlatformEnvironment::readFile(std::string_view name, std::span<char> buffer, const ChunkHandler& handler) {
     // Other programs may read the file meanwhile, but not write it.
     Handle file(::CreateFileA(std::string(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid()) failInOut(report::Place::OpenFile, ::GetLastError());
-    // Left uninitialised: only the pages that a read fills are ever touched.
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kReadChunk);
+    // One read asks for at most what a DWORD counts.
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), std::numeric_limits<DWORD>::max()));
     for (;;) {
         DWORD got = 0;
-        if (::ReadFile(file.get(), buffer.get(), kReadChunk, &got, nullptr) == 0) {
+        if (::ReadFile(file.get(), buffer.data(), chunk, &got, nullptr) == 0) {
             failInOut(report::Place::ReadFile, ::GetLastError());
         }
-        if (got == 0 || !handler(std::string_view(buffer.get(), got))) break;
+        if (got == 0 || !handler(std::string_view(buffer.data(), got))) break;
     }
     if (!file.close()) failInOut(report::Place::CloseFile, ::GetLastError());
 }

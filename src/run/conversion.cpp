@@ -1,11 +1,14 @@
 // The conversion run: pass order, listing reading, missing files and the end of a run.
 #include "run/conversion.h"
 
+#include <algorithm>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "output/combined_file.h"
+#include "platform/present_memory.h"
 #include "report/messages.h"
 
 namespace mchpack::run {
@@ -36,30 +39,35 @@ void reportMissingFile(std::string_view name) {
     throw report::HandledStop({std::string(), std::move(message)});
 }
 
-void readListing(platform::Environment& environment, std::string_view name, const text::LineHandler& handler) {
+void readListing(platform::Environment& environment, std::string_view name, std::span<char> buffer,
+                 const text::LineHandler& handler) {
     if (!environment.fileExists(name)) reportMissingFile(name);
     text::ListingSplitter splitter;
-    environment.readFile(name, [&](std::string_view bytes) { return splitter.feed(bytes, handler); });
+    environment.readFile(name, buffer, [&](std::string_view bytes) { return splitter.feed(bytes, handler); });
     splitter.finish(handler);
 }
 
-void writeCombinedFile(const ConversionState& state, platform::Environment& environment) {
+void writeCombinedFile(ConversionState& state, platform::Environment& environment) {
     if (!environment.fileExists(report::kBitmapFile)) reportMissingFile(report::kBitmapFile);
-    // The bitmap goes straight into its cells as it is read, with no copy of its own.
-    const auto file = std::make_unique_for_overwrite<output::CombinedFile>();
-    output::layOutTables({state.raster.registers, state.pmg, state.raster.table}, *file);
+    const output::PictureTables tables{state.raster.registers, state.pmg, state.raster.table};
+    output::CombinedFile& file = state.file;
+    output::layOutBlocks(tables, output::kBlocksBeforeBitmap, file);
+    // The bitmap is read through the bytes of the raster records and goes straight into its cells.
     std::size_t read = 0;
-    environment.readFile(report::kBitmapFile, [&](std::string_view bytes) {
+    environment.readFile(report::kBitmapFile, output::bitmapStaging(file), [&](std::string_view bytes) {
         const std::size_t wanted = std::min(bytes.size(), output::kBitmapReadLimit - read);
-        output::placeBitmapBytes(read, {reinterpret_cast<const std::uint8_t*>(bytes.data()), wanted}, *file);
+        output::placeBitmapBytes(read, {reinterpret_cast<const std::uint8_t*>(bytes.data()), wanted}, file);
         read += wanted;
         return read < output::kBitmapReadLimit;
     });
-    environment.replaceFile(report::kOutputFile, *file);
+    output::layOutBlocks(tables, output::kBlocksAfterBitmap, file);
+    environment.replaceFile(report::kOutputFile, file);
 }
 
 void runConversion(ConversionState& state, platform::Environment& environment) {
     raster::RasterState& raster = state.raster;
+    // The file is laid out only after the last listing, so the listings are read through its bytes.
+    const std::span<char> readBuffer(reinterpret_cast<char*>(state.file.data()), state.file.size());
     const text::LineHandler interpret = [&](std::string_view line) {
         raster::interpretRasterLine(line, raster, environment);
     };
@@ -67,7 +75,7 @@ void runConversion(ConversionState& state, platform::Environment& environment) {
     raster.listing = {-1, 0};
     raster.labelNumbering = raster::LabelNumbering::Open;
     raster.recordsSlots = true;
-    inStep(report::Place::RasterPass, [&] { readListing(environment, report::kRasterListing, interpret); });
+    inStep(report::Place::RasterPass, [&] { readListing(environment, report::kRasterListing, readBuffer, interpret); });
     raster::trimTrailingDelays(raster.table);
 
     // The table now holds what reaches the file. The initial-register listing counts from scan
@@ -76,12 +84,12 @@ void runConversion(ConversionState& state, platform::Environment& environment) {
     raster.listing = {0, 0};
     raster.labelNumbering = raster::LabelNumbering::Open;  // each listing numbers its labels its own way
     raster.recordsSlots = false;
-    inStep(report::Place::InitPass, [&] { readListing(environment, report::kInitListing, interpret); });
+    inStep(report::Place::InitPass, [&] { readListing(environment, report::kInitListing, readBuffer, interpret); });
     raster::applyFixedOverrides(raster.registers);
 
     raster.listing.slotCounter = 0;
     inStep(report::Place::PmgPass, [&] {
-        readListing(environment, report::kPmgListing,
+        readListing(environment, report::kPmgListing, readBuffer,
                     [&](std::string_view line) { pmg::decodePmgLine(line, raster.listing, state.pmg); });
     });
     inStep(report::Place::CombinedFile, [&] { writeCombinedFile(state, environment); });
@@ -109,7 +117,7 @@ int reportUnhandled(platform::Environment& environment, report::UnhandledError& 
 int convertInDirectory(platform::Environment& environment) {
     try {
         try {
-            auto state = std::make_unique<ConversionState>();
+            const auto state = platform::makePresent<ConversionState>();
             runConversion(*state, environment);
         } catch (const report::HandledStop& stop) {
             inStep(report::Place::MessageOutput, [&] {

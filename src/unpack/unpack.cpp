@@ -1,6 +1,7 @@
 // mchunpack's run: options, the reading and checking of the file, and the four files written.
 #include "unpack/unpack.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -65,8 +66,10 @@ struct FileRead {
 };
 
 FileRead readCandidate(platform::Environment& environment, std::string_view name) {
+    constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
+    std::vector<char> buffer(kReadChunk);
     FileRead read;
-    environment.readFile(name, [&](std::string_view chunk) {
+    environment.readFile(name, buffer, [&](std::string_view chunk) {
         const std::size_t room = output::kCombinedFileSize + 1 - read.bytes.size();
         const std::size_t kept = std::min(room, chunk.size());
         read.bytes.insert(read.bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(kept));

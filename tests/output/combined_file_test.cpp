@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 namespace mchpack::output {
@@ -84,6 +86,27 @@ TEST(CellBlockTest, ABitmapPlacedInChunksOfAnySizeGivesTheSameCells) {
             placeBitmapBytes(offset, std::span(bitmap).subspan(offset, size), pieces);
         }
         EXPECT_TRUE(pieces == whole) << "chunks of " << chunk;
+    }
+}
+
+TEST(CellBlockTest, ABitmapReadThroughTheStagingAreaGivesTheSameFile) {
+    Fixture fixture;
+    for (std::size_t i = 0; i < fixture.registers.size(); ++i) fixture.registers[i] = static_cast<std::uint8_t>(i + 1);
+    for (auto& line : fixture.snapshot) line.fill({raster::kCodeSta, 0x1A});
+    for (const std::size_t size : {std::size_t{0}, std::size_t{41}, std::size_t{9600}, std::size_t{20000}}) {
+        const Bytes bitmap = countingBitmap(size);
+        CombinedFile file;
+        file.fill(0xEE);  // whatever the listings left in it
+        const PictureTables tables{fixture.registers, fixture.pmg, fixture.snapshot};
+        layOutBlocks(tables, kBlocksBeforeBitmap, file);
+        const std::span<char> staging = bitmapStaging(file);
+        for (std::size_t offset = 0; offset < size; offset += staging.size()) {
+            const std::size_t count = std::min(staging.size(), size - offset);
+            std::copy_n(bitmap.begin() + static_cast<std::ptrdiff_t>(offset), count, staging.begin());
+            placeBitmapBytes(offset, {reinterpret_cast<const std::uint8_t*>(staging.data()), count}, file);
+        }
+        layOutBlocks(tables, kBlocksAfterBitmap, file);
+        EXPECT_TRUE(file == fixture.layOut(bitmap)) << size << " bitmap bytes";
     }
 }
 

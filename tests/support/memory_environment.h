@@ -1,6 +1,7 @@
 // A whole directory and both standard streams in memory, so that tests can run conversions.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -17,7 +18,8 @@ namespace mchpack::testing {
 
 class MemoryEnvironment : public platform::Environment {
 public:
-    // Files by name; the bytes are handed to readers in chunks of `chunkSize`.
+    // Files by name; the bytes are handed to readers in chunks of `chunkSize`, or of the reader's
+    // buffer size where that is smaller, copied into that buffer as a real read would.
     std::map<std::string, std::string, std::less<>> files;
     std::set<std::string, std::less<>> unreadable;  // exist, but reading them fails
     std::size_t chunkSize = 7;
@@ -38,14 +40,17 @@ public:
     }
     void printErrorLine(std::string_view line) override { err.append(line).append(report::kLineEnd); }
     bool fileExists(std::string_view name) override { return files.find(name) != files.end(); }
-    void readFile(std::string_view name, const platform::ChunkHandler& handler) override {
+    void readFile(std::string_view name, std::span<char> buffer, const platform::ChunkHandler& handler) override {
         filesRead.emplace_back(name);
         if (unreadable.contains(name)) {
             throw report::UnhandledError(report::kInOutErrorKind, "Input/output error", report::Place::ReadFile);
         }
         const std::string& bytes = files.find(name)->second;
-        for (std::size_t at = 0; at < bytes.size(); at += chunkSize) {
-            if (!handler(std::string_view(bytes).substr(at, chunkSize))) return;
+        const std::size_t chunk = std::min(chunkSize, buffer.size());
+        for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+            const std::string_view piece = std::string_view(bytes).substr(at, chunk);
+            std::copy(piece.begin(), piece.end(), buffer.begin());
+            if (!handler(std::string_view(buffer.data(), piece.size()))) return;
         }
     }
     void replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) override {
