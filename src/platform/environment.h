@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -15,8 +16,11 @@ using ChunkHandler = std::function<bool(std::string_view)>;
 
 class Environment : public report::Console {
 public:
-    // Whether a file of that name exists; a directory does not count, a link counts by its target.
-    virtual bool fileExists(std::string_view name) = 0;
+    // The size of the file of that name, or nothing when there is none; a directory does not
+    // count, a link counts by its target.
+    virtual std::optional<std::uint64_t> fileSize(std::string_view name) = 0;
+    // Whether a file of that name exists, by the same rules.
+    bool fileExists(std::string_view name) { return fileSize(name).has_value(); }
     // Opens the file read-only, reads it into `buffer`, at most the whole buffer at a time, hands
     // each chunk to `handler` as a view into `buffer`, and closes it. The caller picks the buffer,
     // so that a run can read through memory it needs anyway. Throws report::UnhandledError

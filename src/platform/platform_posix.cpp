@@ -6,6 +6,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -160,9 +161,10 @@ void PlatformEnvironment::printErrorLine(std::string_view line) {
     static_cast<void>(writeLine(STDERR_FILENO, line));
 }
 
-bool PlatformEnvironment::fileExists(std::string_view name) {
+std::optional<std::uint64_t> PlatformEnvironment::fileSize(std::string_view name) {
     struct stat status {};
-    return ::stat(std::string(name).c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+    if (::stat(std::string(name).c_str(), &status) != 0 || S_ISDIR(status.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
 }
 
 void PlatformEnvironment::readFile(std::string_view name, std::span<char> buffer, const ChunkHandler& handler) {

@@ -144,16 +144,24 @@ void PlatformEnvironment::printErrorLine(std::string_view line) {
     static_cast<void>(writeLine(STD_ERROR_HANDLE, line));
 }
 
-bool PlatformEnvironment::fileExists(std::string_view name) {
+std::optional<std::uint64_t> PlatformEnvironment::fileSize(std::string_view name) {
     const std::string path(name);
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-    // A link counts by what it points to: a dangling link or a link to a directory is no file.
-    Handle target(openForQuery(path));
-    BY_HANDLE_FILE_INFORMATION information{};
-    return target.valid() && ::GetFileInformationByHandle(target.get(), &information) != 0 &&
-           (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) == 0) return std::nullopt;
+    DWORD attributes = data.dwFileAttributes;
+    DWORD sizeHigh = data.nFileSizeHigh;
+    DWORD sizeLow = data.nFileSizeLow;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        // A link counts by what it points to: a dangling link or a link to a directory is no file.
+        Handle target(openForQuery(path));
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (!target.valid() || ::GetFileInformationByHandle(target.get(), &information) == 0) return std::nullopt;
+        attributes = information.dwFileAttributes;
+        sizeHigh = information.nFileSizeHigh;
+        sizeLow = information.nFileSizeLow;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::nullopt;
+    return (std::uint64_t{sizeHigh} << 32) | sizeLow;
 }
 
 void PlatformEnvironment::readFile(std::string_view name, std::span<char> buffer, const ChunkHandler& handler) {

@@ -2,7 +2,9 @@
 #include "run/conversion.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,6 +16,9 @@
 namespace mchpack::run {
 
 namespace {
+
+// The chunk in which a listing too large for the run's own buffer is read.
+constexpr std::size_t kLargeListingChunk = std::size_t{64} * 1024;
 
 // Runs one step of the run; an unhandled error that passes through it names the step as a frame.
 template <typename Step>
@@ -41,7 +46,15 @@ void reportMissingFile(std::string_view name) {
 
 void readListing(platform::Environment& environment, std::string_view name, std::span<char> buffer,
                  const text::LineHandler& handler) {
-    if (!environment.fileExists(name)) reportMissingFile(name);
+    const std::optional<std::uint64_t> size = environment.fileSize(name);
+    if (!size) reportMissingFile(name);
+    // A listing larger than the buffer goes through one of its own, of a size that carries large
+    // listings fast; a listing of a real picture fits, and touches no memory beyond the buffer.
+    std::unique_ptr<char[]> large;
+    if (*size > buffer.size()) {
+        large = std::make_unique_for_overwrite<char[]>(kLargeListingChunk);
+        buffer = {large.get(), kLargeListingChunk};
+    }
     text::ListingSplitter splitter;
     environment.readFile(name, buffer, [&](std::string_view bytes) { return splitter.feed(bytes, handler); });
     splitter.finish(handler);

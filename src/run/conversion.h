@@ -25,8 +25,8 @@ struct ConversionState {
 // Ends the run with the missing-file report: throws HandledStop (an empty line, then the name).
 [[noreturn]] void reportMissingFile(std::string_view name);
 
-// Hands every line of the listing, read through `buffer`, to `handler`; reports the listing as
-// missing when it does not exist.
+// Hands every line of the listing, read through `buffer` or, when the listing is larger, through a
+// buffer of its own, to `handler`; reports the listing as missing when it does not exist.
 void readListing(platform::Environment& environment, std::string_view name, std::span<char> buffer,
                  const text::LineHandler& handler);
 

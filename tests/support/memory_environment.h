@@ -39,7 +39,11 @@ public:
         out.append(line).append(report::kLineEnd);
     }
     void printErrorLine(std::string_view line) override { err.append(line).append(report::kLineEnd); }
-    bool fileExists(std::string_view name) override { return files.find(name) != files.end(); }
+    std::optional<std::uint64_t> fileSize(std::string_view name) override {
+        const auto found = files.find(name);
+        if (found == files.end()) return std::nullopt;
+        return found->second.size();
+    }
     void readFile(std::string_view name, std::span<char> buffer, const platform::ChunkHandler& handler) override {
         filesRead.emplace_back(name);
         if (unreadable.contains(name)) {
