@@ -93,6 +93,23 @@ TEST(ConversionTest, LineEndsDoNotChangeTheResult) {
     }
 }
 
+TEST(ConversionTest, ListingsAndBitmapsLargerThanTheOutputConvertAlike) {
+    testing::MemoryEnvironment small = picture();
+    small.chunkSize = 1 << 20;  // each read as large as the buffer allows
+    ASSERT_EQ(convertInDirectory(small), report::kStatusDone);
+
+    testing::MemoryEnvironment large = picture();
+    large.chunkSize = 1 << 20;
+    std::string comments;
+    while (comments.size() < 100'000) comments += "; a comment line that changes nothing\r\n";
+    large.files["output.png.rp"].insert(0, comments);
+    large.files["output.png.pmg"].insert(0, comments);
+    large.files["output.png.mic"].append(50'000, '\xEE');  // past the used bytes
+    ASSERT_EQ(convertInDirectory(large), report::kStatusDone);
+    EXPECT_EQ(large.file("output.mch"), small.file("output.mch"));
+    EXPECT_EQ(large.out, small.out);
+}
+
 TEST(ConversionTest, FirstMissingFileInRunOrderIsReportedAfterTheEarlierPasses) {
     const struct {
         const char* missing;
