@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace mchpack::platform {
@@ -35,10 +36,10 @@ TEST(PresentMemoryTest, HoldsAZeroedObjectThatCanBeWrittenThroughout) {
 // Whether the kernel can make a range present on request (Linux 5.14 and later).
 bool kernelPopulates() {
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    void* probe = ::mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (probe == MAP_FAILED) return false;
+    void* probe = std::aligned_alloc(page, page);
+    if (probe == nullptr) return false;
     const bool populates = ::madvise(probe, page, MADV_POPULATE_WRITE) == 0;
-    ::munmap(probe, page);
+    std::free(probe);
     return populates;
 }
 
