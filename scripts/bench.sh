@@ -46,6 +46,8 @@ large_case() {  # name, kind, MiB, input file name
     mkdir -p "$dir"
     cp "$work/sample/"output.png.* "$dir/"
     "$tools/mchpack_generate" "$2" "$3" "$dir/$4"
+    # The file is written out before the clock starts, so that its writeback does not compete.
+    sync
 }
 
 echo "== Throughput on large listings, median of 3 runs"
