@@ -11,6 +11,9 @@
 
 namespace mchpack::platform {
 
+// A read buffer of this size carries a large file about as fast as any larger one.
+inline constexpr std::size_t kLargeFileChunk = std::size_t{64} * 1024;
+
 // Receives the bytes of a file in order, a chunk at a time; returns false when it wants no more.
 using ChunkHandler = std::function<bool(std::string_view)>;
 

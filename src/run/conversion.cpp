@@ -17,9 +17,6 @@ namespace mchpack::run {
 
 namespace {
 
-// The chunk in which a listing too large for the run's own buffer is read.
-constexpr std::size_t kLargeListingChunk = std::size_t{64} * 1024;
-
 // Runs one step of the run; an unhandled error that passes through it names the step as a frame.
 template <typename Step>
 void inStep(report::Place place, Step step) {
@@ -52,8 +49,8 @@ void readListing(platform::Environment& environment, std::string_view name, std:
     // listings fast; a listing of a real picture fits, and touches no memory beyond the buffer.
     std::unique_ptr<char[]> large;
     if (*size > buffer.size()) {
-        large = std::make_unique_for_overwrite<char[]>(kLargeListingChunk);
-        buffer = {large.get(), kLargeListingChunk};
+        large = std::make_unique_for_overwrite<char[]>(platform::kLargeFileChunk);
+        buffer = {large.get(), platform::kLargeFileChunk};
     }
     text::ListingSplitter splitter;
     environment.readFile(name, buffer, [&](std::string_view bytes) { return splitter.feed(bytes, handler); });

@@ -67,10 +67,9 @@ struct FileRead {
 };
 
 FileRead readCandidate(platform::Environment& environment, std::string_view name) {
-    constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kReadChunk);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(platform::kLargeFileChunk);
     FileRead read;
-    environment.readFile(name, {buffer.get(), kReadChunk}, [&](std::string_view chunk) {
+    environment.readFile(name, {buffer.get(), platform::kLargeFileChunk}, [&](std::string_view chunk) {
         const std::size_t room = output::kCombinedFileSize + 1 - read.bytes.size();
         const std::size_t kept = std::min(room, chunk.size());
         read.bytes.insert(read.bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(kept));
