@@ -32,7 +32,7 @@ TEST(PresentMemoryTest, HoldsAZeroedObjectThatCanBeWrittenThroughout) {
     }
 }
 
-#if defined(__linux__)
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
 // Whether the kernel can make a range present on request (Linux 5.14 and later).
 bool kernelPopulates() {
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
