@@ -1,7 +1,9 @@
 #!/bin/sh
 # The source folders stand in layers, and a file includes only from its own layer and those below:
-# text and report at the bottom, the core (raster, pmg, output) on them, the platform seam above,
-# and each program's driver (run for mchpack, unpack for mchunpack) on top.
+# text and report at the bottom, the core (raster, pmg, output, and the screen model on them) above,
+# the platform seam above that, and each program's driver (run for mchpack, unpack for mchunpack)
+# on top; mchview's driver (view) stands on both of the others, whose conversion and file reading
+# it shares.
 set -eu
 cd "$(dirname "$0")/.."
 allowed() {  # folder -> the folders it may include from
@@ -11,9 +13,11 @@ allowed() {  # folder -> the folders it may include from
         raster) echo "text report raster" ;;
         pmg) echo "text report pmg" ;;
         output) echo "text report raster pmg output" ;;
+        screen) echo "text report raster pmg output screen" ;;
         platform) echo "text report platform" ;;
         run) echo "text report raster pmg output platform run" ;;
         unpack) echo "text report raster pmg output platform unpack" ;;
+        view) echo "text report raster pmg output screen platform run unpack view" ;;
         *) echo "" ;;
     esac
 }

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that building and testing mchpack need, where they are missing.
 set -eu
-packages="g++ make cmake libgtest-dev $*"
+packages="g++ make cmake libgtest-dev libstb-dev $*"
 missing=""
 for package in $packages; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing="$missing $package"

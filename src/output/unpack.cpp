@@ -321,6 +321,8 @@ std::string pmgListing(std::span<const std::uint8_t> file, const std::string& so
     return listing;
 }
 
+}  // namespace
+
 std::string bitmapOf(std::span<const std::uint8_t> file) {
     std::string bitmap(kBitmapUsedBytes, '\0');
     for (std::size_t row = 0; row < kCellRows; ++row) {
@@ -333,8 +335,6 @@ std::string bitmapOf(std::span<const std::uint8_t> file) {
     }
     return bitmap;
 }
-
-}  // namespace
 
 Departure sizeDeparture(std::size_t size) {
     return single("file", std::min(size, kCombinedFileSize), std::to_string(kCombinedFileSize) + " bytes",

@@ -43,6 +43,9 @@ struct Listings {
     std::string bitmap;  // output.png.mic, 9600 bytes
 };
 
+// The 9600 used bytes of the bitmap, scan line by scan line, as the cells of `file` hold them.
+std::string bitmapOf(std::span<const std::uint8_t> file);
+
 // The listings from which the converter rebuilds `file`, which `checkCombinedFile` must have found
 // without departure. `source` names the file in the listings' headers.
 Listings unpackCombinedFile(std::span<const std::uint8_t> file, std::string_view source);

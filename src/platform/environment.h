@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "report/console.h"
@@ -17,6 +18,10 @@ inline constexpr std::size_t kLargeFileChunk = std::size_t{64} * 1024;
 // Receives the bytes of a file in order, a chunk at a time; returns false when it wants no more.
 using ChunkHandler = std::function<bool(std::string_view)>;
 
+// The path of `name` inside `directory`. A slash separates them; on Windows a backslash that ends
+// the directory does too, while on POSIX systems a backslash is an ordinary character of a name.
+std::string pathIn(std::string_view directory, std::string_view name);
+
 class Environment : public report::Console {
 public:
     // The size of the file of that name, or nothing when there is none; a directory does not
@@ -24,6 +29,8 @@ public:
     virtual std::optional<std::uint64_t> fileSize(std::string_view name) = 0;
     // Whether a file of that name exists, by the same rules.
     bool fileExists(std::string_view name) { return fileSize(name).has_value(); }
+    // Whether that name is a directory, or a link to one.
+    virtual bool isDirectory(std::string_view name) = 0;
     // Opens the file read-only, reads it into `buffer`, at most the whole buffer at a time, hands
     // each chunk to `handler` as a view into `buffer`, and closes it. The caller picks the buffer,
     // so that a run can read through memory it needs anyway. Throws report::UnhandledError

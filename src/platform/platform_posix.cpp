@@ -167,6 +167,17 @@ std::optional<std::uint64_t> PlatformEnvironment::fileSize(std::string_view name
     return static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
 }
 
+bool PlatformEnvironment::isDirectory(std::string_view name) {
+    struct stat status {};
+    return ::stat(std::string(name).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::string pathIn(std::string_view directory, std::string_view name) {
+    std::string path(directory);
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path.append(name);
+}
+
 void PlatformEnvironment::readFile(std::string_view name, std::span<char> buffer, const ChunkHandler& handler) {
     Descriptor file(::open(std::string(name).c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) failInOut(report::Place::OpenFile, errno);

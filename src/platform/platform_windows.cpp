@@ -164,6 +164,17 @@ std::optional<std::uint64_t> PlatformEnvironment::fileSize(std::string_view name
     return (std::uint64_t{sizeHigh} << 32) | sizeLow;
 }
 
+bool PlatformEnvironment::isDirectory(std::string_view name) {
+    const DWORD attributes = ::GetFileAttributesA(std::string(name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::string pathIn(std::string_view directory, std::string_view name) {
+    std::string path(directory);
+    if (!path.empty() && path.back() != '/' && path.back() != '\\' && path.back() != ':') path += '/';
+    return path.append(name);
+}
+
 void PlatformEnvironment::readFile(std::string_view name, std::span<char> buffer, const ChunkHandler& handler) {
     // Other programs may read the file meanwhile, but not write it.
     Handle file(::CreateFileA(std::string(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

@@ -32,6 +32,25 @@ inline constexpr std::uint8_t kCodeSta = 0x81;
 inline constexpr std::uint8_t kCodeStx = 0x82;
 inline constexpr std::uint8_t kCodeSty = 0x83;
 
+// The processor cycles that the instruction of a slot takes: an immediate load 2, an absolute
+// store 4, a delay its operand; an empty slot (code 0, operand 0) takes none.
+constexpr int slotCycles(InstructionSlot slot) {
+    constexpr int kLoadCycles = 2;
+    constexpr int kStoreCycles = 4;
+    switch (slot.code) {
+        case kCodeLda:
+        case kCodeLdx:
+        case kCodeLdy:
+            return kLoadCycles;
+        case kCodeSta:
+        case kCodeStx:
+        case kCodeSty:
+            return kStoreCycles;
+        default:
+            return slot.code == kCodeDelay ? slot.operand : 0;
+    }
+}
+
 // 240 scan lines of 28 slots, stored line by line and slot by slot, code before operand.
 using ScanLineSlots = std::array<InstructionSlot, kSlotsPerLine>;
 using InstructionTable = std::array<ScanLineSlots, kScanLines>;

@@ -75,4 +75,50 @@ inline constexpr std::string_view kUnpackRefusedAdvice =
 inline constexpr std::string_view kUnpackNothingWritten = "Nothing was written.";
 inline constexpr std::string_view kUnpackRebuildable = ": a combined picture file that mchpack rebuilds byte for byte";
 
+// mchview's texts. Its messages begin with the program's name; SOURCE, OUT and FILE stand for the
+// names that the user gave.
+inline constexpr std::string_view kViewName = "mchview";
+inline constexpr std::string_view kViewPreviewFile = "preview.png";
+inline constexpr std::array<std::string_view, 21> kViewHelp{
+    "Usage: mchview [--force] [--scale N] [--palette FILE] [-o OUT] SOURCE",
+    "Draws a picture into a PNG image as the picture optimiser's model of the screen shows it.",
+    "SOURCE is a combined picture file of 30833 bytes as mchpack writes it (only one that mchunpack",
+    "accepts), or a directory holding output.png.rp, output.png.rp.ini, output.png.pmg and",
+    "output.png.mic, which are converted in memory as mchpack run there would convert them; no",
+    "output.mch is written.",
+    "",
+    "  -o, --output OUT  write the image to OUT; by default SOURCE with .png in place of .mch (or",
+    "                    with .png added), or SOURCE/preview.png for a directory",
+    "  --force           replace OUT where it exists",
+    "  --scale N         draw each picture pixel 2N x N image pixels, N from 1 to 8; 1, the",
+    "                    default, gives 320 x 240 pixels",
+    "  --palette FILE    take the 256 colours from FILE, an .act or .pal palette: its first 768",
+    "                    bytes are red, green, blue for each colour value (default: the optimiser's",
+    "                    own palette)",
+    "  --help            show this text",
+    "  --version         show the version",
+    "",
+    "Exit status: 0 drawn, 1 SOURCE holds no picture to draw (the conversion in a directory stopped,",
+    "or the file is not one that mchpack writes), 2 a usage or file-system error, 217 the conversion",
+    "in a directory ended with an unhandled error.",
+};
+inline constexpr std::string_view kViewTryHelp =
+    "Usage: mchview [--force] [--scale N] [--palette FILE] [-o OUT] SOURCE; mchview --help tells more.";
+inline constexpr std::string_view kViewNoSuchSource = "there is no such file or directory; check the name";
+inline constexpr std::string_view kViewRefusedAdvice =
+    "Only a file that mchpack writes can be drawn; mchunpack --check tells the same about it.";
+inline constexpr std::string_view kViewNotDrawn = "Nothing was drawn.";
+inline constexpr std::string_view kViewConversionStopped = ": the conversion stopped, as above; nothing was drawn.";
+inline constexpr std::string_view kViewOutputExists =
+    " already exists; nothing was drawn. Give --force to replace it, or name another file with -o.";
+inline constexpr std::string_view kViewOutputIsDirectory = " is a directory; name the image file to write with -o.";
+inline constexpr std::string_view kViewShortPalette =
+    " is too short for a palette: it needs 768 bytes, red, green and blue for each of the 256 colour values";
+// Scan lines whose instructions run past the free cycles of the line: named as mchpack names its
+// scan lines, then summed up.
+inline constexpr std::string_view kViewWarningOverlong =
+    " takes more than 57 processor cycles; the preview runs its last instructions after the line's last pixel";
+inline constexpr std::string_view kViewWarningOverlongSummed =
+    "Warning: more scan lines take more than 57 processor cycles; only the first 10 are named";
+
 }  // namespace mchpack::report

@@ -124,7 +124,7 @@ int reportUnhandled(platform::Environment& environment, report::UnhandledError& 
 
 }  // namespace
 
-int convertInDirectory(platform::Environment& environment) {
+RunEnding convertPicture(platform::Environment& environment) {
     try {
         try {
             const auto state = platform::makePresent<ConversionState>();
@@ -133,14 +133,15 @@ int convertInDirectory(platform::Environment& environment) {
             inStep(report::Place::MessageOutput, [&] {
                 for (const std::string& line : stop.lines()) environment.printLine(line);
             });
+            return {Ending::Stopped, report::kStatusDone};
         } catch (const std::bad_alloc&) {
             throw report::UnhandledError(report::kOutOfMemoryKind, std::string(report::kOutOfMemory),
                                          report::Place::OutOfMemory);
         }
     } catch (report::UnhandledError& error) {
-        return reportUnhandled(environment, error);
+        return {Ending::Failed, reportUnhandled(environment, error)};
     }
-    return report::kStatusDone;
+    return {Ending::Written, report::kStatusDone};
 }
 
 }  // namespace mchpack::run

@@ -41,8 +41,21 @@ void runConversion(ConversionState& state, platform::Environment& environment);
 // The report of an unhandled error, line by line, without line ends.
 std::vector<std::string> unhandledErrorReport(const report::UnhandledError& error);
 
-// A whole run as the program carries it out: converts, prints what ends the run, and gives the
-// exit status.
-int convertInDirectory(platform::Environment& environment);
+// How a whole run ended: with the file written, with a handled stop, or with an unhandled error.
+enum class Ending { Written, Stopped, Failed };
+
+struct RunEnding {
+    Ending ending;
+    int status;  // the exit status that the converter gives for it
+};
+
+// A whole run as the program carries it out: converts, prints what ends the run, and says how it
+// ended.
+RunEnding convertPicture(platform::Environment& environment);
+
+// A whole run of the converter: convertPicture, and the exit status it gives.
+inline int convertInDirectory(platform::Environment& environment) {
+    return convertPicture(environment).status;
+}
 
 }  // namespace mchpack::run

@@ -11,6 +11,7 @@
 #include "output/unpack.h"
 #include "report/errors.h"
 #include "report/messages.h"
+#include "unpack/candidate_file.h"
 
 namespace mchpack::unpack {
 
@@ -59,32 +60,6 @@ std::string said(std::string_view text) {
     return std::string(report::kUnpackName) + ": " + std::string(text);
 }
 
-// The file as read: its first bytes, as many as a combined picture file has and one more, and its
-// size, however large.
-struct FileRead {
-    std::vector<std::uint8_t> bytes;
-    std::size_t size = 0;
-};
-
-FileRead readCandidate(platform::Environment& environment, std::string_view name) {
-    const auto buffer = std::make_unique_for_overwrite<char[]>(platform::kLargeFileChunk);
-    FileRead read;
-    environment.readFile(name, {buffer.get(), platform::kLargeFileChunk}, [&](std::string_view chunk) {
-        const std::size_t room = output::kCombinedFileSize + 1 - read.bytes.size();
-        const std::size_t kept = std::min(room, chunk.size());
-        read.bytes.insert(read.bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(kept));
-        read.size += chunk.size();
-        return true;
-    });
-    return read;
-}
-
-std::string pathIn(std::string_view directory, std::string_view name) {
-    std::string path(directory);
-    if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
-    return path + std::string(name);
-}
-
 std::string listOf(const std::vector<std::string_view>& names) {
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -102,16 +77,13 @@ public:
     int run() {
         if (!environment_.fileExists(file_))
             return trouble("cannot read " + file_ + ": " + std::string(report::kUnpackNotAFile));
-        FileRead read;
+        CandidateFile read;
         try {
-            read = readCandidate(environment_, file_);
+            read = readCandidateFile(environment_, file_);
         } catch (const report::UnhandledError& error) {
             return trouble("cannot read " + file_ + ": " + error.message() + "; check that you may read it");
         }
-        const std::vector<output::Departure> departures = read.size == output::kCombinedFileSize
-                                                              ? output::checkCombinedFile(read.bytes)
-                                                              : std::vector{output::sizeDeparture(read.size)};
-        if (!departures.empty()) return refuse(departures);
+        if (!read.departures.empty()) return refuse(read.departures);
         if (request_.check) {
             environment_.printLine(file_ + std::string(report::kUnpackRebuildable));
             return kStatusDone;
@@ -157,7 +129,7 @@ private:
         }};
         std::vector<std::string_view> existing;
         for (const auto& [name, content] : files) {
-            if (environment_.fileExists(pathIn(directory, name))) existing.push_back(name);
+            if (environment_.fileExists(platform::pathIn(directory, name))) existing.push_back(name);
         }
         if (!existing.empty() && !request_.force) {
             return trouble(std::string(directory) + " already holds " + listOf(existing) +
@@ -165,7 +137,7 @@ private:
         }
         std::vector<std::string_view> written;
         for (const auto& [name, content] : files) {
-            const std::string path = pathIn(directory, name);
+            const std::string path = platform::pathIn(directory, name);
             try {
                 environment_.replaceFile(path,
                                          {reinterpret_cast<const std::uint8_t*>(content->data()), content->size()});
@@ -188,7 +160,7 @@ private:
             if (std::find(existing.begin(), existing.end(), name) != existing.end()) {
                 replaced.push_back(name);
             } else {
-                environment_.removeFile(pathIn(directory, name));
+                environment_.removeFile(platform::pathIn(directory, name));
             }
         }
         std::string message = "cannot write " + path + ": " + text + ". ";

@@ -79,6 +79,10 @@ inline std::string unpackerPath() {
     return programPath("MCHUNPACK_TEST_BINARY", MCHUNPACK_BINARY);
 }
 
+inline std::string viewerPath() {
+    return programPath("MCHVIEW_TEST_BINARY", MCHVIEW_BINARY);
+}
+
 // A copy of `binary` in `directory`, which every user may enter: the build tree may lie below a
 // directory that only its owner may enter (a clone made in `mktemp -d`, say), and an unprivileged
 // user must still reach the program.
@@ -153,6 +157,10 @@ inline Outcome runProgram(const std::string& program, const std::vector<std::str
 // Runs the converter in `directory`; it is given an argument, which it must ignore.
 inline Outcome runConverter(const fs::path& directory, Stdout where = Stdout::Captured, User user = User::Same) {
     return runProgram(converterPath(), {"ignored-argument"}, directory, where, user);
+}
+
+inline Outcome runViewer(const fs::path& directory, const std::vector<std::string>& arguments) {
+    return runProgram(viewerPath(), arguments, directory);
 }
 
 inline Outcome runUnpacker(const fs::path& directory, const std::vector<std::string>& arguments,

@@ -30,7 +30,7 @@ public:
     std::string out;  // standard output bytes
     std::string err;  // standard error bytes
     std::vector<std::string> filesRead;
-    std::set<std::string, std::less<>> directories;  // made by makeDirectories
+    std::set<std::string, std::less<>> directories;  // made by makeDirectories, or there from the start
 
     void printLine(std::string_view line) override {
         if (stdoutFails)
@@ -44,6 +44,7 @@ public:
         if (found == files.end()) return std::nullopt;
         return found->second.size();
     }
+    bool isDirectory(std::string_view name) override { return directories.contains(name); }
     void readFile(std::string_view name, std::span<char> buffer, const platform::ChunkHandler& handler) override {
         filesRead.emplace_back(name);
         if (unreadable.contains(name)) {

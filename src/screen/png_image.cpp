@@ -1,0 +1,61 @@
+// The preview image: the screen in colours, scaled, and encoded by stb_image_write.
+#include "screen/png_image.h"
+
+#include <algorithm>
+#include <new>
+
+// One translation unit holds the encoder, private to it, without its file functions: the program's
+// own environment writes the file.
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#include <stb_image_write.h>
+
+namespace mchpack::screen {
+
+namespace {
+
+constexpr int kChannels = 3;
+
+// The encoder hands its result to this in one piece.
+void appendBytes(void* context, void* data, int size) {
+    auto* bytes = static_cast<std::vector<std::uint8_t>*>(context);
+    const auto* first = static_cast<const std::uint8_t*>(data);
+    bytes->insert(bytes->end(), first, first + size);
+}
+
+}  // namespace
+
+Image imageOf(const Screen& screen, const Palette& palette, int scale) {
+    scale = std::clamp(scale, kMinScale, kMaxScale);
+    const int across = 2 * scale;  // image pixels a picture pixel is wide
+    Image image{kPictureWidth * across, kPictureHeight * scale, {}};
+    image.rgb.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * kChannels);
+    auto out = image.rgb.begin();
+    for (int y = 0; y < kPictureHeight; ++y) {
+        const auto rowStart = out;
+        for (int x = 0; x < kPictureWidth; ++x) {
+            const Rgb& colour = colourOf(palette, screen.at(x, y));
+            for (int i = 0; i < across; ++i) {
+                *out++ = colour.red;
+                *out++ = colour.green;
+                *out++ = colour.blue;
+            }
+        }
+        // The other rows of the same scan line repeat the first.
+        const auto rowBytes = out - rowStart;
+        for (int copy = 1; copy < scale; ++copy) out = std::copy(rowStart, rowStart + rowBytes, out);
+    }
+    return image;
+}
+
+std::vector<std::uint8_t> encodePng(const Image& image) {
+    std::vector<std::uint8_t> bytes;
+    if (stbi_write_png_to_func(appendBytes, &bytes, image.width, image.height, kChannels, image.rgb.data(),
+                               image.width * kChannels) == 0) {
+        throw std::bad_alloc();  // the encoder fails only when it cannot get memory
+    }
+    return bytes;
+}
+
+}  // namespace mchpack::screen

@@ -1,0 +1,194 @@
+// The picture optimiser's model of the screen: the scan lines run and drawn, pixel by pixel.
+#include "screen/screen_model.h"
+
+#include <algorithm>
+
+#include "output/unpack.h"
+#include "report/messages.h"
+
+namespace mchpack::screen {
+
+namespace {
+
+// The chip's and the processor's registers as the picture is drawn.
+struct Machine {
+    raster::RegisterImage chip{};
+    std::uint8_t a = 0;
+    std::uint8_t x = 0;
+    std::uint8_t y = 0;
+
+    void run(raster::InstructionSlot slot) {
+        switch (slot.code) {
+            case raster::kCodeLda:
+                a = slot.operand;
+                break;
+            case raster::kCodeLdx:
+                x = slot.operand;
+                break;
+            case raster::kCodeLdy:
+                y = slot.operand;
+                break;
+            case raster::kCodeSta:
+                store(slot.operand, a);
+                break;
+            case raster::kCodeStx:
+                store(slot.operand, x);
+                break;
+            case raster::kCodeSty:
+                store(slot.operand, y);
+                break;
+            default:  // a delay or an empty slot changes nothing
+                break;
+        }
+    }
+    void store(std::uint8_t number, std::uint8_t value) {
+        if (number < chip.size()) chip[number] = value;
+    }
+};
+
+// One scan line's program: its instructions in order, each with the cycle it starts at.
+struct TimedInstruction {
+    raster::InstructionSlot slot;
+    int start;
+};
+
+struct LineProgram {
+    std::array<TimedInstruction, raster::kSlotsPerLine> instructions{};
+    std::size_t count = 0;
+    int cycles = 0;  // how many cycles all of them take
+};
+
+LineProgram timed(const raster::ScanLineSlots& slots) {
+    LineProgram program;
+    for (const raster::InstructionSlot slot : slots) {
+        if (slot == raster::InstructionSlot{}) continue;  // an empty slot is no instruction
+        program.instructions[program.count++] = {slot, program.cycles};
+        program.cycles += raster::slotCycles(slot);
+    }
+    return program;
+}
+
+// Whether the instruction runs before the pixel at `position` is drawn: it starts within the
+// line's free cycles, at an offset left of that pixel.
+bool runsBefore(const TimedInstruction& instruction, int position) {
+    return instruction.start < kFreeCycles && kCycleOffsets[static_cast<std::size_t>(instruction.start)] < position;
+}
+
+// One player's latest copy on the current scan line.
+struct PlayerCopy {
+    bool started = false;
+    int start = 0;
+    int lastStart = 0;  // 0 at the start of every scan line, as the model counts restarts from there
+    int carried = 0;    // how far the copy before runs on into this one, 0 when it does not
+
+    void begin(int position) {
+        const int distance = position - lastStart;
+        carried = distance > 0 && distance < kPlayerWidth ? distance : 0;
+        started = true;
+        start = position;
+        lastStart = position;
+    }
+
+    // Whether the copy shows a bit of `row` at `position`.
+    bool shows(std::uint8_t row, int position) const {
+        if (!started) return false;
+        const int offset = position - start;
+        if (offset < 0 || offset >= kPlayerWidth) return false;
+        return bitAt(row, offset) || (carried != 0 && offset + carried < kPlayerWidth && bitAt(row, offset + carried));
+    }
+
+    static bool bitAt(std::uint8_t row, int offset) {
+        constexpr int kLeftmostBit = 7;
+        return ((row >> (kLeftmostBit - offset / kPlayerBitWidth)) & 1U) != 0;
+    }
+};
+
+// The bitmap value of a pixel: 2 bits, the leftmost pixel of a byte in its top bits.
+unsigned bitmapValue(const Picture& picture, int x, int y) {
+    constexpr int kPixelsPerByte = 4;
+    const std::uint8_t byte = picture.bitmap[static_cast<std::size_t>(y) * output::kBitmapBytesPerLine +
+                                             static_cast<std::size_t>(x / kPixelsPerByte)];
+    return (byte >> (2 * (kPixelsPerByte - 1 - x % kPixelsPerByte))) & 3U;
+}
+
+std::uint8_t pixelColour(const Picture& picture, const Machine& machine,
+                         const std::array<PlayerCopy, kPlayers>& players, int x, int y) {
+    const unsigned value = bitmapValue(picture, x, y);
+    if (value != 0) return machine.chip[raster::kColor0 + value - 1];  // the playfield hides every player
+    for (int n = 0; n < kPlayers; ++n) {
+        const std::uint8_t row = picture.pmg[static_cast<std::size_t>(256 * (n + 1) + y)];
+        if (players[static_cast<std::size_t>(n)].shows(row, x)) {
+            return machine.chip[raster::kColPm0 + static_cast<std::size_t>(n)];
+        }
+    }
+    return machine.chip[raster::kColBak];
+}
+
+void drawScanLine(const Picture& picture, int y, Machine& machine, Screen& screen) {
+    const LineProgram program = timed(picture.program[static_cast<std::size_t>(y)]);
+    if (program.cycles > kFreeCycles) screen.overlongLines.push_back(y);
+    std::array<PlayerCopy, kPlayers> players{};
+    std::size_t next = 0;
+    for (int position = kFirstPosition; position <= kLastPosition; ++position) {
+        for (int n = 0; n < kPlayers; ++n) {
+            if (machine.chip[static_cast<std::size_t>(n)] == position + kPlayerPositionBase) {
+                players[static_cast<std::size_t>(n)].begin(position);
+            }
+        }
+        while (next < program.count && runsBefore(program.instructions[next], position)) {
+            machine.run(program.instructions[next++].slot);
+        }
+        if (position >= 0 && position < kPictureWidth) {
+            screen.colours[static_cast<std::size_t>(y) * kPictureWidth + static_cast<std::size_t>(position)] =
+                pixelColour(picture, machine, players, position, y);
+        }
+    }
+    // What is left runs after the last pixel, and its effects carry over to the next scan line.
+    for (; next < program.count; ++next) machine.run(program.instructions[next].slot);
+}
+
+}  // namespace
+
+Picture pictureOf(std::span<const std::uint8_t, output::kCombinedFileSize> file) {
+    Picture picture;
+    const output::Block& registers = output::blockOf(output::BlockKind::RegisterBlock);
+    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(registers.offset), picture.registers.size(),
+                picture.registers.begin());
+    const output::Block& pmg = output::blockOf(output::BlockKind::PmgBytes);
+    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(pmg.offset), picture.pmg.size(), picture.pmg.begin());
+    // Each raster record is two zero bytes, then the scan line's slots, code before operand.
+    const output::Block& records = output::blockOf(output::BlockKind::RasterRecords);
+    for (std::size_t line = 0; line < raster::kScanLines; ++line) {
+        const std::size_t first = records.offset + line * output::kRasterRecordSize + 2;
+        for (std::size_t slot = 0; slot < raster::kSlotsPerLine; ++slot) {
+            picture.program[line][slot] = {file[first + 2 * slot], file[first + 2 * slot + 1]};
+        }
+    }
+    const std::string bitmap = output::bitmapOf(file);
+    std::transform(bitmap.begin(), bitmap.end(), picture.bitmap.begin(),
+                   [](char byte) { return static_cast<std::uint8_t>(byte); });
+    return picture;
+}
+
+Screen drawScreen(const Picture& picture) {
+    Screen screen;
+    Machine machine;  // A, X and Y start at 0, whatever the register block's last three bytes hold
+    machine.chip = picture.registers;
+    for (int y = 0; y < kPictureHeight; ++y) drawScanLine(picture, y, machine, screen);
+    return screen;
+}
+
+std::vector<std::string> overlongWarnings(const Screen& screen) {
+    std::vector<std::string> lines;
+    for (const int line : screen.overlongLines) {
+        if (lines.size() == kNamedOverlongLines) {
+            lines.emplace_back(report::kViewWarningOverlongSummed);
+            break;
+        }
+        lines.push_back(std::string(report::kWarningScanLine) + std::to_string(line) +
+                        std::string(report::kViewWarningOverlong));
+    }
+    return lines;
+}
+
+}  // namespace mchpack::screen

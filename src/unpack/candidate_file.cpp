@@ -1,0 +1,26 @@
+// A file read as a combined picture file: its first bytes, its size and where it departs from one.
+#include "unpack/candidate_file.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "output/combined_file.h"
+
+namespace mchpack::unpack {
+
+CandidateFile readCandidateFile(platform::Environment& environment, std::string_view name) {
+    const auto buffer = std::make_unique_for_overwrite<char[]>(platform::kLargeFileChunk);
+    CandidateFile read;
+    environment.readFile(name, {buffer.get(), platform::kLargeFileChunk}, [&](std::string_view chunk) {
+        const std::size_t room = output::kCombinedFileSize + 1 - read.bytes.size();
+        const std::size_t kept = std::min(room, chunk.size());
+        read.bytes.insert(read.bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(kept));
+        read.size += chunk.size();
+        return true;
+    });
+    read.departures = read.size == output::kCombinedFileSize ? output::checkCombinedFile(read.bytes)
+                                                             : std::vector{output::sizeDeparture(read.size)};
+    return read;
+}
+
+}  // namespace mchpack::unpack

@@ -1,0 +1,12 @@
+// The entry point of mchview: draws a picture into a PNG image.
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+#include "view/view_run.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    mchpack::platform::PlatformEnvironment environment;
+    return mchpack::view::runView(arguments, environment);
+}

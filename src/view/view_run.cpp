@@ -1,0 +1,281 @@
+// mchview's run: options, the picture taken from a file or converted in a directory, and the image written.
+#include "view/view_run.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "output/combined_file.h"
+#include "platform/directory_environment.h"
+#include "report/errors.h"
+#include "report/messages.h"
+#include "run/conversion.h"
+#include "screen/laoo_palette.h"
+#include "screen/palette.h"
+#include "screen/png_image.h"
+#include "screen/screen_model.h"
+#include "unpack/candidate_file.h"
+
+namespace mchpack::view {
+
+namespace {
+
+// What the command line asks for.
+struct Request {
+    bool force = false;
+    bool help = false;
+    bool version = false;
+    int scale = screen::kMinScale;
+    std::optional<std::string> output;
+    std::optional<std::string> palette;
+    std::vector<std::string_view> operands;
+    std::string problem;  // a usage error, when not empty
+};
+
+std::optional<int> scaleOf(std::string_view text) {
+    int scale = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), scale);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (scale < screen::kMinScale || scale > screen::kMaxScale) return std::nullopt;
+    return scale;
+}
+
+class Parser {
+public:
+    explicit Parser(std::span<const std::string_view> arguments) : arguments_(arguments) {}
+
+    Request parse() {
+        bool optionsEnded = false;
+        while (next_ < arguments_.size()) {
+            const std::string_view argument = arguments_[next_++];
+            if (optionsEnded || argument.size() < 2 || argument.front() != '-') {
+                request_.operands.push_back(argument);
+            } else if (argument == "--") {
+                optionsEnded = true;
+            } else {
+                option(argument);
+            }
+        }
+        if (request_.problem.empty() && !request_.help && !request_.version && request_.operands.size() != 1) {
+            problem(request_.operands.empty() ? "expected SOURCE, a file or a directory" : "expected one SOURCE only");
+        }
+        return request_;
+    }
+
+private:
+    void option(std::string_view argument) {
+        // "--name=value" gives the value in the same argument.
+        const std::size_t equals = argument.starts_with("--") ? argument.find('=') : std::string_view::npos;
+        const std::string_view name = argument.substr(0, equals);
+        const std::optional<std::string_view> attached =
+            equals == std::string_view::npos ? std::nullopt : std::optional(argument.substr(equals + 1));
+        if (name == "--force" || name == "--help" || name == "--version") {
+            if (attached) return problem(std::string(name) + " takes no value");
+            (name == "--force" ? request_.force : name == "--help" ? request_.help : request_.version) = true;
+        } else if (name == "-o" || name == "--output") {
+            if (const auto value = valueOf(name, attached)) request_.output = std::string(*value);
+        } else if (name == "--palette") {
+            if (const auto value = valueOf(name, attached)) request_.palette = std::string(*value);
+        } else if (name == "--scale") {
+            if (const auto value = valueOf(name, attached)) {
+                const std::optional<int> scale = scaleOf(*value);
+                if (scale) {
+                    request_.scale = *scale;
+                } else {
+                    problem("--scale takes a whole number from 1 to 8, not " + std::string(*value));
+                }
+            }
+        } else {
+            problem("unknown option " + std::string(argument));
+        }
+    }
+
+    std::optional<std::string_view> valueOf(std::string_view name, std::optional<std::string_view> attached) {
+        if (attached) return attached;
+        if (next_ < arguments_.size()) return arguments_[next_++];
+        problem(std::string(name) + " needs a value");
+        return std::nullopt;
+    }
+
+    void problem(std::string text) {
+        if (request_.problem.empty()) request_.problem = std::move(text);
+    }
+
+    std::span<const std::string_view> arguments_;
+    std::size_t next_ = 0;
+    Request request_;
+};
+
+std::string said(std::string_view text) {
+    return std::string(report::kViewName) + ": " + std::string(text);
+}
+
+// The image's name when none is given: next to a file, with .png in place of .mch; inside a directory.
+std::string defaultOutput(std::string_view source, bool directory) {
+    constexpr std::string_view kCombinedSuffix = ".mch";
+    constexpr std::string_view kImageSuffix = ".png";
+    if (directory) return platform::pathIn(source, report::kViewPreviewFile);
+    if (source.ends_with(kCombinedSuffix)) source.remove_suffix(kCombinedSuffix.size());
+    return std::string(source) + std::string(kImageSuffix);
+}
+
+// The directory's files as the converter's run inside it would see them; what it writes as
+// output.mch is kept here instead.
+class PreviewDirectory final : public platform::DirectoryEnvironment {
+public:
+    using DirectoryEnvironment::DirectoryEnvironment;
+
+    void replaceFile(std::string_view, std::span<const std::uint8_t> bytes) override {
+        if (bytes.size() == output::kCombinedFileSize) {
+            converted.emplace();
+            std::copy(bytes.begin(), bytes.end(), converted->begin());
+        }
+    }
+
+    std::optional<output::CombinedFile> converted;
+};
+
+class Viewer {
+public:
+    Viewer(const Request& request, platform::Environment& environment)
+        : request_(request), environment_(environment), source_(request.operands.front()) {}
+
+    int run() {
+        const bool directory = environment_.isDirectory(source_);
+        if (!directory && !environment_.fileExists(source_)) {
+            return trouble("cannot read " + source_ + ": " + std::string(report::kViewNoSuchSource));
+        }
+        const std::string out = request_.output ? *request_.output : defaultOutput(source_, directory);
+        if (environment_.isDirectory(out)) return trouble(out + std::string(report::kViewOutputIsDirectory));
+        if (!request_.force && environment_.fileExists(out)) {
+            return trouble(out + std::string(report::kViewOutputExists));
+        }
+        screen::Palette palette = screen::kLaooPalette;
+        if (request_.palette) {
+            const int status = readPalette(*request_.palette, palette);
+            if (status != kStatusDrawn) return status;
+        }
+        std::optional<output::CombinedFile> file;
+        const int status = directory ? convert(file) : read(file);
+        if (status != kStatusDrawn) return status;
+
+        const screen::Screen screen = screen::drawScreen(screen::pictureOf(*file));
+        for (const std::string& warning : screen::overlongWarnings(screen)) environment_.printErrorLine(warning);
+        const screen::Image image = screen::imageOf(screen, palette, request_.scale);
+        try {
+            environment_.replaceFile(out, screen::encodePng(image));
+        } catch (const report::UnhandledError& error) {
+            return trouble("cannot write " + out + ": " + error.message() +
+                           ". Nothing was drawn; free some space or name another file with -o.");
+        }
+        environment_.printLine("Drew " + source_ + " into " + out + ", " + std::to_string(image.width) + " x " +
+                               std::to_string(image.height) + " pixels.");
+        return kStatusDrawn;
+    }
+
+private:
+    int trouble(const std::string& text) {
+        environment_.printErrorLine(said(text));
+        return kStatusTrouble;
+    }
+
+    int readPalette(const std::string& name, screen::Palette& palette) {
+        if (!environment_.fileExists(name)) {
+            return trouble("cannot read the palette " + name + ": there is no such file; check the name");
+        }
+        std::array<char, screen::kPaletteFileBytes> buffer{};
+        std::vector<std::uint8_t> bytes;
+        try {
+            environment_.readFile(name, buffer, [&](std::string_view chunk) {
+                const std::size_t kept = std::min(chunk.size(), screen::kPaletteFileBytes - bytes.size());
+                bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(kept));
+                return bytes.size() < screen::kPaletteFileBytes;
+            });
+        } catch (const report::UnhandledError& error) {
+            return trouble("cannot read the palette " + name + ": " + error.message() + "; check that you may read it");
+        }
+        const std::optional<screen::Palette> read = screen::paletteFromFile(bytes);
+        if (!read) {
+            return trouble(name + std::string(report::kViewShortPalette) + "; it has " + std::to_string(bytes.size()) +
+                           ".");
+        }
+        palette = *read;
+        return kStatusDrawn;
+    }
+
+    // The file as it stands, when mchunpack would accept it.
+    int read(std::optional<output::CombinedFile>& file) {
+        unpack::CandidateFile candidate;
+        try {
+            candidate = unpack::readCandidateFile(environment_, source_);
+        } catch (const report::UnhandledError& error) {
+            return trouble("cannot read " + source_ + ": " + error.message() + "; check that you may read it");
+        }
+        if (!candidate.departures.empty()) {
+            environment_.printErrorLine(said(source_ + std::string(report::kUnpackRefused)));
+            for (const std::string& line : output::describeDepartures(candidate.departures)) {
+                environment_.printErrorLine(line);
+            }
+            environment_.printErrorLine(report::kViewRefusedAdvice);
+            environment_.printErrorLine(report::kViewNotDrawn);
+            return kStatusNotDrawable;
+        }
+        file.emplace();
+        std::copy_n(candidate.bytes.begin(), file->size(), file->begin());
+        return kStatusDrawn;
+    }
+
+    // The converter's run in the directory, in memory, with its messages and statuses.
+    int convert(std::optional<output::CombinedFile>& file) {
+        PreviewDirectory directory(environment_, source_);
+        const run::RunEnding ending = run::convertPicture(directory);
+        if (ending.ending == run::Ending::Failed) return ending.status;
+        if (ending.ending == run::Ending::Stopped || !directory.converted) {
+            environment_.printErrorLine(said(source_ + std::string(report::kViewConversionStopped)));
+            return kStatusNotDrawable;
+        }
+        file = directory.converted;
+        return kStatusDrawn;
+    }
+
+    const Request& request_;
+    platform::Environment& environment_;
+    std::string source_;
+};
+
+int answer(const Request& request, platform::Environment& environment) {
+    if (!request.problem.empty()) {
+        environment.printErrorLine(said(request.problem));
+        environment.printErrorLine(report::kViewTryHelp);
+        return kStatusTrouble;
+    }
+    if (request.help) {
+        for (std::string_view line : report::kViewHelp) environment.printLine(line);
+        return kStatusDrawn;
+    }
+    if (request.version) {
+        environment.printLine(std::string(report::kViewName) + " " + MCHPACK_VERSION);
+        return kStatusDrawn;
+    }
+    return Viewer(request, environment).run();
+}
+
+}  // namespace
+
+int runView(std::span<const std::string_view> arguments, platform::Environment& environment) {
+    try {
+        return answer(Parser(arguments).parse(), environment);
+    } catch (const report::UnhandledError& error) {
+        // Standard output failed: nothing else is left to say it with.
+        environment.printErrorLine(said("cannot write to standard output: " + error.message()));
+    } catch (const std::bad_alloc&) {
+        environment.printErrorLine(said(std::string(report::kOutOfMemory)));
+    }
+    return kStatusTrouble;
+}
+
+}  // namespace mchpack::view

@@ -1,0 +1,103 @@
+// Runs of the built mchview: the sample drawn from its file and from its directory, options and refusals.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "end_to_end/process.h"
+#include "support/decoded_png.h"
+
+namespace mchpack::testing {
+namespace {
+
+// A directory with the sample's inputs in "sample" and the sample converted into "picture.mch".
+class ViewEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string command = "sh '" MCHPACK_SAMPLE_SCRIPT "' '" + at("sample").string() + "' > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);  // NOLINT(cert-env33-c): running the script is the test
+        ASSERT_EQ(runConverter(at("sample")).status, 0);
+        fs::rename(at("sample/output.mch"), at("picture.mch"));
+    }
+    fs::path at(const std::string& name) const { return dir.path() / name; }
+
+    TemporaryDirectory dir;
+};
+
+// The sample's screen, as its listings set it: background pixels at picture x 0-39, in COLBAK $00
+// on scan line 0, then bars of COLOR0 $00, COLOR1 $46 and COLOR2 $C8 at x 40, 80 and 120.
+TEST_F(ViewEndToEndTest, TheSampleIsDrawnFromItsFileAndFromItsDirectoryAlike) {
+    const Outcome file = runViewer(dir.path(), {"picture.mch"});
+    ASSERT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(file.out, "Drew picture.mch into picture.png, 320 x 240 pixels.\r\n");
+    EXPECT_EQ(file.err, "");
+    const DecodedPng image = decodePng(readAll(at("picture.png")));
+    ASSERT_EQ(image.width, 320);
+    ASSERT_EQ(image.height, 240);
+    EXPECT_EQ(image.channels, 3);
+    const auto colour = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) { return screen::Rgb{r, g, b}; };
+    EXPECT_EQ(image.at(0, 0), colour(0, 0, 0));          // laoo $00
+    EXPECT_EQ(image.at(161, 0), colour(180, 76, 162));   // laoo $46, COLOR1
+    EXPECT_EQ(image.at(319, 239), colour(112, 186, 8));  // laoo $C8, COLOR2
+
+    const Outcome directory = runViewer(dir.path(), {"sample"});
+    ASSERT_EQ(directory.status, 0) << directory.err;
+    EXPECT_EQ(directory.out, "Drew sample into sample/preview.png, 320 x 240 pixels.\r\n");
+    EXPECT_FALSE(fs::exists(at("sample/output.mch"))) << "a preview writes no output.mch";
+    EXPECT_TRUE(decodePng(readAll(at("sample/preview.png"))).pixels == image.pixels);
+}
+
+TEST_F(ViewEndToEndTest, OutputForceScaleAndPalette) {
+    fs::create_directory(at("images"));
+    const Outcome scaled = runViewer(dir.path(), {"--scale", "3", "-o", "images/big.png", "picture.mch"});
+    ASSERT_EQ(scaled.status, 0) << scaled.err;
+    const DecodedPng big = decodePng(readAll(at("images/big.png")));
+    EXPECT_EQ(big.width, 960);
+    EXPECT_EQ(big.height, 720);
+
+    const Outcome refused = runViewer(dir.path(), {"picture.mch", "-o", "images/big.png"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err,
+              "mchview: images/big.png already exists; nothing was drawn. Give --force to replace it, or name another "
+              "file with -o.\r\n");
+    EXPECT_EQ(decodePng(readAll(at("images/big.png"))).width, 960);
+
+    std::string palette(768, '\0');
+    for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<char>(i / 3);  // grey ramp
+    writeAll(at("ramp.act"), palette);
+    const Outcome forced =
+        runViewer(dir.path(), {"--force", "--palette", "ramp.act", "picture.mch", "-o", "images/big.png"});
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    const DecodedPng grey = decodePng(readAll(at("images/big.png")));
+    EXPECT_EQ(grey.width, 320);
+    EXPECT_EQ(grey.at(161, 0), (screen::Rgb{0x46, 0x46, 0x46}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(at("images")), fs::directory_iterator()), 1)
+        << "no temporary file is left";
+}
+
+TEST_F(ViewEndToEndTest, RefusalsWriteNothing) {
+    std::string changed = readAll(at("picture.mch"));
+    changed[0x7850] = 20;  // the byte before the register block is always 19
+    writeAll(at("changed.mch"), changed);
+    const Outcome notDrawable = runViewer(dir.path(), {"changed.mch"});
+    EXPECT_EQ(notDrawable.status, 1);
+    EXPECT_NE(notDrawable.err.find("mchview: changed.mch is not a file that mchpack can rebuild."), std::string::npos)
+        << notDrawable.err;
+    EXPECT_FALSE(fs::exists(at("changed.png")));
+
+    fs::remove(at("sample/output.png.mic"));
+    const Outcome stopped = runViewer(dir.path(), {"sample"});
+    EXPECT_EQ(stopped.status, 1);
+    EXPECT_EQ(stopped.out, "\r\nCannot open file 'output.png.mic'\r\n");
+    EXPECT_EQ(stopped.err, "mchview: sample: the conversion stopped, as above; nothing was drawn.\r\n");
+    EXPECT_FALSE(fs::exists(at("sample/preview.png")));
+
+    const Outcome missing = runViewer(dir.path(), {"nowhere"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "mchview: cannot read nowhere: there is no such file or directory; check the name\r\n");
+    const Outcome usage = runViewer(dir.path(), {"--scale", "9", "picture.mch"});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_FALSE(fs::exists(at("picture.png")));
+}
+
+}  // namespace
+}  // namespace mchpack::testing

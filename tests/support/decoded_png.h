@@ -1,0 +1,29 @@
+// PNG files read back by a real decoder (stb_image), so that tests compare images by their pixels.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "screen/palette.h"
+
+namespace mchpack::testing {
+
+struct DecodedPng {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    std::vector<std::uint8_t> pixels;  // `channels` bytes a pixel, row by row from the top
+
+    screen::Rgb at(int x, int y) const {
+        const std::size_t i =
+            (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) *
+            static_cast<std::size_t>(channels);
+        return {pixels[i], pixels[i + 1], pixels[i + 2]};
+    }
+};
+
+// The image that `png` holds; throws std::runtime_error with the decoder's reason when it holds none.
+DecodedPng decodePng(std::string_view png);
+
+}  // namespace mchpack::testing

@@ -1,0 +1,260 @@
+// mchview's run in memory: options, a file or a directory drawn, refusals and failures on the way.
+#include "view/view_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/conversion.h"
+#include "screen/laoo_palette.h"
+#include "support/decoded_png.h"
+#include "support/memory_environment.h"
+
+namespace mchpack::view {
+namespace {
+
+using Arguments = std::vector<std::string_view>;
+
+constexpr std::string_view kTryHelp =
+    "Usage: mchview [--force] [--scale N] [--palette FILE] [-o OUT] SOURCE; mchview --help tells more.\r\n";
+
+// The four inputs of a small picture: a COLBAK of $0E, then $34 from scan line 1 on, over a
+// bitmap of COLOR0 ($46) and background pixels; the listing has a line that the converter echoes.
+void putPicture(testing::MemoryEnvironment& environment, const std::string& prefix) {
+    environment.files[prefix + "output.png.rp"] =
+        "line0\n lda #$0E\n sta COLBAK\n jmp elsewhere\nline1\n"
+        " lda #$34\n sta COLBAK\n";
+    environment.files[prefix + "output.png.rp.ini"] = " lda #$46\n sta COLOR0\n";
+    environment.files[prefix + "output.png.pmg"] = " .he 01 02 03 04 05 06 07 08 09\n";
+    environment.files[prefix + "output.png.mic"] = std::string(9600, '\x11');  // 00 01 00 01
+}
+
+// An environment with the picture's inputs in "pic" and its converted file as "picture.mch".
+testing::MemoryEnvironment withPicture() {
+    testing::MemoryEnvironment converted;
+    putPicture(converted, "");
+    EXPECT_EQ(run::convertInDirectory(converted), report::kStatusDone);
+    testing::MemoryEnvironment environment;
+    environment.directories.insert("pic");
+    putPicture(environment, "pic/");
+    environment.files["picture.mch"] = converted.file("output.mch").value();
+    return environment;
+}
+
+int run(testing::MemoryEnvironment& environment, const Arguments& arguments) {
+    return runView(arguments, environment);
+}
+
+testing::DecodedPng imageIn(const testing::MemoryEnvironment& environment, const std::string& name) {
+    const std::optional<std::string> png = environment.file(name);
+    if (!png) throw std::runtime_error(name + " was not written");
+    return testing::decodePng(*png);
+}
+
+TEST(ViewRunTest, HelpAndVersionGoToStandardOutput) {
+    testing::MemoryEnvironment environment;
+    EXPECT_EQ(run(environment, {"--help"}), kStatusDrawn);
+    EXPECT_EQ(environment.out.substr(0, 71),
+              "Usage: mchview [--force] [--scale N] [--palette FILE] [-o OUT] SOURCE\r\n");
+    EXPECT_NE(environment.out.find("Exit status: 0 drawn, 1 SOURCE holds no picture to draw"), std::string::npos);
+    testing::MemoryEnvironment version;
+    EXPECT_EQ(run(version, {"--version"}), kStatusDrawn);
+    EXPECT_EQ(version.out, "mchview " MCHPACK_TEST_VERSION "\r\n");
+    EXPECT_EQ(environment.err + version.err, "");
+}
+
+TEST(ViewRunTest, UsageErrorsSayWhatWasWrongAndWriteNothing) {
+    const struct {
+        Arguments arguments;
+        std::string problem;
+    } cases[] = {
+        {{}, "expected SOURCE, a file or a directory"},
+        {{"picture.mch", "pic"}, "expected one SOURCE only"},
+        {{"--fast", "picture.mch"}, "unknown option --fast"},
+        {{"-x", "picture.mch"}, "unknown option -x"},
+        {{"picture.mch", "-o"}, "-o needs a value"},
+        {{"picture.mch", "--palette"}, "--palette needs a value"},
+        {{"--scale", "0", "picture.mch"}, "--scale takes a whole number from 1 to 8, not 0"},
+        {{"--scale=9", "picture.mch"}, "--scale takes a whole number from 1 to 8, not 9"},
+        {{"--scale", "2x", "picture.mch"}, "--scale takes a whole number from 1 to 8, not 2x"},
+        {{"--force=yes", "picture.mch"}, "--force takes no value"},
+    };
+    for (const auto& c : cases) {
+        testing::MemoryEnvironment environment = withPicture();
+        const std::size_t files = environment.files.size();
+        EXPECT_EQ(run(environment, c.arguments), kStatusTrouble) << c.problem;
+        EXPECT_EQ(environment.err, "mchview: " + c.problem + "\r\n" + std::string(kTryHelp));
+        EXPECT_EQ(environment.out, "");
+        EXPECT_EQ(environment.files.size(), files);
+    }
+}
+
+TEST(ViewRunTest, AFileIsDrawnBesideItInTheOptimisersPalette) {
+    testing::MemoryEnvironment environment = withPicture();
+    ASSERT_EQ(run(environment, {"picture.mch"}), kStatusDrawn) << environment.err;
+    EXPECT_EQ(environment.out, "Drew picture.mch into picture.png, 320 x 240 pixels.\r\n");
+    EXPECT_EQ(environment.err, "");
+    const testing::DecodedPng image = imageIn(environment, "picture.png");
+    ASSERT_EQ(image.width, 320);
+    ASSERT_EQ(image.height, 240);
+    EXPECT_EQ(image.at(0, 0), screen::kLaooPalette[0x0E]);  // background pixel, COLBAK of line 0
+    EXPECT_EQ(image.at(2, 0), screen::kLaooPalette[0x46]);  // COLOR0
+    EXPECT_EQ(image.at(0, 1), screen::kLaooPalette[0x34]);
+    EXPECT_EQ(image.at(319, 239), screen::kLaooPalette[0x46]);
+}
+
+TEST(ViewRunTest, ADirectoryIsConvertedInMemoryWithTheConvertersMessages) {
+    testing::MemoryEnvironment environment = withPicture();
+    ASSERT_EQ(run(environment, {"pic"}), kStatusDrawn) << environment.err;
+    // The converter's own run on the same listings prints the same echo first.
+    testing::MemoryEnvironment converter;
+    putPicture(converter, "");
+    ASSERT_EQ(run::convertInDirectory(converter), report::kStatusDone);
+    ASSERT_NE(converter.out, "");
+    EXPECT_EQ(environment.out, converter.out + "Drew pic into pic/preview.png, 320 x 240 pixels.\r\n");
+    EXPECT_FALSE(environment.file("pic/output.mch").has_value()) << "a preview writes no output.mch";
+    // The directory's preview is the file's, pixel for pixel.
+    ASSERT_EQ(run(environment, {"picture.mch", "-o", "file.png"}), kStatusDrawn);
+    EXPECT_EQ(imageIn(environment, "pic/preview.png").pixels, imageIn(environment, "file.png").pixels);
+}
+
+TEST(ViewRunTest, AConversionThatStopsOrFailsDrawsNothing) {
+    testing::MemoryEnvironment stopped = withPicture();
+    stopped.files.erase("pic/output.png.pmg");
+    EXPECT_EQ(run(stopped, {"pic"}), kStatusNotDrawable);
+    EXPECT_EQ(stopped.out, " jmp elsewhere\r\n\r\nCannot open file 'output.png.pmg'\r\n");
+    EXPECT_EQ(stopped.err, "mchview: pic: the conversion stopped, as above; nothing was drawn.\r\n");
+    EXPECT_FALSE(stopped.file("pic/preview.png").has_value());
+
+    testing::MemoryEnvironment failed = withPicture();
+    failed.files["pic/output.png.rp"] = "lineZZ\n";
+    EXPECT_EQ(run(failed, {"pic"}), report::kStatusUnhandled);
+    EXPECT_NE(failed.err.find("EConvertError: \"ZZ\" is an invalid integer\r\n"), std::string::npos) << failed.err;
+    EXPECT_FALSE(failed.file("pic/preview.png").has_value());
+}
+
+TEST(ViewRunTest, FilesThatCannotBeReadOrHoldNoPictureAreRefused) {
+    testing::MemoryEnvironment environment = withPicture();
+    environment.files["short.mch"] = std::string(100, '\0');
+    environment.files["locked.mch"] = environment.file("picture.mch").value();
+    environment.unreadable.insert("locked.mch");
+    const struct {
+        Arguments arguments;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"nowhere.mch"},
+         kStatusTrouble,
+         "mchview: cannot read nowhere.mch: there is no such file or directory; check the name\r\n"},
+        {{"locked.mch"},
+         kStatusTrouble,
+         "mchview: cannot read locked.mch: Input/output error; check that you may read it\r\n"},
+        {{"short.mch"},
+         kStatusNotDrawable,
+         "mchview: short.mch is not a file that mchpack can rebuild. Where it departs from one:\r\n"
+         "  file:\r\n"
+         "    at 100 (0x0064): expected 30833 bytes; found 100 bytes\r\n"
+         "Only a file that mchpack writes can be drawn; mchunpack --check tells the same about it.\r\n"
+         "Nothing was drawn.\r\n"},
+    };
+    for (const auto& c : cases) {
+        environment.err.clear();
+        const std::size_t files = environment.files.size();
+        EXPECT_EQ(run(environment, c.arguments), c.status) << c.err;
+        EXPECT_EQ(environment.err, c.err);
+        EXPECT_EQ(environment.out, "");
+        EXPECT_EQ(environment.files.size(), files);
+    }
+}
+
+TEST(ViewRunTest, AnExistingImageIsReplacedOnlyWithForce) {
+    testing::MemoryEnvironment environment = withPicture();
+    environment.files["picture.png"] = "mine";
+    EXPECT_EQ(run(environment, {"picture.mch"}), kStatusTrouble);
+    EXPECT_EQ(environment.err,
+              "mchview: picture.png already exists; nothing was drawn. Give --force to replace it, or name another "
+              "file with -o.\r\n");
+    EXPECT_EQ(environment.file("picture.png"), "mine");
+
+    environment.err.clear();
+    EXPECT_EQ(run(environment, {"--force", "picture.mch"}), kStatusDrawn);
+    EXPECT_EQ(imageIn(environment, "picture.png").width, 320);
+
+    environment.directories.insert("images");
+    environment.err.clear();
+    EXPECT_EQ(run(environment, {"picture.mch", "--output=images"}), kStatusTrouble);
+    EXPECT_EQ(environment.err, "mchview: images is a directory; name the image file to write with -o.\r\n");
+}
+
+TEST(ViewRunTest, NamesAndScaleOfTheImage) {
+    testing::MemoryEnvironment environment = withPicture();
+    environment.files["frame"] = environment.file("picture.mch").value();
+    ASSERT_EQ(run(environment, {"frame", "--scale", "2"}), kStatusDrawn);
+    const testing::DecodedPng image = imageIn(environment, "frame.png");
+    EXPECT_EQ(image.width, 640);
+    EXPECT_EQ(image.height, 480);
+    EXPECT_EQ(image.at(3, 1), screen::kLaooPalette[0x0E]);
+    EXPECT_EQ(image.at(4, 1), screen::kLaooPalette[0x46]);
+    EXPECT_EQ(image.at(0, 2), screen::kLaooPalette[0x34]);
+    ASSERT_EQ(run(environment, {"--scale=8", "-o", "big.png", "--", "picture.mch"}), kStatusDrawn);
+    EXPECT_EQ(imageIn(environment, "big.png").width, 2560);
+}
+
+TEST(ViewRunTest, APaletteFileGivesTheColours) {
+    testing::MemoryEnvironment environment = withPicture();
+    std::string act(772, '\0');
+    act[3 * 0x0E] = '\x11';  // colour $0E: 11 22 33
+    act[3 * 0x0E + 1] = '\x22';
+    act[3 * 0x0E + 2] = '\x33';
+    environment.files["grey.act"] = act;
+    environment.files["short.pal"] = std::string(767, '\x01');
+    ASSERT_EQ(run(environment, {"--palette", "grey.act", "picture.mch"}), kStatusDrawn) << environment.err;
+    EXPECT_EQ(imageIn(environment, "picture.png").at(0, 0), (screen::Rgb{0x11, 0x22, 0x33}));
+
+    const struct {
+        std::string_view palette;
+        std::string err;
+    } cases[] = {
+        {"short.pal",
+         "mchview: short.pal is too short for a palette: it needs 768 bytes, red, green and blue for each of the 256 "
+         "colour values; it has 767.\r\n"},
+        {"none.pal", "mchview: cannot read the palette none.pal: there is no such file; check the name\r\n"},
+    };
+    for (const auto& c : cases) {
+        environment.err.clear();
+        EXPECT_EQ(run(environment, {"--palette", c.palette, "picture.mch", "-o", "other.png"}), kStatusTrouble);
+        EXPECT_EQ(environment.err, c.err);
+        EXPECT_FALSE(environment.file("other.png").has_value());
+    }
+}
+
+TEST(ViewRunTest, AFailedWriteSaysSoAndLeavesNothing) {
+    testing::MemoryEnvironment environment = withPicture();
+    environment.unwritable.insert("pic/preview.png");
+    EXPECT_EQ(run(environment, {"pic"}), kStatusTrouble);
+    EXPECT_EQ(environment.err,
+              "mchview: cannot write pic/preview.png: Disk Full. Nothing was drawn; free some space or name another "
+              "file with -o.\r\n");
+    EXPECT_FALSE(environment.file("pic/preview.png").has_value());
+}
+
+TEST(ViewRunTest, OverlongScanLinesAreNamedOnStandardError) {
+    testing::MemoryEnvironment environment = withPicture();
+    std::string listing;
+    for (const int line : {3, 7}) {
+        listing += "line" + std::to_string(line) + "\n";
+        for (int i = 0; i < 20; ++i) listing += " cmp byt2\n";  // 60 cycles, then a store: not trimmed
+        listing += " sta COLBAK\n";
+    }
+    environment.files["pic/output.png.rp"] = listing;
+    ASSERT_EQ(run(environment, {"pic"}), kStatusDrawn);
+    EXPECT_EQ(environment.err,
+              "Warning: scan line 3 takes more than 57 processor cycles; the preview runs its last instructions after "
+              "the line's last pixel\r\n"
+              "Warning: scan line 7 takes more than 57 processor cycles; the preview runs its last instructions after "
+              "the line's last pixel\r\n");
+}
+
+}  // namespace
+}  // namespace mchpack::view
