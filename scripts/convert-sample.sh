@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds mchpack, writes the bundled sample picture into build/sample and converts it there.
+# Builds mchpack, writes the bundled sample picture into build/sample, converts it there and draws
+# the result with mchview.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -9,3 +10,5 @@ sample/make-sample.sh build/sample
 cd build/sample
 "$root/build/release/mchpack"
 echo "Converted: $root/build/sample/output.mch ($(wc -c < output.mch) bytes)"
+"$root/build/release/mchview" --force -o preview.png output.mch > /dev/null
+echo "Drawn: $root/build/sample/preview.png (the picture as the optimiser's screen model shows it)"

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the Release programs into a temporary prefix, converts the sample with the installed
-# mchpack and unpacks the result with the installed mchunpack; builds the .deb, installs it with apt,
+# mchpack, unpacks the result with the installed mchunpack and draws it with the installed mchview;
+# builds the .deb, installs it with apt,
 # does the same with it, and removes it again.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,19 +25,22 @@ check_round_trip() {  # the directory that holds both programs
     "$1/mchunpack" "$work/sample/output.mch" "$work/unpacked" > /dev/null
     (cd "$work/unpacked" && "$1/mchpack") > /dev/null
     cmp -s "$work/unpacked/output.mch" "$work/sample/output.mch" || { echo "$1/mchunpack: no round trip"; exit 1; }
+    "$1/mchview" --force -o "$work/preview.png" "$work/sample/output.mch" > /dev/null
+    [ "$(head -c 8 "$work/preview.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
+        { echo "$1/mchview: no PNG drawn"; exit 1; }
 }
 
 cmake --install build/release --prefix "$work/prefix" > /dev/null
-for page in mchpack mchunpack; do
+for page in mchpack mchunpack mchview; do
     [ -f "$work/prefix/share/man/man1/$page.1" ] || { echo "no manual page $page.1 installed"; exit 1; }
     man -l "$work/prefix/share/man/man1/$page.1" > /dev/null
 done
 check_conversion "$work/prefix/bin/mchpack"
 check_round_trip "$work/prefix/bin"
-echo "install: the installed programs convert the sample and unpack it again"
+echo "install: the installed programs convert the sample, unpack it again and draw it"
 
 # Released on Linux: static programs that load no shared library.
-for program in mchpack mchunpack; do
+for program in mchpack mchunpack mchview; do
     ldd "build/release/$program" 2>&1 | grep -q "not a dynamic executable" ||
         { echo "build/release/$program is not linked statically"; exit 1; }
 done
@@ -49,7 +53,7 @@ mkdir "$work/archive"
 tar -xzf "$archive" -C "$work/archive"
 top=$work/archive/$(basename "$archive" .tar.gz)
 contents=$(cd "$top" && find . -type f | sort | tr '\n' ' ')
-expected="./bin/mchpack ./bin/mchunpack ./share/doc/mchpack/LICENSE ./share/doc/mchpack/README.md ./share/man/man1/mchpack.1 ./share/man/man1/mchunpack.1 "
+expected="./bin/mchpack ./bin/mchunpack ./bin/mchview ./share/doc/mchpack/LICENSE ./share/doc/mchpack/README.md ./share/man/man1/mchpack.1 ./share/man/man1/mchunpack.1 ./share/man/man1/mchview.1 "
 [ "$contents" = "$expected" ] || { echo "unexpected archive contents: $contents"; exit 1; }
 check_conversion "$top/bin/mchpack"
 check_round_trip "$top/bin"
@@ -64,8 +68,9 @@ check_conversion /usr/bin/mchpack
 check_round_trip /usr/bin
 man -w mchpack > /dev/null
 man -w mchunpack > /dev/null
+man -w mchview > /dev/null
 DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq mchpack > /dev/null
-for program in mchpack mchunpack; do
+for program in mchpack mchunpack mchview; do
     [ ! -e /usr/bin/$program ] || { echo "/usr/bin/$program is left after removal"; exit 1; }
 done
-echo "package: $(basename "$deb") installs, converts and unpacks the sample and removes cleanly"
+echo "package: $(basename "$deb") installs, converts, unpacks and draws the sample and removes cleanly"
