@@ -3,7 +3,7 @@
 // another, and every other round runs them in the opposite order. Prints the median wall time of
 // each and the median, over the rounds, of the first program's time divided by each other's:
 // "MEDIAN_1 ... MEDIAN_N RATIO_2 ... RATIO_N", times in seconds. Standard output and standard
-// error of the programs are discarded.
+// error of the programs are discarded. A PROGRAM may carry arguments after spaces ("mchview -o x.png .").
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,16 +12,29 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "start_quietly.h"
 
 namespace {
 
+// A program and its arguments, given as one word with the arguments after spaces.
+std::vector<std::string> wordsOf(const char* command) {
+    std::vector<std::string> words;
+    std::istringstream stream(command);
+    for (std::string word; stream >> word;) words.push_back(word);
+    return words;
+}
+
 double timeOnce(const char* directory, char* program) {
+    std::vector<std::string> words = wordsOf(program);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
-    char* argv[] = {program, nullptr};
-    const pid_t child = mchpack::bench::startQuietly(directory, argv);
+    const pid_t child = mchpack::bench::startQuietly(directory, argv.data());
     int status = 0;
     ::waitpid(child, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {

@@ -2,13 +2,14 @@
 # Builds the Release converter and prints its figures beside their references: time and memory on
 # the real-size sample against two floor programs (one writes output.mch in place, one replaces it
 # safely as the converter does), run in turn for BENCH_ROUNDS rounds (default 400); throughput on
-# 256 MiB listings against wc -l; the growth of time with size; and the line handlers' nanoseconds
-# per line. Not part of the tests.
+# 256 MiB listings against wc -l; the growth of time with size; a preview by mchview beside a
+# conversion, in time and instructions; and the line handlers' nanoseconds per line. Not part of
+# the tests.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 pairs=${BENCH_ROUNDS:-400}
-scripts/install-deps.sh libbenchmark-dev
+scripts/install-deps.sh libbenchmark-dev valgrind
 cmake --preset bench > /dev/null
 cmake --build --preset bench -j "$(nproc)" > /dev/null
 bin=$root/build/bench
@@ -38,6 +39,31 @@ printf '%-44s %10s %12s\n' "floor (read 4, write new file, rename over)" "$(ms "
 echo "ratio mchpack / in-place floor: $4 (median of the $pairs rounds' ratios)"
 echo "ratio mchpack / safe-replace floor: $5 (target at most 1.10)"
 echo "linking: mchpack $(ldd "$bin/mchpack" 2>&1 | tr -d '\t' | head -n 1), floors the same"
+echo
+
+echo "== Preview beside conversion: the sample, $pairs rounds, in turn"
+# mchview draws the same picture from the four inputs (converting them in memory) and from the
+# converted file; each run replaces the preview the one before left.
+for copy in convert view-dir view-file; do cp -r "$work/sample" "$work/sample-$copy"; done
+cp "$work/sample-mchpack/output.mch" "$work/sample-view-file/"
+view_dir="$bin/mchview --force -o preview.png ."
+view_file="$bin/mchview --force -o preview.png output.mch"
+set -- $("$tools/mchpack_compare" "$pairs" "$work/sample-convert" "$bin/mchpack" "$work/sample-view-dir" \
+    "$view_dir" "$work/sample-view-file" "$view_file")
+instructions() {  # directory, command...: the instructions the whole process executes, by callgrind
+    dir=$1
+    shift
+    (cd "$dir" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 > /dev/null) |
+        sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+}
+printf '%-44s %10s %14s\n' "program" "median ms" "instructions"
+printf '%-44s %10s %14s\n' "mchpack (conversion)" "$(ms "$1")" "$(instructions "$work/sample-convert" "$bin/mchpack")"
+printf '%-44s %10s %14s\n' "mchview DIR (conversion in memory, preview)" "$(ms "$2")" \
+    "$(instructions "$work/sample-view-dir" $view_dir)"
+printf '%-44s %10s %14s\n' "mchview FILE (preview of output.mch)" "$(ms "$3")" \
+    "$(instructions "$work/sample-view-file" $view_file)"
+awk -v d="$4" -v f="$5" 'BEGIN {
+    printf "ratio preview / conversion: DIR %.4f, FILE %.4f (median of the rounds; target at most 3)\n", 1 / d, 1 / f }'
 echo
 
 # A directory whose one input is the large file and whose other inputs are the sample's.

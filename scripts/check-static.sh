@@ -9,7 +9,8 @@ scripts/check-layers.sh
 # clang-tidy counts the warnings it hides in system headers on standard error; only findings matter.
 # platform_windows.cpp is left to the MinGW build, which compiles it with the same strict warnings:
 # clang-tidy 14 does not find the MinGW C++ headers from a cross-compilation database.
-git ls-files 'src/*.cpp' 'tests/*.cpp' | grep -v '^src/platform/platform_windows.cpp$' |
+# stb_image_write.cpp is the PNG library's own code, compiled there and nowhere else.
+git ls-files 'src/*.cpp' 'tests/*.cpp' | grep -v -e '^src/platform/platform_windows.cpp$' -e '^src/screen/stb_image_write.cpp$' |
     xargs -P "$(nproc)" -n 2 clang-tidy --quiet -p build/debug --header-filter='(src|tests)/.*' 2>&1 |
     { grep -v -E '^[0-9]+ warnings? (generated|treated as errors)\.$' || true; } > build/clang-tidy.log
 if [ -s build/clang-tidy.log ]; then cat build/clang-tidy.log; exit 1; fi

@@ -20,7 +20,7 @@ using Palette = std::array<Rgb, 256>;
 
 // A palette file (.act, .pal) is 256 triples of red, green and blue; anything after them, such
 // as the colour count and transparent index of an .act file, is not read.
-inline constexpr std::size_t kPaletteFileBytes = 256 * 3;
+inline constexpr std::size_t kPaletteFileBytes = std::size_t{256} * 3;
 
 // The palette that the first 768 bytes of a palette file give; nothing when it has fewer.
 std::optional<Palette> paletteFromFile(std::span<const std::uint8_t> bytes);

@@ -4,10 +4,7 @@
 #include <algorithm>
 #include <new>
 
-// One translation unit holds the encoder, private to it, without its file functions: the program's
-// own environment writes the file.
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
+// The encoder itself is compiled in stb_image_write.cpp.
 #define STBI_WRITE_NO_STDIO
 #include <stb_image_write.h>
 

@@ -116,7 +116,8 @@ std::uint8_t pixelColour(const Picture& picture, const Machine& machine,
     const unsigned value = bitmapValue(picture, x, y);
     if (value != 0) return machine.chip[raster::kColor0 + value - 1];  // the playfield hides every player
     for (int n = 0; n < kPlayers; ++n) {
-        const std::uint8_t row = picture.pmg[static_cast<std::size_t>(256 * (n + 1) + y)];
+        const std::uint8_t row =
+            picture.pmg[kPlayerPage * static_cast<std::size_t>(n + 1) + static_cast<std::size_t>(y)];
         if (players[static_cast<std::size_t>(n)].shows(row, x)) {
             return machine.chip[raster::kColPm0 + static_cast<std::size_t>(n)];
         }

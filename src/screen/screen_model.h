@@ -79,6 +79,8 @@ inline constexpr int kPlayerPositionBase = 48;
 inline constexpr int kPlayerWidth = 32;
 inline constexpr int kPlayerBitWidth = 4;
 inline constexpr int kPlayers = 4;
+// Player n's row bytes are page n + 1 of the player/missile block, one for each scan line.
+inline constexpr std::size_t kPlayerPage = 256;
 
 // The screen as drawn: a colour register value for each picture pixel, row by row from the top.
 struct Screen {

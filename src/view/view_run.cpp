@@ -73,24 +73,32 @@ private:
         const std::string_view name = argument.substr(0, equals);
         const std::optional<std::string_view> attached =
             equals == std::string_view::npos ? std::nullopt : std::optional(argument.substr(equals + 1));
-        if (name == "--force" || name == "--help" || name == "--version") {
+        if (bool* flag = flagOf(name)) {
             if (attached) return problem(std::string(name) + " takes no value");
-            (name == "--force" ? request_.force : name == "--help" ? request_.help : request_.version) = true;
+            *flag = true;
         } else if (name == "-o" || name == "--output") {
             if (const auto value = valueOf(name, attached)) request_.output = std::string(*value);
         } else if (name == "--palette") {
             if (const auto value = valueOf(name, attached)) request_.palette = std::string(*value);
         } else if (name == "--scale") {
-            if (const auto value = valueOf(name, attached)) {
-                const std::optional<int> scale = scaleOf(*value);
-                if (scale) {
-                    request_.scale = *scale;
-                } else {
-                    problem("--scale takes a whole number from 1 to 8, not " + std::string(*value));
-                }
-            }
+            if (const auto value = valueOf(name, attached)) scale(*value);
         } else {
             problem("unknown option " + std::string(argument));
+        }
+    }
+
+    bool* flagOf(std::string_view name) {
+        if (name == "--force") return &request_.force;
+        if (name == "--help") return &request_.help;
+        if (name == "--version") return &request_.version;
+        return nullptr;
+    }
+
+    void scale(std::string_view value) {
+        if (const std::optional<int> given = scaleOf(value)) {
+            request_.scale = *given;
+        } else {
+            problem("--scale takes a whole number from 1 to 8, not " + std::string(value));
         }
     }
 
@@ -129,7 +137,7 @@ class PreviewDirectory final : public platform::DirectoryEnvironment {
 public:
     using DirectoryEnvironment::DirectoryEnvironment;
 
-    void replaceFile(std::string_view, std::span<const std::uint8_t> bytes) override {
+    void replaceFile(std::string_view /*name*/, std::span<const std::uint8_t> bytes) override {
         if (bytes.size() == output::kCombinedFileSize) {
             converted.emplace();
             std::copy(bytes.begin(), bytes.end(), converted->begin());
@@ -187,9 +195,9 @@ private:
         if (!environment_.fileExists(name)) {
             return trouble("cannot read the palette " + name + ": there is no such file; check the name");
         }
-        std::array<char, screen::kPaletteFileBytes> buffer{};
         std::vector<std::uint8_t> bytes;
         try {
+            std::array<char, screen::kPaletteFileBytes> buffer{};
             environment_.readFile(name, buffer, [&](std::string_view chunk) {
                 const std::size_t kept = std::min(chunk.size(), screen::kPaletteFileBytes - bytes.size());
                 bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(kept));
@@ -198,12 +206,12 @@ private:
         } catch (const report::UnhandledError& error) {
             return trouble("cannot read the palette " + name + ": " + error.message() + "; check that you may read it");
         }
-        const std::optional<screen::Palette> read = screen::paletteFromFile(bytes);
-        if (!read) {
+        const std::optional<screen::Palette> given = screen::paletteFromFile(bytes);
+        if (!given) {
             return trouble(name + std::string(report::kViewShortPalette) + "; it has " + std::to_string(bytes.size()) +
                            ".");
         }
-        palette = *read;
+        palette = *given;
         return kStatusDrawn;
     }
 

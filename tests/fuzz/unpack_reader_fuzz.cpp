@@ -1,5 +1,8 @@
-// Fuzzes the reader with any 30833-byte file: it is refused with a reason, or rebuilt exactly.
+// Fuzzes the reader with any 30833-byte file: it is refused with a reason, or rebuilt exactly; and
+// the screen model draws any such file without fault.
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -7,6 +10,7 @@
 #include "output/combined_file.h"
 #include "output/unpack.h"
 #include "run/conversion.h"
+#include "screen/screen_model.h"
 #include "support/memory_environment.h"
 
 using namespace mchpack;
@@ -41,6 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             file[offset] = data[at + 2];
         }
     }
+    // The viewer draws only accepted files, but the model holds for any bytes: its overlong scan
+    // lines come in order, and at most eleven warnings name them.
+    const screen::Screen drawn = screen::drawScreen(
+        screen::pictureOf(std::span<const std::uint8_t, output::kCombinedFileSize>(file.data(), file.size())));
+    FUZZ_CHECK(std::is_sorted(drawn.overlongLines.begin(), drawn.overlongLines.end()));
+    FUZZ_CHECK(screen::overlongWarnings(drawn).size() <= screen::kNamedOverlongLines + 1);
+
     const std::vector<output::Departure> departures = output::checkCombinedFile(file);
     if (!departures.empty()) {
         // Refused: every reason lies inside the file and counts sensibly.

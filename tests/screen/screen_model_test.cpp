@@ -162,7 +162,7 @@ TEST(ScreenModelTest, BitmapValuesPickTheirColourRegisterLeftmostPixelInTheTopBi
 
 // Player n's row byte for scan line y is byte 256 * (n + 1) + y of the player/missile block.
 void setRow(Picture& picture, int player, int y, std::uint8_t row) {
-    picture.pmg[static_cast<std::size_t>(256 * (player + 1) + y)] = row;
+    picture.pmg[std::size_t{256} * static_cast<std::size_t>(player + 1) + static_cast<std::size_t>(y)] = row;
 }
 
 TEST(PlayerTest, ACopyIsThirtyTwoPixelsWideBitSevenLeftmost) {

@@ -204,9 +204,10 @@ TEST(ViewRunTest, NamesAndScaleOfTheImage) {
 TEST(ViewRunTest, APaletteFileGivesTheColours) {
     testing::MemoryEnvironment environment = withPicture();
     std::string act(772, '\0');
-    act[3 * 0x0E] = '\x11';  // colour $0E: 11 22 33
-    act[3 * 0x0E + 1] = '\x22';
-    act[3 * 0x0E + 2] = '\x33';
+    constexpr std::size_t kGrey = std::size_t{3} * 0x0E;  // colour $0E: 11 22 33
+    act[kGrey] = '\x11';
+    act[kGrey + 1] = '\x22';
+    act[kGrey + 2] = '\x33';
     environment.files["grey.act"] = act;
     environment.files["short.pal"] = std::string(767, '\x01');
     ASSERT_EQ(run(environment, {"--palette", "grey.act", "picture.mch"}), kStatusDrawn) << environment.err;
