@@ -100,16 +100,28 @@ TEST_P(StoreTimingTest, AStoreChangesThePixelsRightOfItsSlot) {
     EXPECT_EQ(pixelsOf(screen, 1, 0x00), range(0, kPictureWidth - 1)) << "the store holds on the next line";
 }
 
+// Every start cycle that instructions can reach (none takes 1 cycle, so a store cannot start at 1).
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Cycles, StoreTimingTest, ::testing::Values(
-    StoreCase{0, 7, 0}, StoreCase{2, 9, 0}, StoreCase{12, 19, 0}, StoreCase{13, 21, 0},
-    StoreCase{14, 23, 0},      // offset -2: it acts before pixel 0
-    StoreCase{15, 27, 7},      // slot 25 is the first refresh
-    StoreCase{16, 31, 15}, StoreCase{19, 43, 39}, StoreCase{20, 47, 47}, StoreCase{21, 51, 55},
-    StoreCase{22, 55, 63}, StoreCase{23, 59, 71}, StoreCase{24, 61, 75}, StoreCase{30, 73, 99},
-    StoreCase{42, 97, 147}, StoreCase{43, 99, 151}, StoreCase{44, 100, 153},
-    StoreCase{47, 103, 159},   // the last pixel alone
-    StoreCase{48, 104, 160}, StoreCase{56, 112, 160}));
+    StoreCase{0, 7, 0}, StoreCase{2, 9, 0}, StoreCase{3, 10, 0}, StoreCase{4, 11, 0}, StoreCase{5, 12, 0},
+    StoreCase{6, 13, 0}, StoreCase{7, 14, 0}, StoreCase{8, 15, 0}, StoreCase{9, 16, 0}, StoreCase{10, 17, 0},
+    StoreCase{11, 18, 0}, StoreCase{12, 19, 0}, StoreCase{13, 21, 0},
+    StoreCase{14, 23, 0},  // offset -2: it acts before pixel 0
+    StoreCase{15, 27, 7},  // slot 25 is the first refresh
+    StoreCase{16, 31, 15}, StoreCase{17, 35, 23}, StoreCase{18, 39, 31}, StoreCase{19, 43, 39},
+    StoreCase{20, 47, 47}, StoreCase{21, 51, 55}, StoreCase{22, 55, 63},
+    StoreCase{23, 59, 71},  // slot 57 is the last refresh
+    StoreCase{24, 61, 75}, StoreCase{25, 63, 79}, StoreCase{26, 65, 83}, StoreCase{27, 67, 87},
+    StoreCase{28, 69, 91}, StoreCase{29, 71, 95}, StoreCase{30, 73, 99}, StoreCase{31, 75, 103},
+    StoreCase{32, 77, 107}, StoreCase{33, 79, 111}, StoreCase{34, 81, 115}, StoreCase{35, 83, 119},
+    StoreCase{36, 85, 123}, StoreCase{37, 87, 127}, StoreCase{38, 89, 131}, StoreCase{39, 91, 135},
+    StoreCase{40, 93, 139}, StoreCase{41, 95, 143}, StoreCase{42, 97, 147},
+    StoreCase{43, 99, 151},  // slot 98 is the last playfield fetch: every slot is free from here on
+    StoreCase{44, 100, 153}, StoreCase{45, 101, 155}, StoreCase{46, 102, 157},
+    StoreCase{47, 103, 159},  // the last pixel alone
+    StoreCase{48, 104, 160}, StoreCase{49, 105, 160}, StoreCase{50, 106, 160}, StoreCase{51, 107, 160},
+    StoreCase{52, 108, 160}, StoreCase{53, 109, 160}, StoreCase{54, 110, 160}, StoreCase{55, 111, 160},
+    StoreCase{56, 112, 160}));
 // clang-format on
 
 TEST(ScreenModelTest, EachFreeCycleStandsWhereTheSlotMapPutsIt) {
