@@ -99,7 +99,8 @@ struct PlayerCopy {
 
     static bool bitAt(std::uint8_t row, int offset) {
         constexpr int kLeftmostBit = 7;
-        return ((row >> (kLeftmostBit - offset / kPlayerBitWidth)) & 1U) != 0;
+        const auto shift = static_cast<unsigned>(kLeftmostBit - offset / kPlayerBitWidth);
+        return ((static_cast<unsigned>(row) >> shift) & 1U) != 0;
     }
 };
 
@@ -108,7 +109,8 @@ unsigned bitmapValue(const Picture& picture, int x, int y) {
     constexpr int kPixelsPerByte = 4;
     const std::uint8_t byte = picture.bitmap[static_cast<std::size_t>(y) * output::kBitmapBytesPerLine +
                                              static_cast<std::size_t>(x / kPixelsPerByte)];
-    return (byte >> (2 * (kPixelsPerByte - 1 - x % kPixelsPerByte))) & 3U;
+    const auto shift = static_cast<unsigned>(2 * (kPixelsPerByte - 1 - x % kPixelsPerByte));
+    return (static_cast<unsigned>(byte) >> shift) & 3U;
 }
 
 std::uint8_t pixelColour(const Picture& picture, const Machine& machine,
