@@ -1,8 +1,8 @@
 #!/bin/sh
 # Installs the Release programs into a temporary prefix, converts the sample with the installed
 # mchpack, unpacks the result with the installed mchunpack and draws it with the installed mchview;
-# builds the .deb, installs it with apt,
-# does the same with it, and removes it again.
+# builds the .deb, installs it with apt, does the same with it, and removes it again; where mchpack
+# is installed already, it unpacks the .deb into a private root instead and leaves that copy alone.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -62,6 +62,19 @@ echo "archive: $(basename "$archive") holds $contents and converts the sample"
 deb=$(ls build/release/mchpack_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 [ -z "$depends" ] || { echo "$(basename "$deb") still depends on: $depends"; exit 1; }
+# A copy of mchpack that this machine has installed already is never replaced or removed: the
+# package is then tested unpacked into a private root instead of installed.
+if dpkg-query -W -f='${Status}' mchpack 2>/dev/null | grep -q "ok installed"; then
+    dpkg-deb -x "$deb" "$work/root"
+    for page in mchpack mchunpack mchview; do
+        [ -f "$work/root/usr/share/man/man1/$page.1" ] || { echo "$(basename "$deb") has no $page.1"; exit 1; }
+    done
+    check_conversion "$work/root/usr/bin/mchpack"
+    check_round_trip "$work/root/usr/bin"
+    echo "package: mchpack $(dpkg-query -W -f='${Version}' mchpack) is installed here and was left as it is;"
+    echo "package: $(basename "$deb") unpacked into a private root converts, unpacks and draws the sample"
+    exit 0
+fi
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "./$deb" > /dev/null
 check_conversion /usr/bin/mchpack

@@ -6,4 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scripts/install-deps.sh
 cmake --workflow --preset debug
+# Every test's name stays short enough to read in the log.
+long=$(ctest --preset debug -N | sed -n 's/^ *Test *#[0-9]*: //p' | awk 'length($0) >= 100')
+[ -z "$long" ] || { echo "test names of 100 characters or more:"; echo "$long"; exit 1; }
 cmake --workflow --preset sanitize

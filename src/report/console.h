@@ -15,4 +15,13 @@ public:
     virtual ~Console() = default;
 };
 
+// Says that memory ran out, in a line that takes no memory to print; a failure to print it
+// leaves nothing else to try.
+inline void sayOutOfMemory(Console& console, std::string_view line) noexcept {
+    try {
+        console.printErrorLine(line);
+    } catch (...) {  // NOLINT(bugprone-empty-catch): standard error was the last way to say it
+    }
+}
+
 }  // namespace mchpack::report

@@ -68,11 +68,13 @@ inline constexpr std::string_view kUnpackTryHelp =
     "Usage: mchunpack [--force] FILE DIR, or mchunpack --check FILE; "
     "mchunpack --help tells more.";
 inline constexpr std::string_view kUnpackNotAFile = "there is no such file; check the name";
+inline constexpr std::string_view kUnpackIsDirectory = "it is a directory; name the combined picture file in it";
 inline constexpr std::string_view kUnpackRefused =
     " is not a file that mchpack can rebuild. Where it departs from one:";
 inline constexpr std::string_view kUnpackRefusedAdvice =
     "Check that it is the file you meant: mchpack writes such files, and a change made to one since shows here.";
 inline constexpr std::string_view kUnpackNothingWritten = "Nothing was written.";
+inline constexpr std::string_view kUnpackOutOfMemory = "mchunpack: Out of memory";
 inline constexpr std::string_view kUnpackRebuildable = ": a combined picture file that mchpack rebuilds byte for byte";
 
 // mchview's texts. Its messages begin with the program's name; SOURCE, OUT and FILE stand for the
@@ -108,6 +110,7 @@ inline constexpr std::string_view kViewNoSuchSource = "there is no such file or 
 inline constexpr std::string_view kViewRefusedAdvice =
     "Only a file that mchpack writes can be drawn; mchunpack --check tells the same about it.";
 inline constexpr std::string_view kViewNotDrawn = "Nothing was drawn.";
+inline constexpr std::string_view kViewOutOfMemory = "mchview: Out of memory";
 inline constexpr std::string_view kViewConversionStopped = ": the conversion stopped, as above; nothing was drawn.";
 inline constexpr std::string_view kViewOutputExists =
     " already exists; nothing was drawn. Give --force to replace it, or name another file with -o.";

@@ -2,6 +2,7 @@
 #include "run/conversion.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <new>
 #include <optional>
@@ -116,15 +117,57 @@ std::vector<std::string> unhandledErrorReport(const report::UnhandledError& erro
 
 namespace {
 
-int reportUnhandled(platform::Environment& environment, report::UnhandledError& error) {
-    error.addFrame(report::Place::Run);
-    for (const std::string& line : unhandledErrorReport(error)) environment.printErrorLine(line);
+// One line of a report, made in place: a report of running out of memory may take none.
+class FixedLine {
+public:
+    FixedLine& operator<<(std::string_view text) {
+        const std::size_t taken = std::min(text.size(), bytes_.size() - size_);
+        std::copy_n(text.begin(), taken, bytes_.begin() + static_cast<std::ptrdiff_t>(size_));
+        size_ += taken;
+        return *this;
+    }
+    FixedLine& operator<<(report::Place place) {
+        constexpr std::string_view kDigits = "0123456789ABCDEF";
+        constexpr int kPlaceDigits = 8;
+        for (int shift = 4 * (kPlaceDigits - 1); shift >= 0; shift -= 4) {
+            *this << kDigits.substr((static_cast<std::uint32_t>(place) >> shift) & 0xFU, 1);
+        }
+        return *this;
+    }
+    std::string_view view() const { return {bytes_.data(), size_}; }
+
+private:
+    std::array<char, 64> bytes_{};
+    std::size_t size_ = 0;
+};
+
+// The report of running out of memory, as unhandledErrorReport makes it for the error that
+// arose there, without taking any memory to make it.
+int reportOutOfMemory(platform::Environment& environment) {
+    try {
+        environment.printErrorLine((FixedLine() << report::kUnhandledAt << report::Place::OutOfMemory << ":").view());
+        environment.printErrorLine((FixedLine() << report::kOutOfMemoryKind << ": " << report::kOutOfMemory).view());
+        environment.printErrorLine((FixedLine() << report::kFramePrefix << report::Place::OutOfMemory).view());
+        environment.printErrorLine((FixedLine() << report::kFramePrefix << report::Place::Run).view());
+        environment.printErrorLine("");
+    } catch (...) {  // NOLINT(bugprone-empty-catch): not even standard error is left to say it on
+    }
     return report::kStatusUnhandled;
 }
 
-}  // namespace
+int reportUnhandled(platform::Environment& environment, report::UnhandledError& error) {
+    try {
+        error.addFrame(report::Place::Run);
+        for (const std::string& line : unhandledErrorReport(error)) environment.printErrorLine(line);
+    } catch (const std::bad_alloc&) {
+        return reportOutOfMemory(environment);
+    }
+    return report::kStatusUnhandled;
+}
 
-RunEnding convertPicture(platform::Environment& environment) {
+// The run, and the printing of what stops it; running out of memory anywhere in them is an
+// unhandled error of its own kind.
+Ending convertOrStop(platform::Environment& environment) {
     try {
         try {
             const auto state = platform::makePresent<ConversionState>();
@@ -133,15 +176,26 @@ RunEnding convertPicture(platform::Environment& environment) {
             inStep(report::Place::MessageOutput, [&] {
                 for (const std::string& line : stop.lines()) environment.printLine(line);
             });
-            return {Ending::Stopped, report::kStatusDone};
-        } catch (const std::bad_alloc&) {
-            throw report::UnhandledError(report::kOutOfMemoryKind, std::string(report::kOutOfMemory),
-                                         report::Place::OutOfMemory);
+            return Ending::Stopped;
         }
+    } catch (const std::bad_alloc&) {
+        throw report::UnhandledError(report::kOutOfMemoryKind, std::string(report::kOutOfMemory),
+                                     report::Place::OutOfMemory);
+    }
+    return Ending::Written;
+}
+
+}  // namespace
+
+RunEnding convertPicture(platform::Environment& environment) {
+    try {
+        return {convertOrStop(environment), report::kStatusDone};
     } catch (report::UnhandledError& error) {
         return {Ending::Failed, reportUnhandled(environment, error)};
+    } catch (const std::bad_alloc&) {
+        // Memory ran out even for the error that says so.
+        return {Ending::Failed, reportOutOfMemory(environment)};
     }
-    return {Ending::Written, report::kStatusDone};
 }
 
 }  // namespace mchpack::run

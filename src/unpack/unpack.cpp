@@ -75,6 +75,8 @@ public:
         : request_(request), environment_(environment), file_(request.operands.front()) {}
 
     int run() {
+        if (environment_.isDirectory(file_))
+            return trouble("cannot read " + file_ + ": " + std::string(report::kUnpackIsDirectory));
         if (!environment_.fileExists(file_))
             return trouble("cannot read " + file_ + ": " + std::string(report::kUnpackNotAFile));
         CandidateFile read;
@@ -195,12 +197,14 @@ int answer(const Request& request, platform::Environment& environment) {
 
 int runUnpack(std::span<const std::string_view> arguments, platform::Environment& environment) {
     try {
-        return answer(parse(arguments), environment);
-    } catch (const report::UnhandledError& error) {
-        // Standard output failed: nothing else is left to say it with.
-        environment.printErrorLine(said("cannot write to standard output: " + error.message()));
+        try {
+            return answer(parse(arguments), environment);
+        } catch (const report::UnhandledError& error) {
+            // Standard output failed: nothing else is left to say it with.
+            environment.printErrorLine(said("cannot write to standard output: " + error.message()));
+        }
     } catch (const std::bad_alloc&) {
-        environment.printErrorLine(said(std::string(report::kOutOfMemory)));
+        report::sayOutOfMemory(environment, report::kUnpackOutOfMemory);
     }
     return kStatusTrouble;
 }

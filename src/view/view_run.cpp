@@ -276,12 +276,14 @@ int answer(const Request& request, platform::Environment& environment) {
 
 int runView(std::span<const std::string_view> arguments, platform::Environment& environment) {
     try {
-        return answer(Parser(arguments).parse(), environment);
-    } catch (const report::UnhandledError& error) {
-        // Standard output failed: nothing else is left to say it with.
-        environment.printErrorLine(said("cannot write to standard output: " + error.message()));
+        try {
+            return answer(Parser(arguments).parse(), environment);
+        } catch (const report::UnhandledError& error) {
+            // Standard output failed: nothing else is left to say it with.
+            environment.printErrorLine(said("cannot write to standard output: " + error.message()));
+        }
     } catch (const std::bad_alloc&) {
-        environment.printErrorLine(said(std::string(report::kOutOfMemory)));
+        report::sayOutOfMemory(environment, report::kViewOutOfMemory);
     }
     return kStatusTrouble;
 }

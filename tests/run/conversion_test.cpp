@@ -238,6 +238,28 @@ TEST(ConversionTest, MissingFileReportThatCannotBePrintedIsUnhandled) {
               "\r\n");
 }
 
+TEST(ConversionTest, RunningOutOfMemoryWhileReportingEndsWithTheReportsStatus) {
+    const std::string report =
+        "An unhandled exception occurred at $00000501:\r\n"
+        "EOutOfMemory: Out of memory\r\n"
+        "  $00000501\r\n"
+        "  $00001000\r\n"
+        "\r\n";
+    // While the missing-file report is printed; then also while the report of that is printed,
+    // whose fixed form takes no memory; then with no line printable at all.
+    const struct {
+        int stderrAllocationFailures;
+        std::string err;
+    } cases[] = {{0, report}, {1, report}, {100, ""}};
+    for (const auto& c : cases) {
+        testing::MemoryEnvironment environment;
+        environment.stdoutRunsOutOfMemory = true;
+        environment.stderrAllocationFailures = c.stderrAllocationFailures;
+        EXPECT_EQ(convertInDirectory(environment), report::kStatusUnhandled) << c.stderrAllocationFailures;
+        EXPECT_EQ(environment.err, c.err) << c.stderrAllocationFailures;
+    }
+}
+
 TEST(ConversionTest, SnapshotIsTakenBeforeTheIniListingAndTheTrimDoesNotReachIt) {
     testing::MemoryEnvironment environment = picture();
     environment.files["output.png.rp"] = "line0\n lda #1\n nop\n";

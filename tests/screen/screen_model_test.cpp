@@ -121,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(Cycles, StoreTimingTest, ::testing::Values(
     StoreCase{47, 103, 159},  // the last pixel alone
     StoreCase{48, 104, 160}, StoreCase{49, 105, 160}, StoreCase{50, 106, 160}, StoreCase{51, 107, 160},
     StoreCase{52, 108, 160}, StoreCase{53, 109, 160}, StoreCase{54, 110, 160}, StoreCase{55, 111, 160},
-    StoreCase{56, 112, 160}));
+    StoreCase{56, 112, 160}),
+    [](const ::testing::TestParamInfo<StoreCase>& info) { return "Cycle" + std::to_string(info.param.cycle); });
 // clang-format on
 
 TEST(ScreenModelTest, EachFreeCycleStandsWhereTheSlotMapPutsIt) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,6 +25,8 @@ public:
     std::set<std::string, std::less<>> unreadable;  // exist, but reading them fails
     std::size_t chunkSize = 7;
     bool stdoutFails = false;
+    bool stdoutRunsOutOfMemory = false;  // printing to standard output throws std::bad_alloc
+    int stderrAllocationFailures = 0;     // so many prints to standard error throw std::bad_alloc first
     bool outputFails = false;                       // replacing any file fails
     std::set<std::string, std::less<>> unwritable;  // replacing these files fails
 
@@ -33,12 +36,19 @@ public:
     std::set<std::string, std::less<>> directories;  // made by makeDirectories, or there from the start
 
     void printLine(std::string_view line) override {
+        if (stdoutRunsOutOfMemory) throw std::bad_alloc();
         if (stdoutFails)
             throw report::UnhandledError(report::kInOutErrorKind, std::string(report::kDiskFull),
                                          report::Place::WriteStdout);
         out.append(line).append(report::kLineEnd);
     }
-    void printErrorLine(std::string_view line) override { err.append(line).append(report::kLineEnd); }
+    void printErrorLine(std::string_view line) override {
+        if (stderrAllocationFailures > 0) {
+            --stderrAllocationFailures;
+            throw std::bad_alloc();
+        }
+        err.append(line).append(report::kLineEnd);
+    }
     std::optional<std::uint64_t> fileSize(std::string_view name) override {
         const auto found = files.find(name);
         if (found == files.end()) return std::nullopt;

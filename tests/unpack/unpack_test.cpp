@@ -121,6 +121,7 @@ TEST(UnpackRunTest, FilesThatCannotBeReadOrHoldNoPictureAreRefused) {
     environment.files["short.mch"] = std::string(100, '\0');
     environment.files["locked.mch"] = environment.file("picture.mch").value();
     environment.unreadable.insert("locked.mch");
+    environment.directories.insert("pictures");
     const struct {
         Arguments arguments;
         int status;
@@ -129,6 +130,9 @@ TEST(UnpackRunTest, FilesThatCannotBeReadOrHoldNoPictureAreRefused) {
         {{"nowhere.mch", "out"},
          kStatusTrouble,
          "mchunpack: cannot read nowhere.mch: there is no such file; check the name\r\n"},
+        {{"pictures", "out"},
+         kStatusTrouble,
+         "mchunpack: cannot read pictures: it is a directory; name the combined picture file in it\r\n"},
         {{"locked.mch", "out"},
          kStatusTrouble,
          "mchunpack: cannot read locked.mch: Input/output error; check that you may read it\r\n"},
@@ -177,6 +181,28 @@ TEST(UnpackRunTest, AFailingStandardOutputIsAFileSystemError) {
     environment.stdoutFails = true;
     EXPECT_EQ(run(environment, {"--check", "picture.mch"}), kStatusTrouble);
     EXPECT_EQ(environment.err, "mchunpack: cannot write to standard output: Disk Full\r\n");
+}
+
+TEST(UnpackRunTest, RunningOutOfMemoryIsSaidWhenItCanBeAndEndsWithStatusTwo) {
+    for (const int stderrFailures : {0, 1}) {
+        testing::MemoryEnvironment environment = withPicture();
+        environment.stdoutRunsOutOfMemory = true;
+        environment.stderrAllocationFailures = stderrFailures;
+        EXPECT_EQ(run(environment, {"--check", "picture.mch"}), kStatusTrouble);
+        EXPECT_EQ(environment.err, stderrFailures == 0 ? "mchunpack: Out of memory\r\n" : "");
+    }
+}
+
+TEST(UnpackRunTest, ABackslashIsPartOfADirectorysNameOnPosixSystems) {
+    testing::MemoryEnvironment environment = withPicture();
+    ASSERT_EQ(run(environment, {"picture.mch", "out\\"}), kStatusDone) << environment.err;
+    EXPECT_TRUE(environment.directories.contains("out\\"));
+#ifdef _WIN32
+    EXPECT_TRUE(environment.file("out\\output.png.rp").has_value());
+#else
+    EXPECT_TRUE(environment.file("out\\/output.png.rp").has_value()) << "the files go into the directory made";
+    EXPECT_FALSE(environment.file("out\\output.png.rp").has_value());
+#endif
 }
 
 }  // namespace

@@ -240,6 +240,13 @@ TEST(ViewRunTest, AFailedWriteSaysSoAndLeavesNothing) {
     EXPECT_FALSE(environment.file("pic/preview.png").has_value());
 }
 
+TEST(ViewRunTest, RunningOutOfMemoryIsSaidAndEndsWithStatusTwo) {
+    testing::MemoryEnvironment environment = withPicture();
+    environment.stdoutRunsOutOfMemory = true;
+    EXPECT_EQ(run(environment, {"--version"}), kStatusTrouble);
+    EXPECT_EQ(environment.err, "mchview: Out of memory\r\n");
+}
+
 TEST(ViewRunTest, OverlongScanLinesAreNamedOnStandardError) {
     testing::MemoryEnvironment environment = withPicture();
     std::string listing;
