@@ -25,8 +25,8 @@ public:
     std::set<std::string, std::less<>> unreadable;  // exist, but reading them fails
     std::size_t chunkSize = 7;
     bool stdoutFails = false;
-    bool stdoutRunsOutOfMemory = false;  // printing to standard output throws std::bad_alloc
-    int stderrAllocationFailures = 0;     // so many prints to standard error throw std::bad_alloc first
+    bool stdoutRunsOutOfMemory = false;             // printing to standard output throws std::bad_alloc
+    int stderrAllocationFailures = 0;               // so many prints to standard error throw std::bad_alloc first
     bool outputFails = false;                       // replacing any file fails
     std::set<std::string, std::less<>> unwritable;  // replacing these files fails
 
