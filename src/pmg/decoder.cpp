@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "text/characters.h"
+
 namespace mchpack::pmg {
 
 namespace {
@@ -12,16 +14,6 @@ constexpr std::string_view kHexDirective = ".he";
 constexpr std::size_t kDirectiveWidth = 3;
 constexpr std::size_t kMaxTokenDigits = 254;
 constexpr std::size_t kMaxSignificantDigits = 8;  // what fits in 32 bits
-
-bool isHexDigit(char c) {
-    const char upper = text::asciiUpper(c);
-    return (upper >= '0' && upper <= '9') || (upper >= 'A' && upper <= 'F');
-}
-
-int hexValue(char c) {
-    const char upper = text::asciiUpper(c);
-    return upper <= '9' ? upper - '0' : upper - 'A' + 10;
-}
 
 void append(text::ListingState& listing, PmgStream& stream, std::uint8_t byte) {
     const auto at = static_cast<std::size_t>(listing.slotCounter);
@@ -43,7 +35,7 @@ void appendHexTokens(std::string_view line, std::size_t position, text::ListingS
     while (position <= line.size()) {
         position = text::skipBlanks(line, position);
         const std::size_t start = position;
-        while (position <= line.size() && isHexDigit(line[position - 1])) ++position;
+        while (position <= line.size() && text::isHexDigit(line[position - 1])) ++position;
         const std::string_view token = line.substr(std::min(start - 1, line.size()), position - start);
         if (token.empty() && position <= line.size()) return;
         append(listing, stream, convertHexToken(token));
@@ -58,7 +50,7 @@ std::uint8_t convertHexToken(std::string_view token) {
     const std::string_view digits = token.substr(firstSignificant);
     if (digits.size() > kMaxSignificantDigits) return 0;
     std::uint32_t value = 0;
-    for (char c : digits) value = value * 16 + static_cast<std::uint32_t>(hexValue(c));
+    for (char c : digits) value = value * 16 + static_cast<std::uint32_t>(text::digitValue(c, 16));
     return static_cast<std::uint8_t>(value & 0xFF);
 }
 

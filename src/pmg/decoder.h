@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "text/listing.h"
+#include "text/listing_state.h"
 
 namespace mchpack::pmg {
 

@@ -11,32 +11,11 @@
 #include "report/errors.h"
 #include "report/messages.h"
 #include "text/byte_scan.h"
+#include "text/characters.h"
 
 namespace mchpack::raster {
 
 namespace {
-
-enum class Form { Nop, Load, Store, Compare };
-
-// One mnemonic that the interpreter knows: its form, its slot code, and the register image entry
-// (A, X or Y) that it loads or stores.
-struct Mnemonic {
-    std::string_view name;
-    Form form;
-    std::uint8_t code;
-    std::uint8_t entry;
-};
-
-constexpr std::array<Mnemonic, 8> kMnemonics{{
-    {"NOP", Form::Nop, kCodeDelay, 0},
-    {"LDA", Form::Load, kCodeLda, kEntryA},
-    {"LDX", Form::Load, kCodeLdx, kEntryX},
-    {"LDY", Form::Load, kCodeLdy, kEntryY},
-    {"STA", Form::Store, kCodeSta, kEntryA},
-    {"STX", Form::Store, kCodeStx, kEntryX},
-    {"STY", Form::Store, kCodeSty, kEntryY},
-    {"CMP", Form::Compare, kCodeDelay, 0},
-}};
 
 // The compare operands that make a compare a 3-cycle delay.
 constexpr std::array<std::string_view, 2> kDelayCompareOperands{"0", "BYT2"};
@@ -48,17 +27,17 @@ constexpr std::size_t kLabelNumberColumn = 5;
 constexpr std::size_t kFieldWidth = 3;
 
 // The mnemonics' caseless keys, in table order.
-constexpr std::size_t kMnemonicCount = kMnemonics.size();
+constexpr std::size_t kMnemonicCount = kInstructions.size();
 constexpr std::array<std::uint64_t, kMnemonicCount> kMnemonicKeys = [] {
     std::array<std::uint64_t, kMnemonicCount> keys{};
-    for (std::size_t i = 0; i != kMnemonicCount; ++i) keys[i] = packCaselessName(kMnemonics[i].name);
+    for (std::size_t i = 0; i != kMnemonicCount; ++i) keys[i] = packCaselessName(kInstructions[i].mnemonic);
     return keys;
 }();
 
 constexpr bool mnemonicsAreThreeCapitals() {
-    for (const Mnemonic& mnemonic : kMnemonics) {
-        if (mnemonic.name.size() != kFieldWidth) return false;
-        for (char c : mnemonic.name) {
+    for (const Instruction& mnemonic : kInstructions) {
+        if (mnemonic.mnemonic.size() != kFieldWidth) return false;
+        for (char c : mnemonic.mnemonic) {
             if (c < 'A' || c > 'Z') return false;
         }
     }
@@ -67,11 +46,11 @@ constexpr bool mnemonicsAreThreeCapitals() {
 static_assert(mnemonicsAreThreeCapitals(), "caseless keys compare any text with capital letters exactly");
 
 // The mnemonic that `text` names, compared after upper-casing; nullptr when it names none.
-const Mnemonic* findMnemonic(std::string_view text) {
+const Instruction* findMnemonic(std::string_view text) {
     if (text.size() != kFieldWidth) return nullptr;  // every mnemonic has three letters
     const std::uint64_t key = packCaselessName(text);
     for (std::size_t i = 0; i != kMnemonicCount; ++i) {
-        if (kMnemonicKeys[i] == key) return &kMnemonics[i];
+        if (kMnemonicKeys[i] == key) return &kInstructions[i];
     }
     return nullptr;
 }
@@ -141,13 +120,13 @@ bool isOptimiserLabel(std::string_view line) {
         if (text::asciiUpper(line[i]) != kLabelWord[i]) return false;
     }
     const std::string_view digits = line.substr(kLabelNumberColumn - 1);
-    return std::all_of(digits.begin(), digits.end(), [](char c) { return digitValue(c, 16) >= 0; });
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return text::isHexDigit(c); });
 }
 
 // What an optimiser label's digits tell of an open listing: a letter makes it hexadecimal, a
 // decimal value of 10 or more makes it decimal, and 0 to 9 read alike either way.
 LabelNumbering numberingOf(std::string_view digits) {
-    if (std::any_of(digits.begin(), digits.end(), [](char c) { return digitValue(c, 10) < 0; })) {
+    if (std::any_of(digits.begin(), digits.end(), [](char c) { return text::digitValue(c, 10) < 0; })) {
         return LabelNumbering::Hexadecimal;
     }
     const std::size_t significant = digits.size() - std::min(digits.find_first_not_of('0'), digits.size());
@@ -224,7 +203,7 @@ void record(RasterState& state, report::Console& console, std::uint8_t code, Eff
 
 void noEffect() {}
 
-void interpretLoad(std::string_view line, std::size_t position, const Mnemonic& load, RasterState& state,
+void interpretLoad(std::string_view line, std::size_t position, const Instruction& load, RasterState& state,
                    report::Console& console) {
     position = text::skipBlanks(line, position);
     const char hash = text::charAt(line, position);
@@ -238,7 +217,7 @@ void interpretLoad(std::string_view line, std::size_t position, const Mnemonic& 
     record(state, console, load.code, loadValue, value);
 }
 
-void interpretStore(std::string_view line, std::size_t position, const Mnemonic& store, RasterState& state,
+void interpretStore(std::string_view line, std::size_t position, const Instruction& store, RasterState& state,
                     report::Console& console) {
     const std::string_view spelled = spelledName(line, text::skipBlanks(line, position));
     std::optional<std::int32_t> found = findRegister(spelled);
@@ -279,7 +258,7 @@ void interpretRasterLine(std::string_view line, RasterState& state, report::Cons
     }
     if (state.listing.lineNumber < 0) return;
 
-    const Mnemonic* mnemonic = findMnemonic(field(line, position, kFieldWidth));
+    const Instruction* mnemonic = findMnemonic(field(line, position, kFieldWidth));
     position += kFieldWidth;
     if (mnemonic != nullptr) {
         switch (mnemonic->form) {

@@ -5,51 +5,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "raster/instructions.h"
 #include "raster/registers.h"
 #include "report/console.h"
-#include "text/listing.h"
+#include "text/listing_state.h"
 
 namespace mchpack::raster {
 
 inline constexpr std::size_t kScanLines = 240;
 inline constexpr std::size_t kSlotsPerLine = 28;
-
-// One recorded instruction: what kind, then its argument.
-struct InstructionSlot {
-    std::uint8_t code = 0;
-    std::uint8_t operand = 0;
-    friend bool operator==(const InstructionSlot&, const InstructionSlot&) = default;
-};
-
-// Slot codes. A code-0 slot with operand 2 or 3 is a delay of that many processor cycles.
-inline constexpr std::uint8_t kCodeDelay = 0;
-inline constexpr std::uint8_t kCyclesNop = 2;
-inline constexpr std::uint8_t kCyclesCmp = 3;
-inline constexpr std::uint8_t kCodeLda = 1;
-inline constexpr std::uint8_t kCodeLdx = 2;
-inline constexpr std::uint8_t kCodeLdy = 3;
-inline constexpr std::uint8_t kCodeSta = 0x81;
-inline constexpr std::uint8_t kCodeStx = 0x82;
-inline constexpr std::uint8_t kCodeSty = 0x83;
-
-// The processor cycles that the instruction of a slot takes: an immediate load 2, an absolute
-// store 4, a delay its operand; an empty slot (code 0, operand 0) takes none.
-constexpr int slotCycles(InstructionSlot slot) {
-    constexpr int kLoadCycles = 2;
-    constexpr int kStoreCycles = 4;
-    switch (slot.code) {
-        case kCodeLda:
-        case kCodeLdx:
-        case kCodeLdy:
-            return kLoadCycles;
-        case kCodeSta:
-        case kCodeStx:
-        case kCodeSty:
-            return kStoreCycles;
-        default:
-            return slot.code == kCodeDelay ? slot.operand : 0;
-    }
-}
 
 // 240 scan lines of 28 slots, stored line by line and slot by slot, code before operand.
 using ScanLineSlots = std::array<InstructionSlot, kSlotsPerLine>;

@@ -1,7 +1,7 @@
 // Number conversion for the raster listings: one function per rule.
 #include "raster/numbers.h"
 
-#include "text/listing.h"
+#include "text/characters.h"
 
 namespace mchpack::raster {
 
@@ -19,18 +19,6 @@ std::size_t skipBlanksAt(std::string_view text, std::size_t position) {
 }
 
 }  // namespace
-
-int digitValue(char c, int base) {
-    int value = -1;
-    if (c >= '0' && c <= '9') {
-        value = c - '0';
-    } else if (c >= 'A' && c <= 'F') {
-        value = c - 'A' + 10;
-    } else if (c >= 'a' && c <= 'f') {
-        value = c - 'a' + 10;
-    }
-    return value < base ? value : -1;
-}
 
 int readBasePrefix(std::string_view text, std::size_t& position) {
     const char c = position < text.size() ? text[position] : '\0';
@@ -62,7 +50,7 @@ std::uint32_t convertOperand(std::string_view chars) {
     while (position < chars.size() && chars[position] == '0') ++position;
     std::uint32_t value = 0;
     for (; position < chars.size() && chars[position] != '\0'; ++position) {
-        const int digit = digitValue(chars[position], base);
+        const int digit = text::digitValue(chars[position], base);
         if (digit < 0) return 0;
         // Operands are at most three characters; wrapping is only a guard for longer text.
         value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
@@ -82,7 +70,7 @@ std::optional<std::int32_t> convertLabelDigits(std::string_view text, std::size_
     const std::uint64_t limit = base != 10 ? kMaxUnsigned32 : (negative ? kMaxNegativeDecimal : kMaxPositiveDecimal);
     std::uint64_t magnitude = 0;
     for (; position < text.size() && text[position] != '\0'; ++position) {
-        const int digit = digitValue(text[position], base);
+        const int digit = text::digitValue(text[position], base);
         if (digit < 0) return std::nullopt;
         anyDigit = true;
         magnitude = magnitude * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);

@@ -7,9 +7,6 @@
 
 namespace mchpack::raster {
 
-// The value of a digit in `base`, or -1 when the character is no digit of that base.
-int digitValue(char c, int base);
-
 // The base that a prefix at `position` selects ("$", "x", "X", "0x", "0X": 16; "%": 2; "&": 8;
 // none: 10); moves `position` past the prefix.
 int readBasePrefix(std::string_view text, std::size_t& position);

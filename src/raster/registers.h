@@ -70,13 +70,22 @@ constexpr std::uint64_t packCaselessName(std::string_view name) {
     return packName(name) & kNameMask;
 }
 
+// The register number of a hardware name, for tables written by name; a name that is no register's
+// fails the build where it is used.
+consteval std::uint8_t registerNumber(std::string_view name) {
+    for (std::size_t row = 0; row < kRegisterNameTable.size(); ++row) {
+        if (kRegisterNameTable[row].name == name) return static_cast<std::uint8_t>(row);
+    }
+    throw "no register of that name";
+}
+
 // Register numbers that the converter names.
-inline constexpr std::uint8_t kSizeP0 = 8;
-inline constexpr std::uint8_t kColPm0 = 18;
-inline constexpr std::uint8_t kColor0 = 22;
-inline constexpr std::uint8_t kColBak = 26;
-inline constexpr std::uint8_t kGtiCtl = 27;
-inline constexpr std::uint8_t kVDelay = 28;
+inline constexpr std::uint8_t kSizeP0 = registerNumber("SIZEP0");
+inline constexpr std::uint8_t kColPm0 = registerNumber("COLPM0");
+inline constexpr std::uint8_t kColor0 = registerNumber("COLOR0");
+inline constexpr std::uint8_t kColBak = registerNumber("COLBAK");
+inline constexpr std::uint8_t kGtiCtl = registerNumber("GTICTL");
+inline constexpr std::uint8_t kVDelay = registerNumber("VDELAY");
 // Entries 29 to 31 of the image hold the emulated processor registers, not PMCNTL, HITCLR, CONSOL.
 inline constexpr std::uint8_t kEntryA = 29;
 inline constexpr std::uint8_t kEntryX = 30;
@@ -104,18 +113,18 @@ struct FixedOverride {
 };
 
 inline constexpr std::array<FixedOverride, 12> kFixedOverrides{{
-    {kVDelay, 2},     // VDELAY
-    {kGtiCtl, 0x14},  // GTICTL
-    {8, 3},           // SIZEP0
-    {9, 3},           // SIZEP1
-    {10, 3},          // SIZEP2
-    {11, 3},          // SIZEP3
-    {17, 0xFF},       // GRAFM
-    {12, 0xFF},       // SIZEM
-    {4, 0x20},        // HPOSM0
-    {5, 0x28},        // HPOSM1
-    {6, 0xD0},        // HPOSM2
-    {7, 0xD8},        // HPOSM3
+    {registerNumber("VDELAY"), 2},
+    {registerNumber("GTICTL"), 0x14},
+    {registerNumber("SIZEP0"), 3},
+    {registerNumber("SIZEP1"), 3},
+    {registerNumber("SIZEP2"), 3},
+    {registerNumber("SIZEP3"), 3},
+    {registerNumber("GRAFM"), 0xFF},
+    {registerNumber("SIZEM"), 0xFF},
+    {registerNumber("HPOSM0"), 0x20},
+    {registerNumber("HPOSM1"), 0x28},
+    {registerNumber("HPOSM2"), 0xD0},
+    {registerNumber("HPOSM3"), 0xD8},
 }};
 
 // Sets the twelve fixed entries, in table order, whatever the listings stored into them.

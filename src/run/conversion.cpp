@@ -13,6 +13,7 @@
 #include "output/combined_file.h"
 #include "platform/present_memory.h"
 #include "report/messages.h"
+#include "text/characters.h"
 
 namespace mchpack::run {
 

@@ -9,7 +9,7 @@
 #include "pmg/decoder.h"
 #include "raster/interpreter.h"
 #include "report/errors.h"
-#include "text/listing.h"
+#include "text/line_splitter.h"
 
 namespace mchpack::run {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "output/unpack.h"
+#include "output/combined_file_reader.h"
 #include "report/messages.h"
 
 namespace mchpack::screen {
@@ -13,36 +13,18 @@ namespace {
 // The chip's and the processor's registers as the picture is drawn.
 struct Machine {
     raster::RegisterImage chip{};
-    std::uint8_t a = 0;
-    std::uint8_t x = 0;
-    std::uint8_t y = 0;
+    std::array<std::uint8_t, 3> processor{};  // A, X and Y, by the entries that the instructions name
 
     void run(raster::InstructionSlot slot) {
-        switch (slot.code) {
-            case raster::kCodeLda:
-                a = slot.operand;
-                break;
-            case raster::kCodeLdx:
-                x = slot.operand;
-                break;
-            case raster::kCodeLdy:
-                y = slot.operand;
-                break;
-            case raster::kCodeSta:
-                store(slot.operand, a);
-                break;
-            case raster::kCodeStx:
-                store(slot.operand, x);
-                break;
-            case raster::kCodeSty:
-                store(slot.operand, y);
-                break;
-            default:  // a delay or an empty slot changes nothing
-                break;
+        const raster::Instruction* instruction = raster::instructionOf(slot);
+        if (instruction == nullptr) return;  // an empty slot
+        if (instruction->form == raster::Form::Load) registerOf(*instruction) = slot.operand;
+        if (instruction->form == raster::Form::Store && slot.operand < chip.size()) {
+            chip[slot.operand] = registerOf(*instruction);
         }
     }
-    void store(std::uint8_t number, std::uint8_t value) {
-        if (number < chip.size()) chip[number] = value;
+    std::uint8_t& registerOf(const raster::Instruction& instruction) {
+        return processor[static_cast<std::size_t>(instruction.entry - raster::kEntryA)];
     }
 };
 

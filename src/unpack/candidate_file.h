@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output/unpack.h"
+#include "output/combined_file_reader.h"
 #include "platform/environment.h"
 
 namespace mchpack::unpack {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "output/unpack.h"
+#include "output/combined_file_reader.h"
 #include "run/conversion.h"
 #include "support/random_picture.h"
 

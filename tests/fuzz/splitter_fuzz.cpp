@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "text/listing.h"
+#include "text/line_splitter.h"
 
 using namespace mchpack;
 

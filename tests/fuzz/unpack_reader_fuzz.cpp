@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "output/combined_file.h"
-#include "output/unpack.h"
+#include "output/combined_file_reader.h"
 #include "run/conversion.h"
 #include "screen/screen_model.h"
 #include "support/memory_environment.h"

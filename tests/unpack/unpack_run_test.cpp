@@ -1,5 +1,5 @@
 // mchunpack's run in memory: options, refusals, the four files written, and failures on the way.
-#include "unpack/unpack.h"
+#include "unpack/unpack_run.h"
 
 #include <gtest/gtest.h>
 

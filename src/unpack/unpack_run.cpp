@@ -1,5 +1,5 @@
 // mchunpack's run: options, the reading and checking of the file, and the four files written.
-#include "unpack/unpack.h"
+#include "unpack/unpack_run.h"
 
 #include <algorithm>
 #include <memory>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "output/combined_file.h"
-#include "output/unpack.h"
+#include "output/combined_file_reader.h"
 #include "report/errors.h"
 #include "report/messages.h"
 #include "unpack/candidate_file.h"

@@ -1,5 +1,5 @@
 // Reads a combined picture file back: the checks that it can be rebuilt, and its four listings.
-#include "output/unpack.h"
+#include "output/combined_file_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -8,15 +8,13 @@
 #include "pmg/decoder.h"
 #include "raster/interpreter.h"
 #include "raster/registers.h"
-#include "text/listing.h"
+#include "report/messages.h"
+#include "text/characters.h"
 
 namespace mchpack::output {
 
 namespace {
 
-// The listings are written with the line ends of the optimiser's own listings.
-constexpr std::string_view kEol = "\r\n";
-constexpr std::uint8_t kCodeEmpty = 0;
 constexpr std::size_t kSlotBytes = 2;
 constexpr std::size_t kRecordZeroBytes = 2;
 constexpr std::size_t kHexLineBytes = 16;
@@ -126,28 +124,18 @@ void checkRegisterTable(std::span<const std::uint8_t> file, const Block& block, 
 }
 
 bool isDelay(raster::InstructionSlot slot) {
-    return slot.code == raster::kCodeDelay &&
-           (slot.operand == raster::kCyclesNop || slot.operand == raster::kCyclesCmp);
+    return slot.code == raster::kCodeDelay && raster::instructionOf(slot) != nullptr;
 }
 
 bool isEmpty(raster::InstructionSlot slot) {
-    return slot.code == kCodeEmpty && slot.operand == 0;
+    return slot == raster::InstructionSlot{};
 }
 
 // A slot that an instruction can give: a load of any byte, a store naming a register, a delay.
 bool isPossible(raster::InstructionSlot slot) {
-    switch (slot.code) {
-        case raster::kCodeLda:
-        case raster::kCodeLdx:
-        case raster::kCodeLdy:
-            return true;
-        case raster::kCodeSta:
-        case raster::kCodeStx:
-        case raster::kCodeSty:
-            return slot.operand < raster::kRegisterCount;
-        default:
-            return isEmpty(slot) || isDelay(slot);
-    }
+    const raster::Instruction* instruction = raster::instructionOf(slot);
+    if (instruction == nullptr) return isEmpty(slot);
+    return instruction->form != raster::Form::Store || slot.operand < raster::kRegisterCount;
 }
 
 std::string wherePlaced(std::size_t line, std::size_t slot) {
@@ -230,7 +218,7 @@ void checkRegisterBlock(std::span<const std::uint8_t> file, const Block& block, 
 
 // Appends a line of the listing and its line end.
 void addLine(std::string& listing, std::string_view line) {
-    listing.append(line).append(kEol);
+    listing.append(line).append(report::kLineEnd);
 }
 
 // The source's name as a header comment may show it: control bytes would break the line.
@@ -242,23 +230,13 @@ std::string printable(std::string_view name) {
     return shown;
 }
 
+// A listing line for a slot that an instruction gives.
 std::string slotText(raster::InstructionSlot slot) {
-    switch (slot.code) {
-        case raster::kCodeLda:
-            return "\tlda #" + hexByte(slot.operand);
-        case raster::kCodeLdx:
-            return "\tldx #" + hexByte(slot.operand);
-        case raster::kCodeLdy:
-            return "\tldy #" + hexByte(slot.operand);
-        case raster::kCodeSta:
-            return "\tsta " + std::string(registerName(slot.operand));
-        case raster::kCodeStx:
-            return "\tstx " + std::string(registerName(slot.operand));
-        case raster::kCodeSty:
-            return "\tsty " + std::string(registerName(slot.operand));
-        default:
-            return slot.operand == raster::kCyclesNop ? "\tnop" : "\tcmp byt2";
-    }
+    const raster::Instruction& instruction = *raster::instructionOf(slot);
+    std::string line(instruction.text);
+    if (instruction.form == raster::Form::Load) line += hexByte(slot.operand);
+    if (instruction.form == raster::Form::Store) line += registerName(slot.operand);
+    return line;
 }
 
 std::string rasterListing(std::span<const std::uint8_t> file, const std::string& source) {
@@ -286,12 +264,12 @@ std::string initListing(std::span<const std::uint8_t> file, const std::string& s
     addLine(listing, "; initial registers of " + source + ", unpacked by mchunpack");
     for (std::size_t entry = 0; entry <= raster::kLastStoredRegister; ++entry) {
         if (fixedOverrideOf(entry) != nullptr) continue;
-        addLine(listing, "\tlda #" + hexByte(file[image + entry]));
-        addLine(listing, "\tsta " + std::string(registerName(entry)));
+        addLine(listing, slotText({raster::kCodeLda, file[image + entry]}));
+        addLine(listing, slotText({raster::kCodeSta, static_cast<std::uint8_t>(entry)}));
     }
-    addLine(listing, "\tlda #" + hexByte(file[image + raster::kEntryA]));
-    addLine(listing, "\tldx #" + hexByte(file[image + raster::kEntryX]));
-    addLine(listing, "\tldy #" + hexByte(file[image + raster::kEntryY]));
+    addLine(listing, slotText({raster::kCodeLda, file[image + raster::kEntryA]}));
+    addLine(listing, slotText({raster::kCodeLdx, file[image + raster::kEntryX]}));
+    addLine(listing, slotText({raster::kCodeLdy, file[image + raster::kEntryY]}));
     return listing;
 }
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "unpack/unpack.h"
+#include "unpack/unpack_run.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -1,5 +1,5 @@
-// The listing line splitter.
-#include "text/listing.h"
+// The listing line splitter and its line buffer.
+#include "text/line_splitter.h"
 
 #include <algorithm>
 #include <cstdlib>

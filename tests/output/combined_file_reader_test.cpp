@@ -1,5 +1,5 @@
 // The combined picture file read back: the round trip, the refusals, and the listings' shape.
-#include "output/unpack.h"
+#include "output/combined_file_reader.h"
 
 #include <gtest/gtest.h>
 

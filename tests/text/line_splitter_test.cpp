@@ -1,5 +1,5 @@
-// Splitting listings into lines, and column access within a line.
-#include "text/listing.h"
+// Splitting listings into lines, wherever the chunks of bytes end.
+#include "text/line_splitter.h"
 
 #include <gtest/gtest.h>
 
@@ -76,25 +76,6 @@ TEST(SplitterTest, WantsNoMoreBytesAfterCtrlZ) {
     EXPECT_FALSE(splitter.feed("d\n", collect));
     splitter.finish(collect);
     EXPECT_EQ(lines, (Lines{"a", "b"}));
-}
-
-TEST(ColumnTest, CharAtAndSkipBlanksUseOneBasedColumnsAndNulPastTheEnd) {
-    const std::string_view line = " \t x";
-    EXPECT_EQ(charAt(line, 1), ' ');
-    EXPECT_EQ(charAt(line, 4), 'x');
-    EXPECT_EQ(charAt(line, 5), '\0');
-    EXPECT_EQ(skipBlanks(line, 1), 4U);
-    EXPECT_EQ(skipBlanks(" \t", 1), 3U);
-    EXPECT_EQ(skipBlanks("x", 1), 1U);
-}
-
-TEST(CounterTest, AdvanceStopsAtTheLargestValueInsteadOfWrapping) {
-    std::int32_t counter = 5;
-    advanceCounter(counter, 256);
-    EXPECT_EQ(counter, 261);
-    counter = 2147483600;
-    advanceCounter(counter, 256);
-    EXPECT_EQ(counter, 2147483647);
 }
 
 }  // namespace
