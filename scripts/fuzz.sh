@@ -1,11 +1,15 @@
 #!/bin/sh
 # Builds the libFuzzer targets under ASan/UBSan, replays the saved regression inputs, and fuzzes
-# each target for FUZZ_SECONDS (default 60) from seeds made of the test fixtures and the sample.
-# Any finding fails the run; its input is left in build/fuzz/findings/TARGET/.
+# each target for FUZZ_SECONDS (default 60) from the corpus kept in tests/fuzz/corpus/TARGET (what
+# earlier runs learnt) and seeds made of the test fixtures and the sample. Any finding fails the
+# run; its input is left in build/fuzz/findings/TARGET/. With FUZZ_MERGE=1 it then minimises what
+# this run found together with the kept corpus back into tests/fuzz/corpus/TARGET (inputs of at
+# most 4 KiB), for a commit: a longer run, FUZZ_SECONDS=600 FUZZ_MERGE=1, lets later ones start there.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 seconds=${FUZZ_SECONDS:-60}
+merge=${FUZZ_MERGE:-0}
 scripts/install-deps.sh clang libclang-rt-14-dev
 cmake --preset fuzz > /dev/null
 cmake --build --preset fuzz -j "$(nproc)"
@@ -61,12 +65,21 @@ for target in raster_line pmg_line splitter conversion round_trip unpack_reader;
         "$binary" "$regressions"/* > "$work/$target-regressions.log" 2>&1 || {
             cat "$work/$target-regressions.log"; echo "$target: a saved regression input fails"; status=1; }
     fi
-    mkdir -p "$work/$target-corpus" "build/fuzz/findings/$target"
+    kept=tests/fuzz/corpus/$target
+    mkdir -p "$work/$target-corpus" "build/fuzz/findings/$target" "$kept"
     if "$binary" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="build/fuzz/findings/$target/" \
-        "$work/$target-corpus" "$work/$target" > "$work/$target.log" 2>&1; then
+        "$work/$target-corpus" "$kept" "$work/$target" > "$work/$target.log" 2>&1; then
         stats=$(grep -E '^stat::number_of_executed_units' "$work/$target.log" | awk '{print $2}')
         coverage=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$work/$target.log" | tail -n 1)
-        echo "$target: $stats executions in ${seconds}s, $coverage"
+        echo "$target: $stats executions in ${seconds}s from $(ls "$kept" | wc -l) kept inputs, $coverage"
+        if [ "$merge" = 1 ]; then
+            merged=$(mktemp -d)
+            "$binary" -merge=1 -max_len=4096 "$merged" "$kept" "$work/$target-corpus" > "$work/$target-merge.log" 2>&1
+            rm -rf "$kept"
+            mv "$merged" "$kept"
+            chmod 755 "$kept"
+            echo "$target: $(ls "$kept" | wc -l) inputs kept in $kept ($(du -sk "$kept" | cut -f1) KiB)"
+        fi
     else
         tail -n 40 "$work/$target.log"
         echo "$target: FINDING, input saved in build/fuzz/findings/$target/"

@@ -2,6 +2,7 @@
 #include "pmg/decoder.h"
 
 #include <algorithm>
+#include <array>
 
 #include "text/characters.h"
 
@@ -29,16 +30,24 @@ void appendReserve(text::ListingState& listing, PmgStream& stream) {
     text::advanceCounter(listing.slotCounter, kReserveSize);
 }
 
+// Which bytes are hex digits, by a look into a table: a hex line is read byte by byte.
+constexpr std::array<bool, 256> kHexDigits = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = text::isHexDigit(static_cast<char>(c));
+    return table;
+}();
+
 // Appends one byte per hex token from 1-based column `position` on. Decoding stops at a character
 // that is neither a blank nor a hex digit; an empty token at the very end of the line gives a 0.
 void appendHexTokens(std::string_view line, std::size_t position, text::ListingState& listing, PmgStream& stream) {
-    while (position <= line.size()) {
-        position = text::skipBlanks(line, position);
-        const std::size_t start = position;
-        while (position <= line.size() && text::isHexDigit(line[position - 1])) ++position;
-        const std::string_view token = line.substr(std::min(start - 1, line.size()), position - start);
-        if (token.empty() && position <= line.size()) return;
-        append(listing, stream, convertHexToken(token));
+    const auto isHex = [&](std::size_t at) { return kHexDigits[static_cast<unsigned char>(line[at])]; };
+    // Walked by 0-based index; `position` may lie past the line's end, where nothing is left.
+    for (std::size_t at = position - 1; at < line.size();) {
+        while (at < line.size() && text::isBlank(line[at])) ++at;
+        const std::size_t start = at;
+        while (at < line.size() && isHex(at)) ++at;
+        if (at == start && at < line.size()) return;
+        append(listing, stream, convertHexToken(line.substr(start, at - start)));
     }
 }
 
@@ -46,11 +55,14 @@ void appendHexTokens(std::string_view line, std::size_t position, text::ListingS
 
 std::uint8_t convertHexToken(std::string_view token) {
     if (token.empty() || token.size() > kMaxTokenDigits) return 0;
-    const std::size_t firstSignificant = std::min(token.find_first_not_of('0'), token.size());
-    const std::string_view digits = token.substr(firstSignificant);
-    if (digits.size() > kMaxSignificantDigits) return 0;
+    // Leading zeros count only against the 254 digits; up to 8 digits always fit in 32 bits.
+    if (token.size() > kMaxSignificantDigits) {
+        token.remove_prefix(std::min(token.find_first_not_of('0'), token.size()));
+        if (token.size() > kMaxSignificantDigits) return 0;
+    }
+    constexpr int kHexBase = 16;
     std::uint32_t value = 0;
-    for (char c : digits) value = value * 16 + static_cast<std::uint32_t>(text::digitValue(c, 16));
+    for (char c : token) value = value * kHexBase + static_cast<std::uint32_t>(text::digitValue(c, kHexBase));
     return static_cast<std::uint8_t>(value & 0xFF);
 }
 
