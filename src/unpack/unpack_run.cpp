@@ -11,6 +11,7 @@
 #include "output/combined_file_reader.h"
 #include "report/errors.h"
 #include "report/messages.h"
+#include "report/program_answers.h"
 #include "unpack/candidate_file.h"
 
 namespace mchpack::unpack {
@@ -56,8 +57,13 @@ Request parse(std::span<const std::string_view> arguments) {
     return request;
 }
 
+static_assert(kStatusDone == report::kStatusAnswered && kStatusTrouble == report::kStatusUsage,
+              "help, version and usage errors end as the program's own statuses say");
+constexpr report::ProgramTexts kTexts{report::kUnpackName, report::kUnpackHelp, report::kUnpackTryHelp,
+                                      report::kUnpackOutOfMemory, MCHPACK_VERSION};
+
 std::string said(std::string_view text) {
-    return std::string(report::kUnpackName) + ": " + std::string(text);
+    return report::programSays(kTexts, text);
 }
 
 std::string listOf(const std::vector<std::string_view>& names) {
@@ -176,37 +182,15 @@ private:
     std::string file_;
 };
 
-int answer(const Request& request, platform::Environment& environment) {
-    if (!request.problem.empty()) {
-        environment.printErrorLine(said(request.problem));
-        environment.printErrorLine(report::kUnpackTryHelp);
-        return kStatusTrouble;
-    }
-    if (request.help) {
-        for (std::string_view line : report::kUnpackHelp) environment.printLine(line);
-        return kStatusDone;
-    }
-    if (request.version) {
-        environment.printLine(std::string(report::kUnpackName) + " " + MCHPACK_VERSION);
-        return kStatusDone;
-    }
-    return Unpacker(request, environment).run();
-}
-
 }  // namespace
 
 int runUnpack(std::span<const std::string_view> arguments, platform::Environment& environment) {
-    try {
-        try {
-            return answer(parse(arguments), environment);
-        } catch (const report::UnhandledError& error) {
-            // Standard output failed: nothing else is left to say it with.
-            environment.printErrorLine(said("cannot write to standard output: " + error.message()));
-        }
-    } catch (const std::bad_alloc&) {
-        report::sayOutOfMemory(environment, report::kUnpackOutOfMemory);
-    }
-    return kStatusTrouble;
+    return report::runProgram(environment, kTexts, [&] {
+        const Request request = parse(arguments);
+        const std::optional<int> answered =
+            report::answerCommonRequest(environment, kTexts, request.problem, request.help, request.version);
+        return answered ? *answered : Unpacker(request, environment).run();
+    });
 }
 
 }  // namespace mchpack::unpack

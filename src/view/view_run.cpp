@@ -13,6 +13,7 @@
 #include "platform/directory_environment.h"
 #include "report/errors.h"
 #include "report/messages.h"
+#include "report/program_answers.h"
 #include "run/conversion.h"
 #include "screen/laoo_palette.h"
 #include "screen/palette.h"
@@ -118,8 +119,13 @@ private:
     Request request_;
 };
 
+static_assert(kStatusDrawn == report::kStatusAnswered && kStatusTrouble == report::kStatusUsage,
+              "help, version and usage errors end as the program's own statuses say");
+constexpr report::ProgramTexts kTexts{report::kViewName, report::kViewHelp, report::kViewTryHelp,
+                                      report::kViewOutOfMemory, MCHPACK_VERSION};
+
 std::string said(std::string_view text) {
-    return std::string(report::kViewName) + ": " + std::string(text);
+    return report::programSays(kTexts, text);
 }
 
 // The image's name when none is given: next to a file, with .png in place of .mch; inside a directory.
@@ -255,37 +261,15 @@ private:
     std::string source_;
 };
 
-int answer(const Request& request, platform::Environment& environment) {
-    if (!request.problem.empty()) {
-        environment.printErrorLine(said(request.problem));
-        environment.printErrorLine(report::kViewTryHelp);
-        return kStatusTrouble;
-    }
-    if (request.help) {
-        for (std::string_view line : report::kViewHelp) environment.printLine(line);
-        return kStatusDrawn;
-    }
-    if (request.version) {
-        environment.printLine(std::string(report::kViewName) + " " + MCHPACK_VERSION);
-        return kStatusDrawn;
-    }
-    return Viewer(request, environment).run();
-}
-
 }  // namespace
 
 int runView(std::span<const std::string_view> arguments, platform::Environment& environment) {
-    try {
-        try {
-            return answer(Parser(arguments).parse(), environment);
-        } catch (const report::UnhandledError& error) {
-            // Standard output failed: nothing else is left to say it with.
-            environment.printErrorLine(said("cannot write to standard output: " + error.message()));
-        }
-    } catch (const std::bad_alloc&) {
-        report::sayOutOfMemory(environment, report::kViewOutOfMemory);
-    }
-    return kStatusTrouble;
+    return report::runProgram(environment, kTexts, [&] {
+        const Request request = Parser(arguments).parse();
+        const std::optional<int> answered =
+            report::answerCommonRequest(environment, kTexts, request.problem, request.help, request.version);
+        return answered ? *answered : Viewer(request, environment).run();
+    });
 }
 
 }  // namespace mchpack::view
