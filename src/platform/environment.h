@@ -33,14 +33,14 @@ public:
     virtual bool isDirectory(std::string_view name) = 0;
     // Opens the file read-only, reads it into `buffer`, at most the whole buffer at a time, hands
     // each chunk to `handler` as a view into `buffer`, and closes it. The caller picks the buffer,
-    // so that a run can read through memory it needs anyway. Throws report::UnhandledError
-    // (EInOutError) when the file cannot be opened, read or closed.
+    // so that a run can read through memory it needs anyway. Throws report::FileFailure
+    // when the file cannot be opened, read or closed.
     virtual void readFile(std::string_view name, std::span<char> buffer, const ChunkHandler& handler) = 0;
     // Replaces the content of the file by `bytes`, all or nothing: on failure it throws
-    // UnhandledError (EInOutError) and the former content stays.
+    // report::FileFailure and the former content stays.
     virtual void replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) = 0;
-    // Makes the directory and any of its parents that are missing. Throws report::UnhandledError
-    // (EInOutError) when one cannot be made or a part of the path is no directory.
+    // Makes the directory and any of its parents that are missing. Throws report::FileFailure
+    // when one cannot be made or a part of the path is no directory.
     virtual void makeDirectories(std::string_view path) = 0;
     // Removes the file, if it is there; a failure is not reported.
     virtual void removeFile(std::string_view name) = 0;

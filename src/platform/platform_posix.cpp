@@ -28,22 +28,22 @@ namespace {
 // Links are followed this many times at most before "output.mch" is taken as it stands.
 constexpr int kMaxLinkDepth = 40;
 
-// The text of a failed file operation.
-std::string failureText(int error) {
+// The cause of a failed file operation, as the programs tell causes apart.
+report::FailureCause causeOf(int error) {
     switch (error) {
         case EACCES:
         case EPERM:
-            return std::string(report::kAccessDenied);
+            return report::FailureCause::AccessDenied;
         case ENOSPC:
         case EDQUOT:
-            return std::string(report::kDiskFull);
+            return report::FailureCause::DiskFull;
         default:
-            return std::strerror(error);
+            return report::FailureCause::Other;
     }
 }
 
-[[noreturn]] void failInOut(report::Place place, int error) {
-    throw report::UnhandledError(report::kInOutErrorKind, failureText(error), place);
+[[noreturn]] void fail(report::FileOperation operation, int error) {
+    throw report::FileFailure(operation, causeOf(error), std::strerror(error));
 }
 
 // Writes the line and its CR LF with as few calls as the descriptor allows. False on any failure,
@@ -151,8 +151,8 @@ PlatformEnvironment::PlatformEnvironment() {
 
 void PlatformEnvironment::printLine(std::string_view line) {
     if (!writeLine(STDOUT_FILENO, line)) {
-        throw report::UnhandledError(report::kInOutErrorKind, std::string(report::kDiskFull),
-                                     report::Place::WriteStdout);
+        throw report::FileFailure(report::FileOperation::WriteStdout, report::FailureCause::DiskFull,
+                                  "standard output is closed or full");
     }
 }
 
@@ -180,14 +180,14 @@ std::string pathIn(std::string_view directory, std::string_view name) {
 
 void PlatformEnvironment::readFile(std::string_view name, std::span<char> buffer, const ChunkHandler& handler) {
     Descriptor file(::open(std::string(name).c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) failInOut(report::Place::OpenFile, errno);
+    if (file.get() < 0) fail(report::FileOperation::Open, errno);
     for (;;) {
         const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) failInOut(report::Place::ReadFile, errno);
+        if (got < 0) fail(report::FileOperation::Read, errno);
         if (got == 0 || !handler(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) break;
     }
-    if (!file.close()) failInOut(report::Place::CloseFile, errno);
+    if (!file.close()) fail(report::FileOperation::Close, errno);
 }
 
 void PlatformEnvironment::replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) {
@@ -196,20 +196,20 @@ void PlatformEnvironment::replaceFile(std::string_view name, std::span<const std
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string pattern = directoryOf(target) + "/." + base + ".XXXXXX";
     Descriptor file(::mkstemp(pattern.data()));
-    if (file.get() < 0) failInOut(report::Place::CreateOutput, errno);
+    if (file.get() < 0) fail(report::FileOperation::Create, errno);
     OutputTemporary temporary(pattern);
-    if (::fchmod(file.get(), modeFor(target)) != 0) failInOut(report::Place::CreateOutput, errno);
+    if (::fchmod(file.get(), modeFor(target)) != 0) fail(report::FileOperation::Create, errno);
 
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t written = ::write(file.get(), bytes.data() + done, bytes.size() - done);
         if (written < 0 && errno == EINTR) continue;
-        if (written < 0) failInOut(report::Place::WriteOutput, errno);
-        if (written == 0) failInOut(report::Place::WriteOutput, ENOSPC);
+        if (written < 0) fail(report::FileOperation::Write, errno);
+        if (written == 0) fail(report::FileOperation::Write, ENOSPC);
         done += static_cast<std::size_t>(written);
     }
-    if (!file.close()) failInOut(report::Place::WriteOutput, errno);
-    if (::rename(temporary.path().c_str(), target.c_str()) != 0) failInOut(report::Place::ReplaceOutput, errno);
+    if (!file.close()) fail(report::FileOperation::Write, errno);
+    if (::rename(temporary.path().c_str(), target.c_str()) != 0) fail(report::FileOperation::Replace, errno);
     temporary.keep();
 }
 
@@ -220,9 +220,9 @@ void PlatformEnvironment::makeDirectories(std::string_view path) {
         const std::string part = whole.substr(0, slash);
         struct stat status {};
         if (::stat(part.c_str(), &status) == 0) {
-            if (!S_ISDIR(status.st_mode)) failInOut(report::Place::MakeDirectory, ENOTDIR);
+            if (!S_ISDIR(status.st_mode)) fail(report::FileOperation::MakeDirectory, ENOTDIR);
         } else if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
-            failInOut(report::Place::MakeDirectory, errno);
+            fail(report::FileOperation::MakeDirectory, errno);
         }
         if (slash == std::string::npos) break;
     }

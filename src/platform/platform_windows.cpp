@@ -20,19 +20,23 @@ namespace mchpack::platform {
 
 namespace {
 
-// The text of a failed file operation.
-std::string failureText(DWORD error) {
+// The cause of a failed file operation, as the programs tell causes apart.
+report::FailureCause causeOf(DWORD error) {
     switch (error) {
         case ERROR_ACCESS_DENIED:
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
-            return std::string(report::kAccessDenied);
+            return report::FailureCause::AccessDenied;
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
-            return std::string(report::kDiskFull);
+            return report::FailureCause::DiskFull;
         default:
-            break;
+            return report::FailureCause::Other;
     }
+}
+
+// The system's own text of a failed file operation.
+std::string failureText(DWORD error) {
     char* text = nullptr;
     const DWORD length =
         ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -45,8 +49,8 @@ std::string failureText(DWORD error) {
     return message;
 }
 
-[[noreturn]] void failInOut(report::Place place, DWORD error) {
-    throw report::UnhandledError(report::kInOutErrorKind, failureText(error), place);
+[[noreturn]] void fail(report::FileOperation operation, DWORD error) {
+    throw report::FileFailure(operation, causeOf(error), failureText(error));
 }
 
 bool writeAll(HANDLE handle, std::string_view bytes) {
@@ -134,8 +138,8 @@ PlatformEnvironment::PlatformEnvironment() = default;
 
 void PlatformEnvironment::printLine(std::string_view line) {
     if (!writeLine(STD_OUTPUT_HANDLE, line)) {
-        throw report::UnhandledError(report::kInOutErrorKind, std::string(report::kDiskFull),
-                                     report::Place::WriteStdout);
+        throw report::FileFailure(report::FileOperation::WriteStdout, report::FailureCause::DiskFull,
+                                  "standard output is closed or full");
     }
 }
 
@@ -179,35 +183,35 @@ void PlatformEnvironment::readFile(std::string_view name, std::span<char> buffer
     // Other programs may read the file meanwhile, but not write it.
     Handle file(::CreateFileA(std::string(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file.valid()) failInOut(report::Place::OpenFile, ::GetLastError());
+    if (!file.valid()) fail(report::FileOperation::Open, ::GetLastError());
     // One read asks for at most what a DWORD counts.
     const auto chunk = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), std::numeric_limits<DWORD>::max()));
     for (;;) {
         DWORD got = 0;
         if (::ReadFile(file.get(), buffer.data(), chunk, &got, nullptr) == 0) {
-            failInOut(report::Place::ReadFile, ::GetLastError());
+            fail(report::FileOperation::Read, ::GetLastError());
         }
         if (got == 0 || !handler(std::string_view(buffer.data(), got))) break;
     }
-    if (!file.close()) failInOut(report::Place::CloseFile, ::GetLastError());
+    if (!file.close()) fail(report::FileOperation::Close, ::GetLastError());
 }
 
 void PlatformEnvironment::replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) {
     const std::string target = followLinks(std::string(name));
     std::vector<char> temporaryName(MAX_PATH + 1);
     if (::GetTempFileNameA(directoryOf(target).c_str(), "mch", 0, temporaryName.data()) == 0) {
-        failInOut(report::Place::CreateOutput, ::GetLastError());
+        fail(report::FileOperation::Create, ::GetLastError());
     }
     OutputTemporary temporary(temporaryName.data());
     Handle file(::CreateFileA(temporary.path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                               nullptr));
-    if (!file.valid()) failInOut(report::Place::CreateOutput, ::GetLastError());
+    if (!file.valid()) fail(report::FileOperation::Create, ::GetLastError());
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!writeAll(file.get(), content)) failInOut(report::Place::WriteOutput, ::GetLastError());
-    if (!file.close()) failInOut(report::Place::WriteOutput, ::GetLastError());
+    if (!writeAll(file.get(), content)) fail(report::FileOperation::Write, ::GetLastError());
+    if (!file.close()) fail(report::FileOperation::Write, ::GetLastError());
     if (::MoveFileExA(temporary.path().c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ==
         0) {
-        failInOut(report::Place::ReplaceOutput, ::GetLastError());
+        fail(report::FileOperation::Replace, ::GetLastError());
     }
     temporary.keep();
 }
@@ -222,10 +226,11 @@ void PlatformEnvironment::makeDirectories(std::string_view path) {
         const bool isDrive = part.size() == 2 && part[1] == ':';
         const DWORD attributes = ::GetFileAttributesA(part.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES) {
-            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) failInOut(report::Place::MakeDirectory, ERROR_DIRECTORY);
+            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+                fail(report::FileOperation::MakeDirectory, ERROR_DIRECTORY);
         } else if (!isDrive && ::CreateDirectoryA(part.c_str(), nullptr) == 0 &&
                    ::GetLastError() != ERROR_ALREADY_EXISTS) {
-            failInOut(report::Place::MakeDirectory, ::GetLastError());
+            fail(report::FileOperation::MakeDirectory, ::GetLastError());
         }
         if (separator == std::string::npos) break;
     }

@@ -7,7 +7,8 @@ namespace mchpack::report {
 
 class Console {
 public:
-    // Writes one line and its CR LF to standard output at once; throws UnhandledError on failure.
+    // Writes one line and its CR LF to standard output at once; throws FileFailure (WriteStdout) on
+    // failure.
     virtual void printLine(std::string_view line) = 0;
     // Writes one line and its CR LF to standard error; failures there are ignored.
     virtual void printErrorLine(std::string_view line) = 0;

@@ -67,6 +67,31 @@ private:
     std::vector<Place> frames_;
 };
 
+// Which file operation failed; standard output counts as a file.
+enum class FileOperation { Open, Read, Close, Create, Write, Replace, MakeDirectory, WriteStdout };
+
+// Why it failed, as far as the programs tell causes apart: no access, no space, or anything else,
+// which the system's own text describes.
+enum class FailureCause { AccessDenied, DiskFull, Other };
+
+// A failed file operation as the platform reports it, in no program's words: each program turns it
+// into a report of its own.
+class FileFailure : public std::exception {
+public:
+    FileFailure(FileOperation operation, FailureCause cause, std::string systemText)
+        : operation_(operation), cause_(cause), systemText_(std::move(systemText)) {}
+
+    FileOperation operation() const noexcept { return operation_; }
+    FailureCause cause() const noexcept { return cause_; }
+    const std::string& systemText() const noexcept { return systemText_; }
+    const char* what() const noexcept override { return systemText_.c_str(); }
+
+private:
+    FileOperation operation_;
+    FailureCause cause_;
+    std::string systemText_;
+};
+
 // The exit statuses of the process.
 inline constexpr int kStatusDone = 0;
 inline constexpr int kStatusUnhandled = 217;

@@ -10,6 +10,7 @@
 
 #include "report/console.h"
 #include "report/errors.h"
+#include "report/messages.h"
 
 namespace mchpack::report {
 
@@ -25,6 +26,19 @@ struct ProgramTexts {
 // The statuses those answers give.
 inline constexpr int kStatusAnswered = 0;
 inline constexpr int kStatusUsage = 2;
+
+// A failed file operation in these programs' words: no access, a full disk, or what the system said.
+inline std::string failureText(const FileFailure& failure) {
+    switch (failure.cause()) {
+        case FailureCause::AccessDenied:
+            return std::string(kAccessDenied);
+        case FailureCause::DiskFull:
+            return std::string(kDiskFull);
+        case FailureCause::Other:
+            break;
+    }
+    return failure.systemText();
+}
 
 // A line of the program's own: its name, then the text.
 inline std::string programSays(const ProgramTexts& texts, std::string_view text) {
@@ -58,9 +72,9 @@ int runProgram(Console& console, const ProgramTexts& texts, Work work) {
     try {
         try {
             return work();
-        } catch (const UnhandledError& error) {
+        } catch (const FileFailure& failure) {
             // Standard output failed: nothing else is left to say it with.
-            console.printErrorLine(programSays(texts, "cannot write to standard output: " + error.message()));
+            console.printErrorLine(programSays(texts, "cannot write to standard output: " + failureText(failure)));
         }
     } catch (const std::bad_alloc&) {
         sayOutOfMemory(console, texts.outOfMemory);

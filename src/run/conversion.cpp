@@ -19,11 +19,57 @@ namespace mchpack::run {
 
 namespace {
 
+// Where a failed file operation arose, as the report names it.
+report::Place placeOf(report::FileOperation operation) {
+    switch (operation) {
+        case report::FileOperation::Open:
+            return report::Place::OpenFile;
+        case report::FileOperation::Read:
+            return report::Place::ReadFile;
+        case report::FileOperation::Close:
+            return report::Place::CloseFile;
+        case report::FileOperation::Create:
+            return report::Place::CreateOutput;
+        case report::FileOperation::Write:
+            return report::Place::WriteOutput;
+        case report::FileOperation::Replace:
+            return report::Place::ReplaceOutput;
+        case report::FileOperation::MakeDirectory:
+            return report::Place::MakeDirectory;
+        case report::FileOperation::WriteStdout:
+            break;
+    }
+    return report::Place::WriteStdout;
+}
+
+// A failed file operation as the converter reports it: an input/output error whose text is
+// "Access denied", "Disk Full" or the system's own.
+report::UnhandledError unhandledFrom(const report::FileFailure& failure) {
+    std::string text;
+    switch (failure.cause()) {
+        case report::FailureCause::AccessDenied:
+            text = report::kAccessDenied;
+            break;
+        case report::FailureCause::DiskFull:
+            text = report::kDiskFull;
+            break;
+        case report::FailureCause::Other:
+            text = failure.systemText();
+            break;
+    }
+    return {report::kInOutErrorKind, std::move(text), placeOf(failure.operation())};
+}
+
 // Runs one step of the run; an unhandled error that passes through it names the step as a frame.
+// A failed file operation becomes such an error here, where it leaves the step that met it.
 template <typename Step>
 void inStep(report::Place place, Step step) {
     try {
         step();
+    } catch (const report::FileFailure& failure) {
+        report::UnhandledError error = unhandledFrom(failure);
+        error.addFrame(place);
+        throw error;
     } catch (report::UnhandledError& error) {
         error.addFrame(place);
         throw;

@@ -16,7 +16,7 @@ struct CandidateFile {
     std::vector<output::Departure> departures;  // none when the converter can rebuild it
 };
 
-// Reads the file of that name and checks it. Throws report::UnhandledError when it cannot be read.
+// Reads the file of that name and checks it. Throws report::FileFailure when it cannot be read.
 CandidateFile readCandidateFile(platform::Environment& environment, std::string_view name);
 
 }  // namespace mchpack::unpack

@@ -88,8 +88,9 @@ public:
         CandidateFile read;
         try {
             read = readCandidateFile(environment_, file_);
-        } catch (const report::UnhandledError& error) {
-            return trouble("cannot read " + file_ + ": " + error.message() + "; check that you may read it");
+        } catch (const report::FileFailure& failure) {
+            return trouble("cannot read " + file_ + ": " + report::failureText(failure) +
+                           "; check that you may read it");
         }
         if (!read.departures.empty()) return refuse(read.departures);
         if (request_.check) {
@@ -125,8 +126,8 @@ private:
         const std::string_view directory = request_.operands[1];
         try {
             environment_.makeDirectories(directory);
-        } catch (const report::UnhandledError& error) {
-            return trouble("cannot make the directory " + std::string(directory) + ": " + error.message() +
+        } catch (const report::FileFailure& failure) {
+            return trouble("cannot make the directory " + std::string(directory) + ": " + report::failureText(failure) +
                            "; choose another directory. Nothing was written.");
         }
         const std::array<std::pair<std::string_view, const std::string*>, 4> files{{
@@ -149,8 +150,8 @@ private:
             try {
                 environment_.replaceFile(path,
                                          {reinterpret_cast<const std::uint8_t*>(content->data()), content->size()});
-            } catch (const report::UnhandledError& error) {
-                return failedWrite(path, error.message(), directory, written, existing);
+            } catch (const report::FileFailure& failure) {
+                return failedWrite(path, report::failureText(failure), directory, written, existing);
             }
             written.push_back(name);
         }

@@ -182,8 +182,8 @@ public:
         const screen::Image image = screen::imageOf(screen, palette, request_.scale);
         try {
             environment_.replaceFile(out, screen::encodePng(image));
-        } catch (const report::UnhandledError& error) {
-            return trouble("cannot write " + out + ": " + error.message() +
+        } catch (const report::FileFailure& failure) {
+            return trouble("cannot write " + out + ": " + report::failureText(failure) +
                            ". Nothing was drawn; free some space or name another file with -o.");
         }
         environment_.printLine("Drew " + source_ + " into " + out + ", " + std::to_string(image.width) + " x " +
@@ -209,8 +209,9 @@ private:
                 bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(kept));
                 return bytes.size() < screen::kPaletteFileBytes;
             });
-        } catch (const report::UnhandledError& error) {
-            return trouble("cannot read the palette " + name + ": " + error.message() + "; check that you may read it");
+        } catch (const report::FileFailure& failure) {
+            return trouble("cannot read the palette " + name + ": " + report::failureText(failure) +
+                           "; check that you may read it");
         }
         const std::optional<screen::Palette> given = screen::paletteFromFile(bytes);
         if (!given) {
@@ -226,8 +227,9 @@ private:
         unpack::CandidateFile candidate;
         try {
             candidate = unpack::readCandidateFile(environment_, source_);
-        } catch (const report::UnhandledError& error) {
-            return trouble("cannot read " + source_ + ": " + error.message() + "; check that you may read it");
+        } catch (const report::FileFailure& failure) {
+            return trouble("cannot read " + source_ + ": " + report::failureText(failure) +
+                           "; check that you may read it");
         }
         if (!candidate.departures.empty()) {
             environment_.printErrorLine(said(source_ + std::string(report::kUnpackRefused)));

@@ -38,8 +38,7 @@ public:
     void printLine(std::string_view line) override {
         if (stdoutRunsOutOfMemory) throw std::bad_alloc();
         if (stdoutFails)
-            throw report::UnhandledError(report::kInOutErrorKind, std::string(report::kDiskFull),
-                                         report::Place::WriteStdout);
+            throw report::FileFailure(report::FileOperation::WriteStdout, report::FailureCause::DiskFull, "closed");
         out.append(line).append(report::kLineEnd);
     }
     void printErrorLine(std::string_view line) override {
@@ -58,7 +57,7 @@ public:
     void readFile(std::string_view name, std::span<char> buffer, const platform::ChunkHandler& handler) override {
         filesRead.emplace_back(name);
         if (unreadable.contains(name)) {
-            throw report::UnhandledError(report::kInOutErrorKind, "Input/output error", report::Place::ReadFile);
+            throw report::FileFailure(report::FileOperation::Read, report::FailureCause::Other, "Input/output error");
         }
         const std::string& bytes = files.find(name)->second;
         const std::size_t chunk = std::min(chunkSize, buffer.size());
@@ -70,14 +69,14 @@ public:
     }
     void replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) override {
         if (outputFails || unwritable.contains(name))
-            throw report::UnhandledError(report::kInOutErrorKind, std::string(report::kDiskFull),
-                                         report::Place::WriteOutput);
+            throw report::FileFailure(report::FileOperation::Write, report::FailureCause::DiskFull, "full");
         files[std::string(name)] = std::string(bytes.begin(), bytes.end());
     }
 
     void makeDirectories(std::string_view path) override {
         if (files.contains(path)) {
-            throw report::UnhandledError(report::kInOutErrorKind, "Not a directory", report::Place::MakeDirectory);
+            throw report::FileFailure(report::FileOperation::MakeDirectory, report::FailureCause::Other,
+                                      "Not a directory");
         }
         directories.emplace(path);
     }
