@@ -2,6 +2,8 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace mchpack::report {
@@ -46,6 +48,33 @@ inline constexpr std::string_view kWarningPastEnd = " is past the last scan line
 inline constexpr std::string_view kWarningPastEndSummed =
     "Warning: more scan lines past the last scan line 239 are left out; only the first 10 are named";
 
+// A message pattern with each "{}" in turn replaced by the next of `values`; a "{}" left without a
+// value stays as it is.
+inline std::string filled(std::string_view pattern, std::initializer_list<std::string_view> values) {
+    constexpr std::string_view kSlot = "{}";
+    std::string text;
+    const auto* value = values.begin();
+    for (std::size_t at = 0;;) {
+        const std::size_t slot = pattern.find(kSlot, at);
+        if (slot == std::string_view::npos || value == values.end()) {
+            text.append(pattern.substr(at));
+            return text;
+        }
+        text.append(pattern.substr(at, slot - at)).append(*value++);
+        at = slot + kSlot.size();
+    }
+}
+
+// The words that join names into a list: "a, b and c".
+inline constexpr std::string_view kListComma = ", ";
+inline constexpr std::string_view kListAnd = " and ";
+
+// Shared by mchunpack and mchview: what their messages say of standard output and of a file.
+inline constexpr std::string_view kCannotWriteStdout = "cannot write to standard output: {}";
+inline constexpr std::string_view kCannotReadBecause = "cannot read {}: {}; check that you may read it";
+inline constexpr std::string_view kCannotRead = "cannot read {}: {}";
+inline constexpr std::string_view kUnknownOption = "unknown option {}";
+
 // mchunpack's texts. Its messages begin with the program's name; FILE and DIR stand for the
 // names that the user gave.
 inline constexpr std::string_view kUnpackName = "mchunpack";
@@ -68,19 +97,37 @@ inline constexpr std::string_view kUnpackTryHelp =
     "Usage: mchunpack [--force] FILE DIR, or mchunpack --check FILE; "
     "mchunpack --help tells more.";
 inline constexpr std::string_view kUnpackNotAFile = "there is no such file; check the name";
+inline constexpr std::string_view kUnpackCheckTakesOneFile = "--check takes one FILE";
+inline constexpr std::string_view kUnpackExpectedFileAndDir = "expected FILE and DIR";
+inline constexpr std::string_view kUnpackCheckWithForce = "--check writes nothing to --force";
+inline constexpr std::string_view kUnpackCannotMakeDirectory =
+    "cannot make the directory {}: {}; choose another directory. Nothing was written.";
+inline constexpr std::string_view kUnpackAlreadyHolds =
+    "{} already holds {}; nothing was written. Give --force to replace them, or choose another directory.";
+inline constexpr std::string_view kUnpackWrote = "Wrote {} into {}; mchpack run there rebuilds {}.";
+// A failed write: the first line, then what is left, then the advice, in one message.
+inline constexpr std::string_view kUnpackCannotWrite = "cannot write {}: {}. ";
+inline constexpr std::string_view kUnpackNothingLeft = "Nothing of this run was left in {}.";
+inline constexpr std::string_view kUnpackAlreadyReplaced = "Already replaced: {}; the other files are as they were.";
+inline constexpr std::string_view kUnpackWriteAdvice =
+    " Free some space or choose another directory, and run mchunpack again.";
 inline constexpr std::string_view kUnpackIsDirectory = "it is a directory; name the combined picture file in it";
 inline constexpr std::string_view kUnpackRefused =
-    " is not a file that mchpack can rebuild. Where it departs from one:";
+    "{} is not a file that mchpack can rebuild. Where it departs from one:";
 inline constexpr std::string_view kUnpackRefusedAdvice =
     "Check that it is the file you meant: mchpack writes such files, and a change made to one since shows here.";
 inline constexpr std::string_view kUnpackNothingWritten = "Nothing was written.";
 inline constexpr std::string_view kUnpackOutOfMemory = "mchunpack: Out of memory";
-inline constexpr std::string_view kUnpackRebuildable = ": a combined picture file that mchpack rebuilds byte for byte";
+inline constexpr std::string_view kUnpackRebuildable =
+    "{}: a combined picture file that mchpack rebuilds byte for byte";
 
 // mchview's texts. Its messages begin with the program's name; SOURCE, OUT and FILE stand for the
 // names that the user gave.
 inline constexpr std::string_view kViewName = "mchview";
 inline constexpr std::string_view kViewPreviewFile = "preview.png";
+// An image drawn from FILE is named FILE with this suffix in place of the first, or added.
+inline constexpr std::string_view kCombinedSuffix = ".mch";
+inline constexpr std::string_view kImageSuffix = ".png";
 inline constexpr std::array<std::string_view, 21> kViewHelp{
     "Usage: mchview [--force] [--scale N] [--palette FILE] [-o OUT] SOURCE",
     "Draws a picture into a PNG image as the picture optimiser's model of the screen shows it.",
@@ -107,20 +154,33 @@ inline constexpr std::array<std::string_view, 21> kViewHelp{
 inline constexpr std::string_view kViewTryHelp =
     "Usage: mchview [--force] [--scale N] [--palette FILE] [-o OUT] SOURCE; mchview --help tells more.";
 inline constexpr std::string_view kViewNoSuchSource = "there is no such file or directory; check the name";
+inline constexpr std::string_view kViewExpectedSource = "expected SOURCE, a file or a directory";
+inline constexpr std::string_view kViewOneSourceOnly = "expected one SOURCE only";
+inline constexpr std::string_view kViewBadScale = "--scale takes a whole number from 1 to 8, not {}";
+inline constexpr std::string_view kViewTakesNoValue = "{} takes no value";
+inline constexpr std::string_view kViewNeedsValue = "{} needs a value";
+inline constexpr std::string_view kViewNoSuchPalette =
+    "cannot read the palette {}: there is no such file; check the name";
+inline constexpr std::string_view kViewCannotReadPalette = "cannot read the palette {}: {}; check that you may read it";
+inline constexpr std::string_view kViewCannotWrite =
+    "cannot write {}: {}. Nothing was drawn; free some space or name another file with -o.";
+inline constexpr std::string_view kViewDrew = "Drew {} into {}, {} x {} pixels.";
 inline constexpr std::string_view kViewRefusedAdvice =
     "Only a file that mchpack writes can be drawn; mchunpack --check tells the same about it.";
 inline constexpr std::string_view kViewNotDrawn = "Nothing was drawn.";
 inline constexpr std::string_view kViewOutOfMemory = "mchview: Out of memory";
-inline constexpr std::string_view kViewConversionStopped = ": the conversion stopped, as above; nothing was drawn.";
+inline constexpr std::string_view kViewConversionStopped = "{}: the conversion stopped, as above; nothing was drawn.";
 inline constexpr std::string_view kViewOutputExists =
-    " already exists; nothing was drawn. Give --force to replace it, or name another file with -o.";
-inline constexpr std::string_view kViewOutputIsDirectory = " is a directory; name the image file to write with -o.";
+    "{} already exists; nothing was drawn. Give --force to replace it, or name another file with -o.";
+inline constexpr std::string_view kViewOutputIsDirectory = "{} is a directory; name the image file to write with -o.";
 inline constexpr std::string_view kViewShortPalette =
-    " is too short for a palette: it needs 768 bytes, red, green and blue for each of the 256 colour values";
+    "{} is too short for a palette: it needs 768 bytes, red, green and blue for each of the 256 colour values; it "
+    "has {}.";
 // Scan lines whose instructions run past the free cycles of the line: named as mchpack names its
 // scan lines, then summed up.
 inline constexpr std::string_view kViewWarningOverlong =
-    " takes more than 57 processor cycles; the preview runs its last instructions after the line's last pixel";
+    "Warning: scan line {} takes more than 57 processor cycles; the preview runs its last instructions after the "
+    "line's last pixel";
 inline constexpr std::string_view kViewWarningOverlongSummed =
     "Warning: more scan lines take more than 57 processor cycles; only the first 10 are named";
 

@@ -74,7 +74,7 @@ int runProgram(Console& console, const ProgramTexts& texts, Work work) {
             return work();
         } catch (const FileFailure& failure) {
             // Standard output failed: nothing else is left to say it with.
-            console.printErrorLine(programSays(texts, "cannot write to standard output: " + failureText(failure)));
+            console.printErrorLine(programSays(texts, filled(kCannotWriteStdout, {failureText(failure)})));
         }
     } catch (const std::bad_alloc&) {
         sayOutOfMemory(console, texts.outOfMemory);

@@ -170,8 +170,7 @@ std::vector<std::string> overlongWarnings(const Screen& screen) {
             lines.emplace_back(report::kViewWarningOverlongSummed);
             break;
         }
-        lines.push_back(std::string(report::kWarningScanLine) + std::to_string(line) +
-                        std::string(report::kViewWarningOverlong));
+        lines.push_back(report::filled(report::kViewWarningOverlong, {std::to_string(line)}));
     }
     return lines;
 }

@@ -45,15 +45,14 @@ Request parse(std::span<const std::string_view> arguments) {
         } else if (argument == "--version") {
             request.version = true;
         } else if (request.problem.empty()) {
-            request.problem = "unknown option " + std::string(argument);
+            request.problem = report::filled(report::kUnknownOption, {argument});
         }
     }
     const std::size_t wanted = request.check ? 1 : 2;
     if (request.problem.empty() && !request.help && !request.version && request.operands.size() != wanted) {
-        request.problem = request.check ? "--check takes one FILE" : "expected FILE and DIR";
+        request.problem = request.check ? report::kUnpackCheckTakesOneFile : report::kUnpackExpectedFileAndDir;
     }
-    if (request.problem.empty() && request.check && request.force)
-        request.problem = "--check writes nothing to --force";
+    if (request.problem.empty() && request.check && request.force) request.problem = report::kUnpackCheckWithForce;
     return request;
 }
 
@@ -69,7 +68,7 @@ std::string said(std::string_view text) {
 std::string listOf(const std::vector<std::string_view>& names) {
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i != 0) text += i + 1 == names.size() ? " and " : ", ";
+        if (i != 0) text += i + 1 == names.size() ? report::kListAnd : report::kListComma;
         text += names[i];
     }
     return text;
@@ -82,19 +81,18 @@ public:
 
     int run() {
         if (environment_.isDirectory(file_))
-            return trouble("cannot read " + file_ + ": " + std::string(report::kUnpackIsDirectory));
+            return trouble(report::filled(report::kCannotRead, {file_, report::kUnpackIsDirectory}));
         if (!environment_.fileExists(file_))
-            return trouble("cannot read " + file_ + ": " + std::string(report::kUnpackNotAFile));
+            return trouble(report::filled(report::kCannotRead, {file_, report::kUnpackNotAFile}));
         CandidateFile read;
         try {
             read = readCandidateFile(environment_, file_);
         } catch (const report::FileFailure& failure) {
-            return trouble("cannot read " + file_ + ": " + report::failureText(failure) +
-                           "; check that you may read it");
+            return trouble(report::filled(report::kCannotReadBecause, {file_, report::failureText(failure)}));
         }
         if (!read.departures.empty()) return refuse(read.departures);
         if (request_.check) {
-            environment_.printLine(file_ + std::string(report::kUnpackRebuildable));
+            environment_.printLine(report::filled(report::kUnpackRebuildable, {file_}));
             return kStatusDone;
         }
         return write(output::unpackCombinedFile(read.bytes, file_));
@@ -115,7 +113,7 @@ private:
                 environment_.printErrorLine(line);
             }
         };
-        print(said(file_ + std::string(report::kUnpackRefused)));
+        print(said(report::filled(report::kUnpackRefused, {file_})));
         for (const std::string& line : output::describeDepartures(departures)) print(line);
         print(std::string(report::kUnpackRefusedAdvice));
         if (!request_.check) print(std::string(report::kUnpackNothingWritten));
@@ -127,8 +125,8 @@ private:
         try {
             environment_.makeDirectories(directory);
         } catch (const report::FileFailure& failure) {
-            return trouble("cannot make the directory " + std::string(directory) + ": " + report::failureText(failure) +
-                           "; choose another directory. Nothing was written.");
+            return trouble(
+                report::filled(report::kUnpackCannotMakeDirectory, {directory, report::failureText(failure)}));
         }
         const std::array<std::pair<std::string_view, const std::string*>, 4> files{{
             {report::kRasterListing, &listings.raster},
@@ -141,8 +139,7 @@ private:
             if (environment_.fileExists(platform::pathIn(directory, name))) existing.push_back(name);
         }
         if (!existing.empty() && !request_.force) {
-            return trouble(std::string(directory) + " already holds " + listOf(existing) +
-                           "; nothing was written. Give --force to replace them, or choose another directory.");
+            return trouble(report::filled(report::kUnpackAlreadyHolds, {directory, listOf(existing)}));
         }
         std::vector<std::string_view> written;
         for (const auto& [name, content] : files) {
@@ -155,8 +152,7 @@ private:
             }
             written.push_back(name);
         }
-        environment_.printLine("Wrote " + listOf(written) + " into " + std::string(directory) +
-                               "; mchpack run there rebuilds " + file_ + ".");
+        environment_.printLine(report::filled(report::kUnpackWrote, {listOf(written), directory, file_}));
         return kStatusDone;
     }
 
@@ -172,10 +168,10 @@ private:
                 environment_.removeFile(platform::pathIn(directory, name));
             }
         }
-        std::string message = "cannot write " + path + ": " + text + ". ";
-        message += replaced.empty() ? "Nothing of this run was left in " + std::string(directory) + "."
-                                    : "Already replaced: " + listOf(replaced) + "; the other files are as they were.";
-        return trouble(message + " Free some space or choose another directory, and run mchunpack again.");
+        std::string message = report::filled(report::kUnpackCannotWrite, {path, text});
+        message += replaced.empty() ? report::filled(report::kUnpackNothingLeft, {directory})
+                                    : report::filled(report::kUnpackAlreadyReplaced, {listOf(replaced)});
+        return trouble(message.append(report::kUnpackWriteAdvice));
     }
 
     const Request& request_;

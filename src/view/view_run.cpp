@@ -62,7 +62,7 @@ public:
             }
         }
         if (request_.problem.empty() && !request_.help && !request_.version && request_.operands.size() != 1) {
-            problem(request_.operands.empty() ? "expected SOURCE, a file or a directory" : "expected one SOURCE only");
+            problem(std::string(request_.operands.empty() ? report::kViewExpectedSource : report::kViewOneSourceOnly));
         }
         return request_;
     }
@@ -75,7 +75,7 @@ private:
         const std::optional<std::string_view> attached =
             equals == std::string_view::npos ? std::nullopt : std::optional(argument.substr(equals + 1));
         if (bool* flag = flagOf(name)) {
-            if (attached) return problem(std::string(name) + " takes no value");
+            if (attached) return problem(report::filled(report::kViewTakesNoValue, {name}));
             *flag = true;
         } else if (name == "-o" || name == "--output") {
             if (const auto value = valueOf(name, attached)) request_.output = std::string(*value);
@@ -84,7 +84,7 @@ private:
         } else if (name == "--scale") {
             if (const auto value = valueOf(name, attached)) scale(*value);
         } else {
-            problem("unknown option " + std::string(argument));
+            problem(report::filled(report::kUnknownOption, {argument}));
         }
     }
 
@@ -99,14 +99,14 @@ private:
         if (const std::optional<int> given = scaleOf(value)) {
             request_.scale = *given;
         } else {
-            problem("--scale takes a whole number from 1 to 8, not " + std::string(value));
+            problem(report::filled(report::kViewBadScale, {value}));
         }
     }
 
     std::optional<std::string_view> valueOf(std::string_view name, std::optional<std::string_view> attached) {
         if (attached) return attached;
         if (next_ < arguments_.size()) return arguments_[next_++];
-        problem(std::string(name) + " needs a value");
+        problem(report::filled(report::kViewNeedsValue, {name}));
         return std::nullopt;
     }
 
@@ -130,11 +130,9 @@ std::string said(std::string_view text) {
 
 // The image's name when none is given: next to a file, with .png in place of .mch; inside a directory.
 std::string defaultOutput(std::string_view source, bool directory) {
-    constexpr std::string_view kCombinedSuffix = ".mch";
-    constexpr std::string_view kImageSuffix = ".png";
     if (directory) return platform::pathIn(source, report::kViewPreviewFile);
-    if (source.ends_with(kCombinedSuffix)) source.remove_suffix(kCombinedSuffix.size());
-    return std::string(source) + std::string(kImageSuffix);
+    if (source.ends_with(report::kCombinedSuffix)) source.remove_suffix(report::kCombinedSuffix.size());
+    return std::string(source) + std::string(report::kImageSuffix);
 }
 
 // The directory's files as the converter's run inside it would see them; what it writes as
@@ -161,12 +159,12 @@ public:
     int run() {
         const bool directory = environment_.isDirectory(source_);
         if (!directory && !environment_.fileExists(source_)) {
-            return trouble("cannot read " + source_ + ": " + std::string(report::kViewNoSuchSource));
+            return trouble(report::filled(report::kCannotRead, {source_, report::kViewNoSuchSource}));
         }
         const std::string out = request_.output ? *request_.output : defaultOutput(source_, directory);
-        if (environment_.isDirectory(out)) return trouble(out + std::string(report::kViewOutputIsDirectory));
+        if (environment_.isDirectory(out)) return trouble(report::filled(report::kViewOutputIsDirectory, {out}));
         if (!request_.force && environment_.fileExists(out)) {
-            return trouble(out + std::string(report::kViewOutputExists));
+            return trouble(report::filled(report::kViewOutputExists, {out}));
         }
         screen::Palette palette = screen::kLaooPalette;
         if (request_.palette) {
@@ -183,11 +181,10 @@ public:
         try {
             environment_.replaceFile(out, screen::encodePng(image));
         } catch (const report::FileFailure& failure) {
-            return trouble("cannot write " + out + ": " + report::failureText(failure) +
-                           ". Nothing was drawn; free some space or name another file with -o.");
+            return trouble(report::filled(report::kViewCannotWrite, {out, report::failureText(failure)}));
         }
-        environment_.printLine("Drew " + source_ + " into " + out + ", " + std::to_string(image.width) + " x " +
-                               std::to_string(image.height) + " pixels.");
+        environment_.printLine(report::filled(
+            report::kViewDrew, {source_, out, std::to_string(image.width), std::to_string(image.height)}));
         return kStatusDrawn;
     }
 
@@ -199,7 +196,7 @@ private:
 
     int readPalette(const std::string& name, screen::Palette& palette) {
         if (!environment_.fileExists(name)) {
-            return trouble("cannot read the palette " + name + ": there is no such file; check the name");
+            return trouble(report::filled(report::kViewNoSuchPalette, {name}));
         }
         std::vector<std::uint8_t> bytes;
         try {
@@ -210,13 +207,11 @@ private:
                 return bytes.size() < screen::kPaletteFileBytes;
             });
         } catch (const report::FileFailure& failure) {
-            return trouble("cannot read the palette " + name + ": " + report::failureText(failure) +
-                           "; check that you may read it");
+            return trouble(report::filled(report::kViewCannotReadPalette, {name, report::failureText(failure)}));
         }
         const std::optional<screen::Palette> given = screen::paletteFromFile(bytes);
         if (!given) {
-            return trouble(name + std::string(report::kViewShortPalette) + "; it has " + std::to_string(bytes.size()) +
-                           ".");
+            return trouble(report::filled(report::kViewShortPalette, {name, std::to_string(bytes.size())}));
         }
         palette = *given;
         return kStatusDrawn;
@@ -228,11 +223,10 @@ private:
         try {
             candidate = unpack::readCandidateFile(environment_, source_);
         } catch (const report::FileFailure& failure) {
-            return trouble("cannot read " + source_ + ": " + report::failureText(failure) +
-                           "; check that you may read it");
+            return trouble(report::filled(report::kCannotReadBecause, {source_, report::failureText(failure)}));
         }
         if (!candidate.departures.empty()) {
-            environment_.printErrorLine(said(source_ + std::string(report::kUnpackRefused)));
+            environment_.printErrorLine(said(report::filled(report::kUnpackRefused, {source_})));
             for (const std::string& line : output::describeDepartures(candidate.departures)) {
                 environment_.printErrorLine(line);
             }
@@ -251,7 +245,7 @@ private:
         const run::RunEnding ending = run::convertPicture(directory);
         if (ending.ending == run::Ending::Failed) return ending.status;
         if (ending.ending == run::Ending::Stopped || !directory.converted) {
-            environment_.printErrorLine(said(source_ + std::string(report::kViewConversionStopped)));
+            environment_.printErrorLine(said(report::filled(report::kViewConversionStopped, {source_})));
             return kStatusNotDrawable;
         }
         file = directory.converted;
