@@ -25,14 +25,22 @@ void fillRasterRecords(std::span<std::uint8_t> out, const raster::InstructionTab
     }
 }
 
-}  // namespace
-
-void layOutTables(const PictureTables& tables, CombinedFile& file) {
-    layOutBlocks(tables, kLayout, file);
+// Puts the bitmap's bytes into their cells, scan line by scan line: byte x of scan line y is byte
+// 1 + y % 8 of the cell in row y / 8, column x, and the cells of one row stand 9 bytes apart.
+void placeBitmap(std::span<const std::uint8_t> bitmap, CombinedFile& file) {
+    const std::size_t used = std::min(bitmap.size(), kBitmapUsedBytes);
+    for (std::size_t y = 0; y * kBitmapBytesPerLine < used; ++y) {
+        const std::size_t lineStart = y * kBitmapBytesPerLine;
+        const std::size_t lineBytes = std::min(kBitmapBytesPerLine, used - lineStart);
+        const std::size_t first = kCellRecordSize * kCellColumns * (y / 8) + 1 + y % 8;
+        for (std::size_t x = 0; x < lineBytes; ++x) file[first + kCellRecordSize * x] = bitmap[lineStart + x];
+    }
 }
 
-void layOutBlocks(const PictureTables& tables, std::span<const Block> blocks, CombinedFile& file) {
-    for (const Block& block : blocks) {
+}  // namespace
+
+void layOutCombinedFile(const PictureTables& tables, std::span<const std::uint8_t> bitmap, CombinedFile& file) {
+    for (const Block& block : kLayout) {
         const std::span<std::uint8_t> out(file.data() + block.offset, block.size);
         switch (block.kind) {
             case BlockKind::Cells:
@@ -58,31 +66,12 @@ void layOutBlocks(const PictureTables& tables, std::span<const Block> blocks, Co
                 break;
         }
     }
-}
-
-void placeBitmapBytes(std::size_t offset, std::span<const std::uint8_t> bytes, CombinedFile& file) {
-    // Scan line by scan line: byte x of scan line y is byte 1 + y % 8 of the cell in row y / 8,
-    // column x, and the cells of one row stand 9 bytes apart. The used bytes end with a scan line.
-    while (!bytes.empty() && offset < kBitmapUsedBytes) {
-        const std::size_t y = offset / kBitmapBytesPerLine;
-        const std::size_t x = offset % kBitmapBytesPerLine;
-        const std::size_t count = std::min(bytes.size(), kBitmapBytesPerLine - x);
-        const std::size_t first = kCellRecordSize * (kCellColumns * (y / 8) + x) + 1 + y % 8;
-        for (std::size_t i = 0; i < count; ++i) file[first + kCellRecordSize * i] = bytes[i];
-        bytes = bytes.subspan(count);
-        offset += count;
-    }
-}
-
-std::span<char> bitmapStaging(CombinedFile& file) {
-    const Block& staging = kLayout[kStagingBlock];
-    return {reinterpret_cast<char*>(file.data() + staging.offset), staging.size};
+    placeBitmap(bitmap, file);
 }
 
 CombinedFile layOutCombinedFile(const PictureTables& tables, std::span<const std::uint8_t> bitmap) {
     CombinedFile file;  // every byte is laid out below
-    layOutTables(tables, file);
-    placeBitmapBytes(0, bitmap, file);
+    layOutCombinedFile(tables, bitmap, file);
     return file;
 }
 

@@ -100,33 +100,11 @@ struct PictureTables {
     const raster::InstructionTable& snapshot;
 };
 
-// Lays out all 30833 bytes of the file from the tables, every bitmap byte of the cells 0.
-void layOutTables(const PictureTables& tables, CombinedFile& file);
+// Lays out all 30833 bytes of the file into `file` from the tables, and from `bitmap` as the start
+// of the bitmap file: its missing bytes read as 0, and bytes from offset 9600 on change nothing.
+void layOutCombinedFile(const PictureTables& tables, std::span<const std::uint8_t> bitmap, CombinedFile& file);
 
-// Lays out the given blocks of the layout from the tables, in order; any other byte stays as it is.
-void layOutBlocks(const PictureTables& tables, std::span<const Block> blocks, CombinedFile& file);
-
-// A run reads the bitmap file through the bytes of the raster records, its staging area, and places
-// it into the cells from there, so that it needs no buffer of its own. The blocks before the
-// staging area are laid out first, those from it on once the bitmap is placed.
-inline constexpr std::size_t kStagingBlock = indexOf(BlockKind::RasterRecords);
-inline constexpr std::span<const Block> kBlocksBeforeBitmap = std::span(kLayout).first(kStagingBlock);
-inline constexpr std::span<const Block> kBlocksAfterBitmap = std::span(kLayout).subspan(kStagingBlock);
-static_assert(indexOf(BlockKind::Cells) < kStagingBlock &&
-                  blockOf(BlockKind::Cells).offset + blockOf(BlockKind::Cells).size <= kLayout[kStagingBlock].offset,
-              "the cells are laid out before the bitmap is placed, and apart from the bytes it is read through");
-static_assert(kLayout[kStagingBlock].size >= kBitmapUsedBytes,
-              "the used bitmap bytes arrive in one read where they can");
-
-// The staging area of `file`, as the bytes that a read fills.
-std::span<char> bitmapStaging(CombinedFile& file);
-
-// Puts bytes of the bitmap file into their cells: `bytes` stand in the bitmap file from `offset`
-// on. Bytes from offset 9600 on belong to no cell and change nothing.
-void placeBitmapBytes(std::size_t offset, std::span<const std::uint8_t> bytes, CombinedFile& file);
-
-// The whole file: the tables, and `bitmap` as the start of the bitmap file, whose missing bytes
-// read as 0.
+// The same, as a value.
 CombinedFile layOutCombinedFile(const PictureTables& tables, std::span<const std::uint8_t> bitmap);
 
 }  // namespace mchpack::output

@@ -1,7 +1,5 @@
-// The POSIX calls behind the environment: stat, open, read, write, rename and SIGPIPE; and the
-// present memory, made present by madvise.
+// The POSIX calls behind the environment: stat, open, read, write, rename and SIGPIPE.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -16,7 +14,6 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/present_memory.h"
 #include "platform/temporary_file.h"
 #include "report/errors.h"
 #include "report/messages.h"
@@ -125,24 +122,6 @@ mode_t modeFor(const std::string& path) {
 }
 
 }  // namespace
-
-void* allocatePresentMemory(std::size_t size) {
-    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const std::size_t pages = (size + page - 1) / page * page;
-    void* memory = std::aligned_alloc(page, pages);
-    if (memory == nullptr) throw std::bad_alloc();
-#if defined(MADV_POPULATE_WRITE)
-    // Linux 5.14 and later make every page present in this one call; an older kernel refuses it,
-    // and the pages then come at first touch as they would anyway.
-    static_cast<void>(::madvise(memory, pages, MADV_POPULATE_WRITE));
-#endif
-    return memory;
-}
-
-void freePresentMemory(void* memory, std::size_t /*size*/) noexcept {
-    // Back to the heap rather than to the system: unmapping costs more than it gives at the end of a run.
-    std::free(memory);
-}
 
 PlatformEnvironment::PlatformEnvironment() {
     // A write to a pipe without reader then fails with EPIPE, which the run reports as Disk Full.

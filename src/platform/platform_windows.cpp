@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/present_memory.h"
 #include "platform/temporary_file.h"
 #include "report/errors.h"
 #include "report/messages.h"
@@ -122,17 +121,6 @@ void deleteFile(const std::string& path) {
 using OutputTemporary = TemporaryFile<deleteFile>;
 
 }  // namespace
-
-void* allocatePresentMemory(std::size_t size) {
-    // Windows brings each committed page in at its first touch.
-    void* memory = ::VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    if (memory == nullptr) throw std::bad_alloc();
-    return memory;
-}
-
-void freePresentMemory(void* memory, std::size_t /*size*/) noexcept {
-    ::VirtualFree(memory, 0, MEM_RELEASE);
-}
 
 PlatformEnvironment::PlatformEnvironment() = default;
 

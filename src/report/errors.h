@@ -59,6 +59,10 @@ public:
     void addFrame(Place caller) {
         if (frames_.size() < kMaxFrames) frames_.push_back(caller);
     }
+    UnhandledError&& withFrame(Place caller) && {
+        addFrame(caller);
+        return std::move(*this);
+    }
     const char* what() const noexcept override { return message_.c_str(); }
 
 private:

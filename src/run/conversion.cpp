@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "output/combined_file.h"
-#include "platform/present_memory.h"
 #include "report/messages.h"
 #include "text/characters.h"
 
@@ -67,9 +66,7 @@ void inStep(report::Place place, Step step) {
     try {
         step();
     } catch (const report::FileFailure& failure) {
-        report::UnhandledError error = unhandledFrom(failure);
-        error.addFrame(place);
-        throw error;
+        throw unhandledFrom(failure).withFrame(place);
     } catch (report::UnhandledError& error) {
         error.addFrame(place);
         throw;
@@ -91,41 +88,36 @@ void reportMissingFile(std::string_view name) {
 
 void readListing(platform::Environment& environment, std::string_view name, std::span<char> buffer,
                  const text::LineHandler& handler) {
-    const std::optional<std::uint64_t> size = environment.fileSize(name);
-    if (!size) reportMissingFile(name);
-    // A listing larger than the buffer goes through one of its own, of a size that carries large
-    // listings fast; a listing of a real picture fits, and touches no memory beyond the buffer.
-    std::unique_ptr<char[]> large;
-    if (*size > buffer.size()) {
-        large = std::make_unique_for_overwrite<char[]>(platform::kLargeFileChunk);
-        buffer = {large.get(), platform::kLargeFileChunk};
-    }
+    if (!environment.fileExists(name)) reportMissingFile(name);
     text::ListingSplitter splitter;
     environment.readFile(name, buffer, [&](std::string_view bytes) { return splitter.feed(bytes, handler); });
     splitter.finish(handler);
 }
 
-void writeCombinedFile(ConversionState& state, platform::Environment& environment) {
+void writeCombinedFile(ConversionState& state, platform::Environment& environment, std::span<char> buffer) {
     if (!environment.fileExists(report::kBitmapFile)) reportMissingFile(report::kBitmapFile);
-    const output::PictureTables tables{state.raster.registers, state.pmg, state.raster.table};
-    output::CombinedFile& file = state.file;
-    output::layOutBlocks(tables, output::kBlocksBeforeBitmap, file);
-    // The bitmap is read through the bytes of the raster records and goes straight into its cells.
+    // The used bytes of the bitmap are kept; the rest are read up to the limit and change nothing.
     std::size_t read = 0;
-    environment.readFile(report::kBitmapFile, output::bitmapStaging(file), [&](std::string_view bytes) {
+    environment.readFile(report::kBitmapFile, buffer, [&](std::string_view bytes) {
         const std::size_t wanted = std::min(bytes.size(), output::kBitmapReadLimit - read);
-        output::placeBitmapBytes(read, {reinterpret_cast<const std::uint8_t*>(bytes.data()), wanted}, file);
+        if (read < state.bitmap.size()) {
+            const std::size_t kept = std::min(wanted, state.bitmap.size() - read);
+            std::copy_n(bytes.begin(), kept, state.bitmap.begin() + static_cast<std::ptrdiff_t>(read));
+        }
         read += wanted;
         return read < output::kBitmapReadLimit;
     });
-    output::layOutBlocks(tables, output::kBlocksAfterBitmap, file);
-    environment.replaceFile(report::kOutputFile, file);
+    const output::PictureTables tables{state.raster.registers, state.pmg, state.raster.table};
+    output::layOutCombinedFile(tables, state.bitmap, state.file);
+    environment.replaceFile(report::kOutputFile, state.file);
 }
 
 void runConversion(ConversionState& state, platform::Environment& environment) {
     raster::RasterState& raster = state.raster;
-    // The file is laid out only after the last listing, so the listings are read through its bytes.
-    const std::span<char> readBuffer(reinterpret_cast<char*>(state.file.data()), state.file.size());
+    // One read buffer serves every file of the run. Left uninitialised, it takes memory only for the
+    // pages that reads fill: about as many as a real picture's largest listing has.
+    const auto reads = std::make_unique_for_overwrite<char[]>(platform::kLargeFileChunk);
+    const std::span<char> buffer(reads.get(), platform::kLargeFileChunk);
     const text::LineHandler interpret = [&](std::string_view line) {
         raster::interpretRasterLine(line, raster, environment);
     };
@@ -133,7 +125,7 @@ void runConversion(ConversionState& state, platform::Environment& environment) {
     raster.listing = {-1, 0};
     raster.labelNumbering = raster::LabelNumbering::Open;
     raster.recordsSlots = true;
-    inStep(report::Place::RasterPass, [&] { readListing(environment, report::kRasterListing, readBuffer, interpret); });
+    inStep(report::Place::RasterPass, [&] { readListing(environment, report::kRasterListing, buffer, interpret); });
     raster::trimTrailingDelays(raster.table);
 
     // The table now holds what reaches the file. The initial-register listing counts from scan
@@ -142,15 +134,15 @@ void runConversion(ConversionState& state, platform::Environment& environment) {
     raster.listing = {0, 0};
     raster.labelNumbering = raster::LabelNumbering::Open;  // each listing numbers its labels its own way
     raster.recordsSlots = false;
-    inStep(report::Place::InitPass, [&] { readListing(environment, report::kInitListing, readBuffer, interpret); });
+    inStep(report::Place::InitPass, [&] { readListing(environment, report::kInitListing, buffer, interpret); });
     raster::applyFixedOverrides(raster.registers);
 
     raster.listing.slotCounter = 0;
     inStep(report::Place::PmgPass, [&] {
-        readListing(environment, report::kPmgListing, readBuffer,
+        readListing(environment, report::kPmgListing, buffer,
                     [&](std::string_view line) { pmg::decodePmgLine(line, raster.listing, state.pmg); });
     });
-    inStep(report::Place::CombinedFile, [&] { writeCombinedFile(state, environment); });
+    inStep(report::Place::CombinedFile, [&] { writeCombinedFile(state, environment, buffer); });
 }
 
 std::vector<std::string> unhandledErrorReport(const report::UnhandledError& error) {
@@ -217,7 +209,7 @@ int reportUnhandled(platform::Environment& environment, report::UnhandledError& 
 Ending convertOrStop(platform::Environment& environment) {
     try {
         try {
-            const auto state = platform::makePresent<ConversionState>();
+            const auto state = std::make_unique<ConversionState>();
             runConversion(*state, environment);
         } catch (const report::HandledStop& stop) {
             inStep(report::Place::MessageOutput, [&] {

@@ -17,22 +17,21 @@ namespace mchpack::run {
 struct ConversionState {
     raster::RasterState raster;  // listing state, register image, the raster listing's instruction table
     pmg::PmgStream pmg{};
-    // The combined picture file. Until it is laid out, the listings are read through its bytes, so
-    // that a run touches no memory for reading beyond what it needs for its output anyway.
-    output::CombinedFile file{};
+    std::array<std::uint8_t, output::kBitmapUsedBytes> bitmap{};  // the used bytes of the bitmap file
+    output::CombinedFile file{};                                  // the file, laid out last
 };
 
 // Ends the run with the missing-file report: throws HandledStop (an empty line, then the name).
 [[noreturn]] void reportMissingFile(std::string_view name);
 
-// Hands every line of the listing, read through `buffer` or, when the listing is larger, through a
-// buffer of its own, to `handler`; reports the listing as missing when it does not exist.
+// Hands every line of the listing, read through `buffer`, to `handler`; reports the listing as
+// missing when it does not exist.
 void readListing(platform::Environment& environment, std::string_view name, std::span<char> buffer,
                  const text::LineHandler& handler);
 
-// Tests and reads the bitmap, lays out the combined picture file in `state.file` and replaces
-// "output.mch" by it.
-void writeCombinedFile(ConversionState& state, platform::Environment& environment);
+// Tests and reads the bitmap through `buffer`, lays out the combined picture file in `state.file`
+// and replaces "output.mch" by it.
+void writeCombinedFile(ConversionState& state, platform::Environment& environment, std::span<char> buffer);
 
 // The passes in their order, from the first listing to the written file. Throws report::HandledStop or
 // report::UnhandledError where the run ends early.

@@ -75,37 +75,16 @@ TEST(CellBlockTest, ShortBitmapsReadAsZeroAndBytesPast9600ChangeNothing) {
     EXPECT_EQ(at(partial, 9, 9), (Bytes{0, oneLineAndABit[1], 0, 0, 0, 0, 0, 0, 0}));
 }
 
-TEST(CellBlockTest, ABitmapPlacedInChunksOfAnySizeGivesTheSameCells) {
-    const Bytes bitmap = countingBitmap(12000);
-    const CombinedFile whole = Fixture{}.layOut(bitmap);
-    for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{39}, std::size_t{40}, std::size_t{4096},
-                                    std::size_t{9599}, std::size_t{65536}}) {
-        CombinedFile pieces = Fixture{}.layOut({});
-        for (std::size_t offset = 0; offset < bitmap.size(); offset += chunk) {
-            const std::size_t size = std::min(chunk, bitmap.size() - offset);
-            placeBitmapBytes(offset, std::span(bitmap).subspan(offset, size), pieces);
-        }
-        EXPECT_TRUE(pieces == whole) << "chunks of " << chunk;
-    }
-}
-
-TEST(CellBlockTest, ABitmapReadThroughTheStagingAreaGivesTheSameFile) {
+TEST(CellBlockTest, EveryByteIsLaidOutWhateverTheFileHeldBefore) {
+    // A run reads its listings through the file's bytes before it lays the file out.
     Fixture fixture;
     for (std::size_t i = 0; i < fixture.registers.size(); ++i) fixture.registers[i] = static_cast<std::uint8_t>(i + 1);
     for (auto& line : fixture.snapshot) line.fill({raster::kCodeSta, 0x1A});
     for (const std::size_t size : {std::size_t{0}, std::size_t{41}, std::size_t{9600}, std::size_t{20000}}) {
         const Bytes bitmap = countingBitmap(size);
         CombinedFile file;
-        file.fill(0xEE);  // whatever the listings left in it
-        const PictureTables tables{fixture.registers, fixture.pmg, fixture.snapshot};
-        layOutBlocks(tables, kBlocksBeforeBitmap, file);
-        const std::span<char> staging = bitmapStaging(file);
-        for (std::size_t offset = 0; offset < size; offset += staging.size()) {
-            const std::size_t count = std::min(staging.size(), size - offset);
-            std::copy_n(bitmap.begin() + static_cast<std::ptrdiff_t>(offset), count, staging.begin());
-            placeBitmapBytes(offset, {reinterpret_cast<const std::uint8_t*>(staging.data()), count}, file);
-        }
-        layOutBlocks(tables, kBlocksAfterBitmap, file);
+        file.fill(0xEE);
+        layOutCombinedFile({fixture.registers, fixture.pmg, fixture.snapshot}, bitmap, file);
         EXPECT_TRUE(file == fixture.layOut(bitmap)) << size << " bitmap bytes";
     }
 }
