@@ -2,6 +2,8 @@
 #include "output/combined_file.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace mchpack::output {
 
@@ -13,15 +15,17 @@ void fillCells(std::span<std::uint8_t> out) {
     out[0] = kFirstCellAttribute;
 }
 
+static_assert(std::is_trivially_copyable_v<raster::InstructionSlot>, "a scan line's slots are copied as bytes");
+
+// Each record: two zero bytes, then the scan line's slots as the table holds them, code before
+// operand (the table's byte layout is the file's).
 void fillRasterRecords(std::span<std::uint8_t> out, const raster::InstructionTable& snapshot) {
     std::size_t at = 0;
     for (const raster::ScanLineSlots& line : snapshot) {
         out[at++] = 0;
         out[at++] = 0;
-        for (const raster::InstructionSlot& slot : line) {
-            out[at++] = slot.code;
-            out[at++] = slot.operand;
-        }
+        std::memcpy(out.data() + at, line.data(), sizeof line);
+        at += sizeof line;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -102,7 +103,7 @@ void writeCombinedFile(ConversionState& state, platform::Environment& environmen
         const std::size_t wanted = std::min(bytes.size(), output::kBitmapReadLimit - read);
         if (read < state.bitmap.size()) {
             const std::size_t kept = std::min(wanted, state.bitmap.size() - read);
-            std::copy_n(bytes.begin(), kept, state.bitmap.begin() + static_cast<std::ptrdiff_t>(read));
+            std::memcpy(state.bitmap.data() + read, bytes.data(), kept);
         }
         read += wanted;
         return read < output::kBitmapReadLimit;
@@ -209,7 +210,7 @@ int reportUnhandled(platform::Environment& environment, report::UnhandledError& 
 Ending convertOrStop(platform::Environment& environment) {
     try {
         try {
-            const auto state = std::make_unique<ConversionState>();
+            const auto state = std::make_unique_for_overwrite<ConversionState>();
             runConversion(*state, environment);
         } catch (const report::HandledStop& stop) {
             inStep(report::Place::MessageOutput, [&] {
