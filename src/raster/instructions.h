@@ -57,20 +57,27 @@ inline constexpr std::array<Instruction, 8> kInstructions{{
 }};
 // clang-format on
 
-// The instruction that a slot holds: a load or a store by its code, a delay by its cycles; nullptr
-// for an empty slot and for a slot that no instruction gives.
+// Whether the slot holds that instruction: a load or a store by its code, a delay by its cycles.
+constexpr bool holds(InstructionSlot slot, const Instruction& instruction) {
+    const bool delay = instruction.code == kCodeDelay;
+    return slot.code == instruction.code && (!delay || slot.operand == instruction.cycles);
+}
+
+// The instruction that a slot holds; nullptr for an empty slot and for a slot that no instruction
+// gives.
 constexpr const Instruction* instructionOf(InstructionSlot slot) {
     for (const Instruction& instruction : kInstructions) {
-        const bool delay = instruction.code == kCodeDelay;
-        if (slot.code == instruction.code && (!delay || slot.operand == instruction.cycles)) return &instruction;
+        if (holds(slot, instruction)) return &instruction;
     }
     return nullptr;
 }
 
 // The processor cycles that the instruction of a slot takes; an empty slot takes none.
 constexpr int slotCycles(InstructionSlot slot) {
-    const Instruction* instruction = instructionOf(slot);
-    return instruction == nullptr ? 0 : instruction->cycles;
+    for (const Instruction& instruction : kInstructions) {
+        if (holds(slot, instruction)) return instruction.cycles;
+    }
+    return 0;
 }
 static_assert(slotCycles({kCodeLda, 0x12}) == 2 && slotCycles({kCodeSty, 26}) == 4 &&
                   slotCycles({kCodeDelay, kCyclesCmp}) == 3 && slotCycles({}) == 0,
