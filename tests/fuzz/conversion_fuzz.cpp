@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "report/messages.h"
 #include "run/conversion.h"
 #include "support/memory_environment.h"
 
@@ -28,14 +29,18 @@ std::optional<std::string> convert(const std::vector<std::string_view>& parts, c
     if (status == report::kStatusUnhandled) FUZZ_CHECK(!output && !environment.err.empty());
     if (output) FUZZ_CHECK(output->size() == 30833);
     // Warnings are bounded: at most ten scan lines past the table are named, then one closing line.
+    // Whole lines are counted: a report of a label that does not convert quotes the listing's own
+    // text, which may say anything.
     std::size_t pastEnd = 0;
-    for (std::size_t at = environment.err.find(" is past the last scan line"); at != std::string::npos;
-         at = environment.err.find(" is past the last scan line", at + 1)) {
-        ++pastEnd;
+    std::size_t summed = 0;
+    const std::string_view err = environment.err;
+    for (std::size_t start = 0, end = 0; (end = err.find("\r\n", start)) != std::string_view::npos; start = end + 2) {
+        const std::string_view line = err.substr(start, end - start);
+        if (line.starts_with(report::kWarningScanLine) && line.ends_with(report::kWarningPastEnd)) ++pastEnd;
+        if (line == report::kWarningPastEndSummed) ++summed;
     }
     FUZZ_CHECK(pastEnd <= 10);
-    FUZZ_CHECK(environment.err.find("are left out; only the first 10") ==
-               environment.err.rfind("are left out; only the first 10"));
+    FUZZ_CHECK(summed <= 1);
     return output;
 }
 
