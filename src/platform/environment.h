@@ -33,8 +33,8 @@ public:
     virtual bool isDirectory(std::string_view name) = 0;
     // Opens the file read-only, reads it into `buffer`, at most the whole buffer at a time, hands
     // each chunk to `handler` as a view into `buffer`, and closes it. The caller picks the buffer,
-    // so that a run can read through memory it needs anyway. Throws report::FileFailure
-    // when the file cannot be opened, read or closed.
+    // so that one buffer can serve all of a run's reads. Throws report::FileFailure when the file
+    // cannot be opened, read or closed.
     virtual void readFile(std::string_view name, std::span<char> buffer, const ChunkHandler& handler) = 0;
     // Replaces the content of the file by `bytes`, all or nothing: on failure it throws
     // report::FileFailure and the former content stays.

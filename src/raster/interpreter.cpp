@@ -233,13 +233,14 @@ void interpretStore(std::string_view line, std::size_t position, const Instructi
 }
 
 // A compare is a delay only with the operand "0" or "BYT2"; tells whether it was one.
-bool interpretCompare(std::string_view line, std::size_t position, RasterState& state, report::Console& console) {
+bool interpretCompare(std::string_view line, std::size_t position, const Instruction& compare, RasterState& state,
+                      report::Console& console) {
     std::array<char, 8> small{};
     std::string large;
     const std::string_view name = upperCased(spelledName(line, text::skipBlanks(line, position)), small, large);
     for (std::string_view delayOperand : kDelayCompareOperands) {
         if (name == delayOperand) {
-            record(state, console, kCodeDelay, noEffect, kCyclesCmp);
+            record(state, console, compare.code, noEffect, compare.cycles);
             return true;
         }
     }
@@ -263,7 +264,7 @@ void interpretRasterLine(std::string_view line, RasterState& state, report::Cons
     if (mnemonic != nullptr) {
         switch (mnemonic->form) {
             case Form::Nop:
-                record(state, console, kCodeDelay, noEffect, kCyclesNop);
+                record(state, console, mnemonic->code, noEffect, mnemonic->cycles);
                 return;
             case Form::Load:
                 interpretLoad(line, position, *mnemonic, state, console);
@@ -272,7 +273,7 @@ void interpretRasterLine(std::string_view line, RasterState& state, report::Cons
                 interpretStore(line, position, *mnemonic, state, console);
                 return;
             case Form::Compare:
-                if (interpretCompare(line, position, state, console)) return;
+                if (interpretCompare(line, position, *mnemonic, state, console)) return;
                 break;
         }
     }

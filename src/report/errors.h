@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "report/messages.h"
+
 namespace mchpack::report {
 
 // A handled error: its lines go to standard output and the run ends with status 0.
@@ -95,6 +97,19 @@ private:
     FailureCause cause_;
     std::string systemText_;
 };
+
+// A failed file operation in the programs' words: "Access denied", "Disk Full", or what the system said.
+inline std::string failureText(const FileFailure& failure) {
+    switch (failure.cause()) {
+        case FailureCause::AccessDenied:
+            return std::string(kAccessDenied);
+        case FailureCause::DiskFull:
+            return std::string(kDiskFull);
+        case FailureCause::Other:
+            break;
+    }
+    return failure.systemText();
+}
 
 // The exit statuses of the process.
 inline constexpr int kStatusDone = 0;

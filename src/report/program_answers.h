@@ -27,19 +27,6 @@ struct ProgramTexts {
 inline constexpr int kStatusAnswered = 0;
 inline constexpr int kStatusUsage = 2;
 
-// A failed file operation in these programs' words: no access, a full disk, or what the system said.
-inline std::string failureText(const FileFailure& failure) {
-    switch (failure.cause()) {
-        case FailureCause::AccessDenied:
-            return std::string(kAccessDenied);
-        case FailureCause::DiskFull:
-            return std::string(kDiskFull);
-        case FailureCause::Other:
-            break;
-    }
-    return failure.systemText();
-}
-
 // A line of the program's own: its name, then the text.
 inline std::string programSays(const ProgramTexts& texts, std::string_view text) {
     return std::string(texts.name) + ": " + std::string(text);

@@ -42,22 +42,9 @@ report::Place placeOf(report::FileOperation operation) {
     return report::Place::WriteStdout;
 }
 
-// A failed file operation as the converter reports it: an input/output error whose text is
-// "Access denied", "Disk Full" or the system's own.
+// A failed file operation as the converter reports it: an input/output error at the operation's place.
 report::UnhandledError unhandledFrom(const report::FileFailure& failure) {
-    std::string text;
-    switch (failure.cause()) {
-        case report::FailureCause::AccessDenied:
-            text = report::kAccessDenied;
-            break;
-        case report::FailureCause::DiskFull:
-            text = report::kDiskFull;
-            break;
-        case report::FailureCause::Other:
-            text = failure.systemText();
-            break;
-    }
-    return {report::kInOutErrorKind, std::move(text), placeOf(failure.operation())};
+    return {report::kInOutErrorKind, report::failureText(failure), placeOf(failure.operation())};
 }
 
 // Runs one step of the run; an unhandled error that passes through it names the step as a frame.

@@ -2,7 +2,6 @@
 #include "unpack/unpack_run.h"
 
 #include <algorithm>
-#include <memory>
 #include <new>
 #include <string>
 #include <vector>
