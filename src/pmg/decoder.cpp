@@ -30,24 +30,24 @@ void appendReserve(text::ListingState& listing, PmgStream& stream) {
     text::advanceCounter(listing.slotCounter, kReserveSize);
 }
 
-// Which bytes are hex digits, by a look into a table: a hex line is read byte by byte.
-constexpr std::array<bool, 256> kHexDigits = [] {
-    std::array<bool, 256> table{};
-    for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = text::isHexDigit(static_cast<char>(c));
-    return table;
-}();
-
-// Appends one byte per hex token from 1-based column `position` on. Decoding stops at a character
-// that is neither a blank nor a hex digit; an empty token at the very end of the line gives a 0.
-void appendHexTokens(std::string_view line, std::size_t position, text::ListingState& listing, PmgStream& stream) {
-    const auto isHex = [&](std::size_t at) { return kHexDigits[static_cast<unsigned char>(line[at])]; };
-    // Walked by 0-based index; `position` may lie past the line's end, where nothing is left.
-    for (std::size_t at = position - 1; at < line.size();) {
-        while (at < line.size() && text::isBlank(line[at])) ++at;
+// Appends one byte per hex token from index `at` on. Decoding stops at a character that is
+// neither a blank nor a hex digit; an empty token at the very end of the line gives a 0.
+void appendHexTokens(std::string_view line, std::size_t at, text::ListingState& listing, PmgStream& stream) {
+    constexpr int kHexBase = 16;
+    constexpr std::size_t kLowByteDigits = 2;
+    while (at < line.size()) {
+        at = text::skipBlanks(line, at);
         const std::size_t start = at;
-        while (at < line.size() && isHex(at)) ++at;
+        // The value of the last two digits, which is the token's byte whenever it converts.
+        std::uint8_t lowByte = 0;
+        for (; at < line.size(); ++at) {
+            const int digit = text::digitValue(line[at], kHexBase);
+            if (digit < 0) break;
+            lowByte = static_cast<std::uint8_t>((lowByte << 4) | digit);
+        }
         if (at == start && at < line.size()) return;
-        append(listing, stream, convertHexToken(line.substr(start, at - start)));
+        const std::size_t digits = at - start;
+        append(listing, stream, digits <= kLowByteDigits ? lowByte : convertHexToken(line.substr(start, digits)));
     }
 }
 
@@ -68,8 +68,8 @@ std::uint8_t convertHexToken(std::string_view token) {
 
 void decodePmgLine(std::string_view line, text::ListingState& listing, PmgStream& stream) {
     if (line.empty()) return;
-    const std::size_t position = text::skipBlanks(line, 1);
-    if (text::charAt(line, position) == ';') return;
+    const std::size_t first = text::skipBlanks(line, 0);
+    if (first < line.size() && line[first] == ';') return;
     // The directives count only past column 1, wherever else they stand, and as written.
     const std::size_t reserve = line.find(kReserveDirective);
     if (reserve != std::string_view::npos && reserve > 0) {
@@ -81,7 +81,9 @@ void decodePmgLine(std::string_view line, text::ListingState& listing, PmgStream
     // Once the fill level is past the stream, a hex line's bytes would all be dropped and the level
     // is never read again but to compare it with the stream's size: the line can be passed over.
     if (static_cast<std::size_t>(listing.slotCounter) >= stream.size()) return;
-    appendHexTokens(line, position + kDirectiveWidth, listing, stream);
+    // The tokens start three characters after the line's first non-blank one, wherever the
+    // directive stands.
+    appendHexTokens(line, first + kDirectiveWidth, listing, stream);
 }
 
 }  // namespace mchpack::pmg

@@ -17,109 +17,99 @@ namespace mchpack::raster {
 
 namespace {
 
-// The compare operands that make a compare a 3-cycle delay.
-constexpr std::array<std::string_view, 2> kDelayCompareOperands{"0", "BYT2"};
-
 constexpr std::string_view kLabelWord = "LINE";
-// A label's number is read from this column on.
-constexpr std::size_t kLabelNumberColumn = 5;
+// A label's number is read from this 0-based index (column 5) on.
+constexpr std::size_t kLabelNumberIndex = 4;
 // Mnemonics and load operands are read as this many characters.
 constexpr std::size_t kFieldWidth = 3;
 
-// The mnemonics' caseless keys, in table order.
-constexpr std::size_t kMnemonicCount = kInstructions.size();
-constexpr std::array<std::uint64_t, kMnemonicCount> kMnemonicKeys = [] {
-    std::array<std::uint64_t, kMnemonicCount> keys{};
-    for (std::size_t i = 0; i != kMnemonicCount; ++i) keys[i] = packCaselessName(kInstructions[i].mnemonic);
-    return keys;
+// Three characters as one word, the first in the lowest byte.
+constexpr std::uint32_t wordOf(char first, char second, char third) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(first)) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(second)) << 8) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(third)) << 16);
+}
+
+// Clearing bit 5 of a byte upper-cases a letter, and it makes a byte equal to a capital letter
+// only when the byte is that letter in either case; so a word compares caselessly with a word of
+// capitals.
+constexpr std::uint32_t kCaselessWord = 0xDFDFDF;
+
+// The mnemonics as words of capitals, in table order.
+constexpr std::array<std::uint32_t, kInstructions.size()> kMnemonicWords = [] {
+    std::array<std::uint32_t, kInstructions.size()> words{};
+    for (std::size_t i = 0; i != kInstructions.size(); ++i) {
+        const std::string_view mnemonic = kInstructions[i].mnemonic;
+        words[i] = wordOf(mnemonic[0], mnemonic[1], mnemonic[2]);
+    }
+    return words;
 }();
 
 constexpr bool mnemonicsAreThreeCapitals() {
-    for (const Instruction& mnemonic : kInstructions) {
-        if (mnemonic.mnemonic.size() != kFieldWidth) return false;
-        for (char c : mnemonic.mnemonic) {
+    for (const Instruction& instruction : kInstructions) {
+        if (instruction.mnemonic.size() != kFieldWidth) return false;
+        for (char c : instruction.mnemonic) {
             if (c < 'A' || c > 'Z') return false;
         }
     }
     return true;
 }
-static_assert(mnemonicsAreThreeCapitals(), "caseless keys compare any text with capital letters exactly");
+static_assert(mnemonicsAreThreeCapitals(), "mnemonics compare as caseless words of three capitals");
 
-// The mnemonic that `text` names, compared after upper-casing; nullptr when it names none.
-const Instruction* findMnemonic(std::string_view text) {
-    if (text.size() != kFieldWidth) return nullptr;  // every mnemonic has three letters
-    const std::uint64_t key = packCaselessName(text);
-    for (std::size_t i = 0; i != kMnemonicCount; ++i) {
-        if (kMnemonicKeys[i] == key) return &kInstructions[i];
+// The instruction whose mnemonic the three characters at `at` spell in either case; nullptr when
+// they spell none or the line ends sooner.
+const Instruction* findMnemonic(std::string_view line, std::size_t at) {
+    if (line.size() - at < kFieldWidth) return nullptr;
+    const std::uint32_t word = wordOf(line[at], line[at + 1], line[at + 2]) & kCaselessWord;
+    for (std::size_t i = 0; i != kMnemonicWords.size(); ++i) {
+        if (kMnemonicWords[i] == word) return &kInstructions[i];
     }
     return nullptr;
 }
 
-// Up to `width` characters from 1-based column `position`, fewer where the line ends sooner.
-std::string_view field(std::string_view line, std::size_t position, std::size_t width) {
-    if (position > line.size()) return {};
-    return line.substr(position - 1, width);
-}
-
-bool containsLabelWord(std::string_view line) {
-    // Setting bit 5 of each byte maps exactly the two cases of each of the four letters onto the
-    // lower-case one, so one comparison of four bytes tests a column that holds an "l".
-    static_assert(std::endian::native == std::endian::little, "the word is read in memory order");
-    constexpr std::uint32_t kLowerWord = 'l' | ('i' << 8) | ('n' << 16) | (std::uint32_t{'e'} << 24);
-    constexpr std::uint32_t kCaseBits = 0x20202020;
-    // Near the end of a line the next column is tried at once; further off, the search for the
-    // next "l" skips ahead faster.
-    constexpr std::size_t kNearEnd = 32;
-    std::size_t at = text::findLetter(line, 0, 'l');
-    while (at + kLabelWord.size() <= line.size()) {
-        std::uint32_t word = 0;
-        std::memcpy(&word, line.data() + at, sizeof word);
-        if ((word | kCaseBits) == kLowerWord) return true;
-        at = line.size() - at < kNearEnd ? at + 1 : text::findLetter(line, at + 1, 'l');
+// Which bytes, upper-cased, make up a register or compare operand name: ASCII letters and digits,
+// or 0 for a byte that ends the name.
+constexpr std::array<char, 256> kUpperNameBytes = [] {
+    std::array<char, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        const char upper = text::asciiUpper(static_cast<char>(c));
+        const bool nameByte = (upper >= '0' && upper <= '9') || (upper >= 'A' && upper <= 'Z');
+        table[static_cast<std::size_t>(c)] = nameByte ? upper : '\0';
     }
-    return false;
-}
-
-constexpr bool isNameCharacter(char upper) {
-    return (upper >= '0' && upper <= '9') || (upper >= 'A' && upper <= 'Z');
-}
-
-// Which bytes make up a register or compare operand name: ASCII letters and digits.
-constexpr std::array<bool, 256> kNameBytes = [] {
-    std::array<bool, 256> table{};
-    for (int c = 0; c < 256; ++c)
-        table[static_cast<std::size_t>(c)] = isNameCharacter(text::asciiUpper(static_cast<char>(c)));
     return table;
 }();
 
-// The register or compare operand name from `position` on: the letters and digits there, as the
-// line spells them.
-std::string_view spelledName(std::string_view line, std::size_t position) {
-    if (position > line.size()) return {};
-    std::size_t end = position - 1;
-    while (end < line.size() && kNameBytes[static_cast<unsigned char>(line[end])]) ++end;
-    return line.substr(position - 1, end - (position - 1));
+// A register or compare operand name as a store or a compare reads it: the letters and digits from
+// `start` on, upper-cased, and packed as packName packs the upper-cased text.
+struct ReadName {
+    std::uint64_t key = 0;
+    std::size_t start = 0;
+    std::size_t size = 0;
+};
+
+ReadName readName(std::string_view line, std::size_t at) {
+    ReadName name{0, at, 0};
+    for (; at < line.size(); ++at) {
+        const char upper = kUpperNameBytes[static_cast<unsigned char>(line[at])];
+        if (upper == '\0') break;
+        name.key = (name.key << 8) | static_cast<unsigned char>(upper);
+    }
+    name.size = at - name.start;
+    name.key = name.size <= kLongestPackedName ? name.key | (std::uint64_t{name.size} << 56) : ~std::uint64_t{0};
+    return name;
 }
 
-// A name upper-cased: in `small` when it fits, which every name in the tables does, else in `large`.
-std::string_view upperCased(std::string_view name, std::array<char, 8>& small, std::string& large) {
-    char* out = small.data();
-    if (name.size() > small.size()) {
-        large.resize(name.size());
-        out = large.data();
-    }
-    for (std::size_t i = 0; i < name.size(); ++i) out[i] = text::asciiUpper(name[i]);
-    return {out, name.size()};
-}
+// The compare operands that make a compare a 3-cycle delay, packed.
+constexpr std::array<std::uint64_t, 2> kDelayCompareKeys{packName("0"), packName("BYT2")};
 
 // The optimiser's own label: "line" in columns 1 to 4, in any case, then one or more hexadecimal
 // digits and nothing else. Only such labels tell how a listing numbers its scan lines.
 bool isOptimiserLabel(std::string_view line) {
-    if (line.size() < kLabelNumberColumn) return false;
+    if (line.size() <= kLabelNumberIndex) return false;
     for (std::size_t i = 0; i != kLabelWord.size(); ++i) {
         if (text::asciiUpper(line[i]) != kLabelWord[i]) return false;
     }
-    const std::string_view digits = line.substr(kLabelNumberColumn - 1);
+    const std::string_view digits = line.substr(kLabelNumberIndex);
     return std::all_of(digits.begin(), digits.end(), [](char c) { return text::isHexDigit(c); });
 }
 
@@ -135,7 +125,7 @@ LabelNumbering numberingOf(std::string_view digits) {
 
 // A label: the text from column 5 becomes the current line number, and the slot counter restarts.
 void enterLabel(std::string_view line, RasterState& state) {
-    const std::string_view text = line.size() >= kLabelNumberColumn ? line.substr(kLabelNumberColumn - 1) : "";
+    const std::string_view text = line.size() > kLabelNumberIndex ? line.substr(kLabelNumberIndex) : "";
     const bool optimiserLabel = isOptimiserLabel(line);
     if (optimiserLabel && state.labelNumbering == LabelNumbering::Open) state.labelNumbering = numberingOf(text);
     const std::optional<std::int32_t> number = optimiserLabel && state.labelNumbering == LabelNumbering::Hexadecimal
@@ -180,21 +170,21 @@ void warnLostSlot(RasterState& state, report::Console& console) {
     }
 }
 
-// The slot that the next instruction fills, or nullptr when the table has none for it: past the
-// 28th slot of a scan line, or under a line number of 240 or more.
-InstructionSlot* currentSlot(RasterState& state, report::Console& console) {
-    if (!state.recordsSlots) return nullptr;
-    const auto line = static_cast<std::size_t>(state.listing.lineNumber);
-    const auto slot = static_cast<std::size_t>(state.listing.slotCounter);
-    if (line < kScanLines && slot < kSlotsPerLine) return &state.table[line][slot];
-    warnLostSlot(state, console);
-    return nullptr;
-}
-
-// Records one instruction: the code, then its effect, then the operand, then the next slot.
+// Records one instruction: the code, then its effect, then the operand, then the next slot. An
+// instruction that finds no slot (past the 28th slot of a scan line, or under a line number of 240
+// or more) still has its effect, and is warned about.
 template <typename Effect>
 void record(RasterState& state, report::Console& console, std::uint8_t code, Effect effect, std::uint8_t operand) {
-    InstructionSlot* slot = currentSlot(state, console);
+    const auto line = static_cast<std::size_t>(state.listing.lineNumber);
+    const auto slotIndex = static_cast<std::size_t>(state.listing.slotCounter);
+    InstructionSlot* slot = nullptr;
+    if (state.recordsSlots) {
+        if (line < kScanLines && slotIndex < kSlotsPerLine) {
+            slot = &state.table[line][slotIndex];
+        } else {
+            warnLostSlot(state, console);
+        }
+    }
     if (slot != nullptr) slot->code = code;
     effect();
     if (slot != nullptr) slot->operand = operand;
@@ -203,77 +193,69 @@ void record(RasterState& state, report::Console& console, std::uint8_t code, Eff
 
 void noEffect() {}
 
-void interpretLoad(std::string_view line, std::size_t position, const Instruction& load, RasterState& state,
+// A load: "#" after the blanks, then an operand of up to three characters.
+void interpretLoad(std::string_view line, std::size_t at, const Instruction& load, RasterState& state,
                    report::Console& console) {
-    position = text::skipBlanks(line, position);
-    const char hash = text::charAt(line, position);
+    const char hash = at < line.size() ? line[at] : '\0';
     if (hash != '#') {
         std::string error(report::kLoadError);
         error.push_back(hash);
         throw report::HandledStop({std::move(error), std::string(line)});
     }
-    const auto value = static_cast<std::uint8_t>(convertOperand(field(line, position + 1, kFieldWidth)));
+    const auto value = static_cast<std::uint8_t>(convertOperand(line.substr(at + 1, kFieldWidth)));
     const auto loadValue = [&] { state.registers[load.entry] = value; };
     record(state, console, load.code, loadValue, value);
 }
 
-void interpretStore(std::string_view line, std::size_t position, const Instruction& store, RasterState& state,
+// A store: the register that the name after the blanks spells, upper-cased.
+void interpretStore(std::string_view line, std::size_t at, const Instruction& store, RasterState& state,
                     report::Console& console) {
-    const std::string_view spelled = spelledName(line, text::skipBlanks(line, position));
-    std::optional<std::int32_t> found = findRegister(spelled);
+    const ReadName name = readName(line, at);
+    const std::optional<std::uint8_t> found = findRegister(name.key);
     if (!found) {
-        // Not a register: the lookup of the upper-cased name ends the run with its message.
-        std::array<char, 8> small{};
-        std::string large;
-        found = lookupRegister(upperCased(spelled, small, large));
+        std::string spelled(line.substr(name.start, name.size));
+        for (char& c : spelled) c = text::asciiUpper(c);
+        reportUnknownRegister(spelled);
     }
-    const auto number = static_cast<std::uint8_t>(*found);
+    const std::uint8_t number = *found;
     const auto storeValue = [&] { storeRegister(state.registers, number, state.registers[store.entry]); };
     record(state, console, store.code, storeValue, number);
 }
 
 // A compare is a delay only with the operand "0" or "BYT2"; tells whether it was one.
-bool interpretCompare(std::string_view line, std::size_t position, const Instruction& compare, RasterState& state,
+bool interpretCompare(std::string_view line, std::size_t at, const Instruction& compare, RasterState& state,
                       report::Console& console) {
-    std::array<char, 8> small{};
-    std::string large;
-    const std::string_view name = upperCased(spelledName(line, text::skipBlanks(line, position)), small, large);
-    for (std::string_view delayOperand : kDelayCompareOperands) {
-        if (name == delayOperand) {
-            record(state, console, compare.code, noEffect, compare.cycles);
-            return true;
-        }
-    }
-    return false;
+    if (std::ranges::find(kDelayCompareKeys, readName(line, at).key) == kDelayCompareKeys.end()) return false;
+    record(state, console, compare.code, noEffect, compare.cycles);
+    return true;
 }
 
 }  // namespace
 
 void interpretRasterLine(std::string_view line, RasterState& state, report::Console& console) {
     if (line.empty()) return;
-    std::size_t position = text::skipBlanks(line, 1);
-    if (text::charAt(line, position) == ';') return;
-    if (containsLabelWord(line)) {
+    const std::size_t first = text::skipBlanks(line, 0);
+    if (first < line.size() && line[first] == ';') return;
+    if (text::containsCaseless(line, "line")) {
         enterLabel(line, state);
         return;
     }
     if (state.listing.lineNumber < 0) return;
 
-    const Instruction* mnemonic = findMnemonic(field(line, position, kFieldWidth));
-    position += kFieldWidth;
-    if (mnemonic != nullptr) {
-        switch (mnemonic->form) {
+    if (const Instruction* instruction = findMnemonic(line, first)) {
+        const std::size_t operand = text::skipBlanks(line, first + kFieldWidth);
+        switch (instruction->form) {
             case Form::Nop:
-                record(state, console, mnemonic->code, noEffect, mnemonic->cycles);
+                record(state, console, instruction->code, noEffect, instruction->cycles);
                 return;
             case Form::Load:
-                interpretLoad(line, position, *mnemonic, state, console);
+                interpretLoad(line, operand, *instruction, state, console);
                 return;
             case Form::Store:
-                interpretStore(line, position, *mnemonic, state, console);
+                interpretStore(line, operand, *instruction, state, console);
                 return;
             case Form::Compare:
-                if (interpretCompare(line, position, *mnemonic, state, console)) return;
+                if (interpretCompare(line, operand, *instruction, state, console)) return;
                 break;
         }
     }

@@ -13,13 +13,8 @@ constexpr std::uint64_t kMaxPositiveDecimal = 0x7FFFFFFFU;
 constexpr std::uint64_t kMaxNegativeDecimal = 0x80000000U;
 constexpr std::uint64_t kMaxUnsigned32 = 0xFFFFFFFFU;
 
-std::size_t skipBlanksAt(std::string_view text, std::size_t position) {
-    while (position < text.size() && text::isBlank(text[position])) ++position;
-    return position;
-}
-
-}  // namespace
-
+// The base that a prefix at `position` selects ("$", "x", "X", "0x", "0X": 16; "%": 2; "&": 8;
+// none: 10); moves `position` past the prefix.
 int readBasePrefix(std::string_view text, std::size_t& position) {
     const char c = position < text.size() ? text[position] : '\0';
     const char next = position + 1 < text.size() ? text[position + 1] : '\0';
@@ -42,12 +37,14 @@ int readBasePrefix(std::string_view text, std::size_t& position) {
     return 10;
 }
 
+}  // namespace
+
 std::uint32_t convertOperand(std::string_view chars) {
-    std::size_t position = skipBlanksAt(chars, 0);
+    std::size_t position = text::skipBlanks(chars, 0);
     if (position < chars.size() && chars[position] == '-') return 0;
     if (position < chars.size() && chars[position] == '+') ++position;
     const int base = readBasePrefix(chars, position);
-    while (position < chars.size() && chars[position] == '0') ++position;
+    // Leading zeros add nothing to the value, so they are read as the digits they are.
     std::uint32_t value = 0;
     for (; position < chars.size() && chars[position] != '\0'; ++position) {
         const int digit = text::digitValue(chars[position], base);
@@ -86,7 +83,7 @@ std::optional<std::int32_t> convertLabelDigits(std::string_view text, std::size_
 
 std::optional<std::int32_t> convertLabel(std::string_view text) {
     if (text.size() > kMaxLabelText) return std::nullopt;
-    std::size_t position = skipBlanksAt(text, 0);
+    std::size_t position = text::skipBlanks(text, 0);
     bool negative = false;
     if (position < text.size() && (text[position] == '+' || text[position] == '-')) {
         negative = text[position] == '-';

@@ -7,10 +7,6 @@
 
 namespace mchpack::raster {
 
-// The base that a prefix at `position` selects ("$", "x", "X", "0x", "0X": 16; "%": 2; "&": 8;
-// none: 10); moves `position` past the prefix.
-int readBasePrefix(std::string_view text, std::size_t& position);
-
 // The value of the characters after "#" of a load. Never fails: anything that does not spell a
 // number in its base gives 0, and a NUL ends the number.
 std::uint32_t convertOperand(std::string_view chars);

@@ -1,6 +1,8 @@
 // Register name lookup, stores into the register image, and the fixed overrides.
 #include "raster/registers.h"
 
+#include <algorithm>
+#include <bit>
 #include <string>
 
 #include "report/errors.h"
@@ -10,94 +12,43 @@ namespace mchpack::raster {
 
 namespace {
 
-// The packed names of the table's rows, in row order.
-constexpr std::array<std::uint64_t, kRegisterCount> kPackedNames = [] {
-    std::array<std::uint64_t, kRegisterCount> keys{};
-    for (std::size_t row = 0; row < kRegisterCount; ++row) keys[row] = packName(kRegisterNameTable[row].name);
-    return keys;
-}();
+// A register's packed name beside its number, for a search by name.
+struct NamedRegister {
+    std::uint64_t key;
+    std::uint8_t number;
+};
 
-// The caseless keys of the table's rows, in row order.
-constexpr std::array<std::uint64_t, kRegisterCount> kCaselessNames = [] {
-    std::array<std::uint64_t, kRegisterCount> keys{};
-    for (std::size_t row = 0; row < kRegisterCount; ++row) keys[row] = packCaselessName(kRegisterNameTable[row].name);
-    return keys;
-}();
-
-// A name is found by one look into a table of buckets: a multiplier, found at compile time, sends
-// each row's caseless key to a bucket of its own, so a key can only be the row of its bucket.
-constexpr int kBucketBits = 7;
-constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
-constexpr std::uint8_t kNoRow = 0xFF;
-
-constexpr std::size_t bucketOf(std::uint64_t key, std::uint64_t multiplier) {
-    return static_cast<std::size_t>((key * multiplier) >> (64 - kBucketBits));
-}
-
-constexpr std::uint64_t kBucketMultiplier = [] {
-    std::uint64_t state = 0x9E3779B97F4A7C15ULL;
-    for (;;) {
-        // splitmix64: a well-mixed odd candidate each time round.
-        state += 0x9E3779B97F4A7C15ULL;
-        std::uint64_t candidate = state;
-        candidate = (candidate ^ (candidate >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        candidate = (candidate ^ (candidate >> 27)) * 0x94D049BB133111EBULL;
-        candidate = (candidate ^ (candidate >> 31)) | 1;
-        std::array<bool, kBuckets> taken{};
-        bool distinct = true;
-        for (std::uint64_t key : kCaselessNames) {
-            const std::size_t bucket = bucketOf(key, candidate);
-            distinct = distinct && !taken[bucket];
-            taken[bucket] = true;
-        }
-        if (distinct) return candidate;
-    }
-}();
-
-constexpr std::array<std::uint8_t, kBuckets> kBucketRows = [] {
-    std::array<std::uint8_t, kBuckets> rows{};
-    rows.fill(kNoRow);
+// The table's rows sorted by packed name, so that a name is found by a binary search.
+constexpr std::array<NamedRegister, kRegisterCount> kRegistersByName = [] {
+    std::array<NamedRegister, kRegisterCount> rows{};
     for (std::size_t row = 0; row < kRegisterCount; ++row) {
-        rows[bucketOf(kCaselessNames[row], kBucketMultiplier)] = static_cast<std::uint8_t>(row);
+        rows[row] = {packName(kRegisterNameTable[row].name), static_cast<std::uint8_t>(row)};
     }
+    std::ranges::sort(rows, {}, &NamedRegister::key);
     return rows;
 }();
 
-constexpr bool everyRowHasItsBucket() {
-    for (std::size_t row = 0; row < kRegisterCount; ++row) {
-        if (kBucketRows[bucketOf(kCaselessNames[row], kBucketMultiplier)] != static_cast<std::uint8_t>(row)) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(everyRowHasItsBucket(), "no two register names share a bucket");
-
-// The only row whose name the key can be, or kNoRow.
-std::uint8_t candidateRow(std::uint64_t caselessKey) {
-    return kBucketRows[bucketOf(caselessKey, kBucketMultiplier)];
-}
-
-std::int32_t numberOf(std::uint8_t row) {
-    return static_cast<std::int32_t>(kRegisterNameTable[static_cast<std::size_t>(row)].address - kChipBase);
-}
-
 }  // namespace
 
-std::optional<std::int32_t> findRegister(std::string_view name) {
-    if (name.size() > 7) return std::nullopt;  // longer than any register name
-    const std::uint64_t key = packCaselessName(name);
-    const std::uint8_t row = candidateRow(key);
-    if (row == kNoRow || kCaselessNames[static_cast<std::size_t>(row)] != key) return std::nullopt;
-    return numberOf(row);
+std::optional<std::uint8_t> findRegister(std::uint64_t packedName) {
+    // A binary search: each step halves the rows that the name can be in, from 32 to 1.
+    static_assert(std::has_single_bit(kRegistersByName.size()), "the halving steps cover the rows exactly");
+    std::size_t first = 0;
+    for (std::size_t half = kRegistersByName.size() / 2; half != 0; half /= 2) {
+        if (kRegistersByName[first + half - 1].key < packedName) first += half;
+    }
+    if (kRegistersByName[first].key != packedName) return std::nullopt;
+    return kRegistersByName[first].number;
+}
+
+void reportUnknownRegister(std::string_view name) {
+    throw report::HandledStop({std::string(report::kRegisterError), std::string(name)});
 }
 
 std::int32_t lookupRegister(std::string_view name) {
-    const std::uint64_t key = packName(name);
-    // A name equal to a row's has that row's caseless key, so its bucket holds the row.
-    const std::uint8_t row = candidateRow(packCaselessName(name));
-    if (row != kNoRow && kPackedNames[static_cast<std::size_t>(row)] == key) return numberOf(row);
-    throw report::HandledStop({std::string(report::kRegisterError), std::string(name)});
+    const std::optional<std::uint8_t> number = findRegister(packName(name));
+    if (!number) reportUnknownRegister(name);
+    return *number;
 }
 
 void storeRegister(RegisterImage& image, std::uint8_t number, std::uint8_t value) {

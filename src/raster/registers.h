@@ -2,12 +2,9 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string_view>
-#include <type_traits>
 
 namespace mchpack::raster {
 
@@ -43,31 +40,15 @@ constexpr bool registerNumbersAreRows() {
 }
 static_assert(registerNumbersAreRows(), "a register's number is its address minus $D000 and its row");
 
-// A name of up to 7 bytes packed into one integer, its length in the top byte, so that names
-// compare as integers; longer names pack to a key that no register has.
+// A name of up to 7 bytes as one integer: its bytes one after the other from the highest of the
+// low seven bytes down, and its length in the top byte, so that names compare as integers; longer
+// names pack to a key above every register's. A name is packed as it is read, byte by byte.
+inline constexpr std::size_t kLongestPackedName = 7;
 constexpr std::uint64_t packName(std::string_view name) {
-    if (name.size() > 7) return ~std::uint64_t{0};
-    std::uint64_t key = std::uint64_t{name.size()} << 56;
-    if (std::is_constant_evaluated()) {
-        for (std::size_t i = 0; i < name.size(); ++i)
-            key |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
-        return key;
-    }
-    std::uint64_t bytes = 0;
-    // The bytes in memory order, as the loop packs them; an empty name may have no data at all.
-    if (!name.empty()) std::memcpy(&bytes, name.data(), name.size());
-    static_assert(std::endian::native == std::endian::little, "names pack in memory order");
-    return key | bytes;
-}
-
-// A packed name with bit 5 of every name byte cleared, the length byte on top kept. That upper-cases
-// letters and moves digits to 0x10-0x19, where no letter or digit lands, and no byte that is not a
-// letter becomes one. So two keys are equal when the upper-cased names are, provided the names are
-// letters and digits (register names as a store spells them), or one of them is capital letters
-// only (mnemonics) whatever the other holds.
-constexpr std::uint64_t packCaselessName(std::string_view name) {
-    constexpr std::uint64_t kNameMask = 0xFFDFDFDFDFDFDFDFULL;
-    return packName(name) & kNameMask;
+    if (name.size() > kLongestPackedName) return ~std::uint64_t{0};
+    std::uint64_t key = 0;
+    for (char c : name) key = (key << 8) | static_cast<unsigned char>(c);
+    return key | (std::uint64_t{name.size()} << 56);
 }
 
 // The register number of a hardware name, for tables written by name; a name that is no register's
@@ -96,12 +77,14 @@ inline constexpr std::uint8_t kLastStoredRegister = kGtiCtl;
 // The last value stored into each register, with A, X and Y in entries 29, 30 and 31.
 using RegisterImage = std::array<std::uint8_t, kRegisterCount>;
 
+// The register number of a packed name; nothing when no row has that name, byte for byte.
+std::optional<std::uint8_t> findRegister(std::uint64_t packedName);
+
+// Ends the run for a name that no register has: throws HandledStop ("Error", name).
+[[noreturn]] void reportUnknownRegister(std::string_view name);
+
 // The register number of an upper-case name; throws HandledStop ("Error", name) when no row matches.
 std::int32_t lookupRegister(std::string_view name);
-
-// The register number that a name of letters and digits spells, in either case; nothing when it
-// spells none. The store's fast path: `name` must hold only "0"-"9", "A"-"Z" and "a"-"z".
-std::optional<std::int32_t> findRegister(std::string_view name);
 
 // The effect of a store: sets the entry of `number` to `value`, unless `number` is above 27.
 void storeRegister(RegisterImage& image, std::uint8_t number, std::uint8_t value);

@@ -61,6 +61,17 @@ void inStep(report::Place place, Step step) {
     }
 }
 
+// Hands every line of the listing, read through `buffer`, to `handler`; reports the listing as
+// missing when it does not exist.
+template <typename Handler>
+void readListing(platform::Environment& environment, std::string_view name, std::span<char> buffer,
+                 const Handler& handler) {
+    if (!environment.fileExists(name)) reportMissingFile(name);
+    text::ListingSplitter splitter;
+    environment.readFile(name, buffer, [&](std::string_view bytes) { return splitter.feed(bytes, handler); });
+    splitter.finish(handler);
+}
+
 // The eight upper-case hexadecimal digits of a place code.
 std::string hexPlace(report::Place place) {
     return text::upperHexDigits(static_cast<std::uint32_t>(place), 8);
@@ -72,14 +83,6 @@ void reportMissingFile(std::string_view name) {
     std::string message(report::kCannotOpenFile);
     message.append(name).append(report::kCannotOpenFileEnd);
     throw report::HandledStop({std::string(), std::move(message)});
-}
-
-void readListing(platform::Environment& environment, std::string_view name, std::span<char> buffer,
-                 const text::LineHandler& handler) {
-    if (!environment.fileExists(name)) reportMissingFile(name);
-    text::ListingSplitter splitter;
-    environment.readFile(name, buffer, [&](std::string_view bytes) { return splitter.feed(bytes, handler); });
-    splitter.finish(handler);
 }
 
 void writeCombinedFile(ConversionState& state, platform::Environment& environment, std::span<char> buffer) {
@@ -106,9 +109,7 @@ void runConversion(ConversionState& state, platform::Environment& environment) {
     // pages that reads fill: about as many as a real picture's largest listing has.
     const auto reads = std::make_unique_for_overwrite<char[]>(platform::kLargeFileChunk);
     const std::span<char> buffer(reads.get(), platform::kLargeFileChunk);
-    const text::LineHandler interpret = [&](std::string_view line) {
-        raster::interpretRasterLine(line, raster, environment);
-    };
+    const auto interpret = [&](std::string_view line) { raster::interpretRasterLine(line, raster, environment); };
 
     raster.listing = {-1, 0};
     raster.labelNumbering = raster::LabelNumbering::Open;

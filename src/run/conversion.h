@@ -25,11 +25,6 @@ struct ConversionState {
 // Ends the run with the missing-file report: throws HandledStop (an empty line, then the name).
 [[noreturn]] void reportMissingFile(std::string_view name);
 
-// Hands every line of the listing, read through `buffer`, to `handler`; reports the listing as
-// missing when it does not exist.
-void readListing(platform::Environment& environment, std::string_view name, std::span<char> buffer,
-                 const text::LineHandler& handler);
-
 // Tests and reads the bitmap through `buffer`, lays out the combined picture file in `state.file`
 // and replaces "output.mch" by it.
 void writeCombinedFile(ConversionState& state, platform::Environment& environment, std::span<char> buffer);

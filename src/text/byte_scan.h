@@ -1,10 +1,12 @@
-// Fast byte searches over listing text: sixteen bytes at a time with SSE2, eight without.
+// Fast byte searches over listing text: the places of line ends, sixteen bytes at a time with SSE2,
+// and a caseless search for a four-letter word, eight bytes at a time.
 #pragma once
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -16,12 +18,6 @@ namespace scan {
 
 inline constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 inline constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-
-// A word with the high bit set in the lowest byte of `word` that is zero (higher bytes may be
-// marked falsely, so only the lowest mark counts).
-constexpr std::uint64_t zeroBytes(std::uint64_t word) {
-    return (word - kOnes) & ~word & kHighs;
-}
 
 inline std::uint64_t load(const char* at) {
     std::uint64_t word = 0;
@@ -35,72 +31,72 @@ inline std::size_t lowestMarked(std::uint64_t marks) {
     return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
 }
 
-// The searches below, eight bytes at a time in plain integers; the SSE2 versions finish with them.
-inline std::size_t findAnyOfByWords(std::string_view text, std::size_t from, char a, char b, char c) {
-    const std::uint64_t wordA = scan::kOnes * static_cast<unsigned char>(a);
-    const std::uint64_t wordB = scan::kOnes * static_cast<unsigned char>(b);
-    const std::uint64_t wordC = scan::kOnes * static_cast<unsigned char>(c);
-    std::size_t at = from;
-    for (; at + 8 <= text.size(); at += 8) {
-        const std::uint64_t word = scan::load(text.data() + at);
-        const std::uint64_t marks =
-            scan::zeroBytes(word ^ wordA) | scan::zeroBytes(word ^ wordB) | scan::zeroBytes(word ^ wordC);
-        if (marks != 0) return at + scan::lowestMarked(marks);
-    }
-    for (; at < text.size(); ++at) {
-        if (text[at] == a || text[at] == b || text[at] == c) return at;
-    }
-    return text.size();
+inline std::uint32_t load4(const char* at) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
 }
 
-inline std::size_t findLetterByWords(std::string_view text, std::size_t from, char lower) {
-    // Setting bit 5 maps exactly the upper- and the lower-case letter onto the lower-case one.
-    const std::uint64_t caseBits = scan::kOnes * 0x20U;
-    const std::uint64_t wordLower = scan::kOnes * static_cast<unsigned char>(lower);
-    std::size_t at = from;
-    for (; at + 8 <= text.size(); at += 8) {
-        const std::uint64_t marks = scan::zeroBytes((scan::load(text.data() + at) | caseBits) ^ wordLower);
-        if (marks != 0) return at + scan::lowestMarked(marks);
-    }
-    for (; at < text.size(); ++at) {
-        if ((text[at] | 0x20) == lower) return at;
-    }
-    return text.size();
+// The high bit set in each byte of `word` that is zero, and in no other byte: no carry crosses a
+// byte, as (b & 0x7F) + 0x7F is at most 0xFE.
+constexpr std::uint64_t exactZeroBytes(std::uint64_t word) {
+    constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7FULL;
+    return ~(((word & kLows) + kLows) | word | kLows);
+}
+
+// The bytes of `text` from `at` on, at most eight, in a word, zero above them; at least four must be
+// left. Fewer than eight come from two four-byte loads that may overlap: a byte ORed with itself
+// stays as it is.
+inline std::uint64_t loadUpToEight(std::string_view text, std::size_t at) {
+    const std::size_t left = text.size() - at;
+    if (left >= 8) return load(text.data() + at);
+    const std::uint64_t high = load4(text.data() + text.size() - 4);
+    return load4(text.data() + at) | (high << (8 * (left - 4)));
 }
 
 }  // namespace scan
 
-// The offset of the first of the bytes `a`, `b` or `c` at or after `from`, or the size when none is.
-inline std::size_t findAnyOf(std::string_view text, std::size_t from, char a, char b, char c) {
+// The places among the sixteen bytes from `at` on that hold `a`, `b` or `c`: bit i is set when
+// byte at + i does. Places past the end of `text` are never set.
+inline std::uint32_t placesOf(std::string_view text, std::size_t at, char a, char b, char c) {
+    constexpr std::size_t kBlock = 16;
 #if defined(__SSE2__)
-    const __m128i vectorA = _mm_set1_epi8(a);
-    const __m128i vectorB = _mm_set1_epi8(b);
-    const __m128i vectorC = _mm_set1_epi8(c);
-    for (; from + 16 <= text.size(); from += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
-        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, vectorA), _mm_cmpeq_epi8(bytes, vectorB)),
-                                          _mm_cmpeq_epi8(bytes, vectorC));
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-        if (mask != 0) return from + static_cast<std::size_t>(std::countr_zero(mask));
+    if (text.size() - at >= kBlock) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(a)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(b))),
+                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
     }
 #endif
-    return scan::findAnyOfByWords(text, from, a, b, c);
+    std::uint32_t places = 0;
+    const std::size_t end = std::min(text.size(), at + kBlock);
+    for (std::size_t i = at; i < end; ++i) {
+        if (text[i] == a || text[i] == b || text[i] == c) places |= std::uint32_t{1} << (i - at);
+    }
+    return places;
 }
 
-// The offset of the first letter `lower` in either case at or after `from`, or the size when none
-// is; `lower` must be a lower-case ASCII letter.
-inline std::size_t findLetter(std::string_view text, std::size_t from, char lower) {
-#if defined(__SSE2__)
-    const __m128i caseBit = _mm_set1_epi8(0x20);
-    const __m128i vectorLower = _mm_set1_epi8(lower);
-    for (; from + 16 <= text.size(); from += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
-        const auto mask =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, caseBit), vectorLower)));
-        if (mask != 0) return from + static_cast<std::size_t>(std::countr_zero(mask));
+// Whether `text` holds the four lower-case ASCII letters of `word` in a row, each in either case.
+// Eight bytes at a time, the places that hold the first letter are found, and only there are four
+// bytes compared.
+inline bool containsCaseless(std::string_view text, std::string_view word) {
+    // Setting bit 5 maps exactly the upper- and the lower-case form of a letter onto the lower-case one.
+    constexpr std::uint64_t kCaseBits = scan::kOnes * 0x20U;
+    constexpr std::size_t kLength = 4;
+    const std::uint32_t wanted = scan::load4(word.data());
+    const std::uint64_t firstLetters = scan::kOnes * static_cast<unsigned char>(word[0]);
+    for (std::size_t at = 0; at + kLength <= text.size(); at += 8) {
+        const std::uint64_t bytes = scan::loadUpToEight(text, at) | kCaseBits;
+        for (std::uint64_t marks = scan::exactZeroBytes(bytes ^ firstLetters); marks != 0; marks &= marks - 1) {
+            const std::size_t place = at + scan::lowestMarked(marks);
+            if (place + kLength <= text.size() &&
+                (scan::load4(text.data() + place) | static_cast<std::uint32_t>(kCaseBits)) == wanted) {
+                return true;
+            }
+        }
     }
-#endif
-    return scan::findLetterByWords(text, from, lower);
+    return false;
 }
 
 }  // namespace mchpack::text

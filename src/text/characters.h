@@ -1,25 +1,22 @@
-// Characters of listing text: columns, blanks, digits of any base, and the upper-casing of names.
+// Characters of listing text: blanks, digits of any base, and the upper-casing of names.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace mchpack::text {
 
-// The character at 1-based column `position`; NUL past the last character.
-inline char charAt(std::string_view line, std::size_t position) {
-    return position >= 1 && position <= line.size() ? line[position - 1] : '\0';
-}
-
 inline bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// Moves a 1-based position over spaces and tabs.
-inline std::size_t skipBlanks(std::string_view line, std::size_t position) {
-    while (isBlank(charAt(line, position))) ++position;
-    return position;
+// The index of the first byte at or after `at` that is not a blank; the text's size when none is.
+inline std::size_t skipBlanks(std::string_view text, std::size_t at) {
+    while (at < text.size() && isBlank(text[at])) ++at;
+    return at;
 }
 
 // `value` as `width` upper-case hexadecimal digits, its lowest ones, with leading zeros.
@@ -35,17 +32,22 @@ constexpr char asciiUpper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// The value of a digit in `base` (up to 16, letters in either case), or -1 when the character is
-// no digit of that base.
-constexpr int digitValue(char c, int base) {
-    int value = -1;
-    if (c >= '0' && c <= '9') {
-        value = c - '0';
-    } else if (c >= 'A' && c <= 'F') {
-        value = c - 'A' + 10;
-    } else if (c >= 'a' && c <= 'f') {
-        value = c - 'a' + 10;
+// The value of every byte as a digit of base 16, letters in either case; 16 for a byte that is none.
+inline constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
+    std::array<std::uint8_t, 256> values{};
+    for (std::size_t c = 0; c < values.size(); ++c) {
+        std::size_t value = 16;
+        if (c >= '0' && c <= '9') value = c - '0';
+        if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+        values[c] = static_cast<std::uint8_t>(value);
     }
+    return values;
+}();
+
+// The value of a digit in `base` (up to 16), or -1 when the character is no digit of that base.
+constexpr int digitValue(char c, int base) {
+    const int value = kDigitValues[static_cast<unsigned char>(c)];
     return value < base ? value : -1;
 }
 

@@ -1,13 +1,14 @@
 // Listing bytes, in chunks of any size, split into lines: the line splitter and its line buffer.
 #pragma once
 
+#include <bit>
 #include <cstddef>
-#include <functional>
+#include <cstdint>
 #include <string_view>
 
-namespace mchpack::text {
+#include "text/byte_scan.h"
 
-using LineHandler = std::function<void(std::string_view)>;
+namespace mchpack::text {
 
 // The bytes of a line that spans chunks. It grows with realloc, which the C library carries out for
 // large blocks by remapping pages rather than copying them, so that a line of hundreds of MiB is
@@ -33,19 +34,79 @@ private:
 
 // Splits the bytes of a listing, given in chunks of any size, into lines. A line ends at LF, at
 // CR LF, or at a lone CR; Ctrl-Z ends the whole listing; the line end is never part of a line, and
-// the end of the file ends the last line without adding an empty one.
+// the end of the file ends the last line without adding an empty one. A handler is anything that
+// can be called with a line, a std::string_view.
 class ListingSplitter {
 public:
     // Hands every line completed by `bytes` to `handler`. Returns false once the listing has ended
     // at a Ctrl-Z, after which no more bytes are wanted.
-    bool feed(std::string_view bytes, const LineHandler& handler);
+    template <typename Handler>
+    bool feed(std::string_view bytes, Handler&& handler);
     // The end of the file: hands over the last line if it has any bytes.
-    void finish(const LineHandler& handler);
+    template <typename Handler>
+    void finish(Handler&& handler);
 
 private:
+    static constexpr char kLf = '\n';
+    static constexpr char kCr = '\r';
+    static constexpr char kCtrlZ = '\x1A';
+
     LineBuffer pending_;    // the start of a line that began in an earlier chunk
     bool afterCr_ = false;  // the last chunk ended in CR: a LF at the start of the next belongs to it
     bool ended_ = false;    // a Ctrl-Z was seen
 };
+
+template <typename Handler>
+bool ListingSplitter::feed(std::string_view bytes, Handler&& handler) {
+    constexpr std::size_t kBlock = 16;
+    if (ended_) return false;
+    std::size_t start = 0;  // where the next line starts
+    if (afterCr_ && !bytes.empty()) {
+        afterCr_ = false;
+        if (bytes.front() == kLf) start = 1;
+    }
+    // The bytes are read once, a block at a time; each line end in a block ends the line before it.
+    for (std::size_t block = start; block < bytes.size(); block += kBlock) {
+        for (std::uint32_t ends = placesOf(bytes, block, kLf, kCr, kCtrlZ); ends != 0; ends &= ends - 1) {
+            const std::size_t end = block + static_cast<std::size_t>(std::countr_zero(ends));
+            if (end < start) continue;  // the LF of a CR LF, taken with the CR
+            const std::string_view piece(bytes.data() + start, end - start);
+            const char lineEnd = bytes[end];
+            // A Ctrl-Z ends a line only when the line has bytes.
+            if (lineEnd != kCtrlZ || !pending_.empty() || !piece.empty()) {
+                // Lines that lie whole in this chunk are handed over without a copy.
+                if (pending_.empty()) {
+                    handler(piece);
+                } else {
+                    pending_.append(piece);
+                    handler(pending_.view());
+                    pending_.clear();
+                }
+            }
+            if (lineEnd == kCtrlZ) {
+                ended_ = true;
+                return false;
+            }
+            start = end + 1;
+            if (lineEnd == kCr) {
+                if (start == bytes.size()) {
+                    afterCr_ = true;
+                } else if (bytes[start] == kLf) {
+                    ++start;
+                }
+            }
+        }
+    }
+    // The start of a line that the next chunk goes on with.
+    if (start < bytes.size()) pending_.append(bytes.substr(start));
+    return true;
+}
+
+template <typename Handler>
+void ListingSplitter::finish(Handler&& handler) {
+    if (!ended_ && !pending_.empty()) handler(pending_.view());
+    pending_.clear();
+    ended_ = true;
+}
 
 }  // namespace mchpack::text

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     unsigned chunkSeed = data[0];
 
     Lines lines;
-    const text::LineHandler collect = [&](std::string_view line) { lines.emplace_back(line); };
+    const auto collect = [&](std::string_view line) { lines.emplace_back(line); };
     text::ListingSplitter splitter;
     std::size_t at = 0;
     while (at < bytes.size()) {

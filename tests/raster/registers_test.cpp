@@ -31,19 +31,16 @@ TEST(LookupRegisterTest, AnyOtherNameEndsTheRunWithErrorAndTheName) {
     }
 }
 
-TEST(FindRegisterTest, FindsNamesInEitherCaseAndNothingElse) {
+TEST(LookupRegisterTest, FindsEveryRowByItsExactNameOnly) {
     for (std::size_t row = 0; row < kRegisterNameTable.size(); ++row) {
         std::string lower(kRegisterNameTable[row].name);
         for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        EXPECT_EQ(findRegister(kRegisterNameTable[row].name), static_cast<std::int32_t>(row));
-        EXPECT_EQ(findRegister(lower), static_cast<std::int32_t>(row)) << lower;
         EXPECT_EQ(lookupRegister(kRegisterNameTable[row].name), static_cast<std::int32_t>(row));
         EXPECT_THROW(lookupRegister(lower), report::HandledStop) << lower;
     }
-    EXPECT_EQ(findRegister("CoLbAk"), 26);
-    // A digit and a letter never meet under the mask: HPOSPP is not HPOSP0.
-    for (const char* name : {"HPOSPP", "HPOSP", "COLBAK1", "COLBAKXX", "WSYNC", "", "COLPM4", "SIZEMM"}) {
-        EXPECT_EQ(findRegister(name), std::nullopt) << name;
+    // Names next to a register's in the search order, and names that differ in one byte.
+    for (const char* name : {"HPOSPP", "HPOSP", "HPOSP4", "COLPM4", "SIZEMM", "SIZE", "GTICTM", "A", "ZZZZZZZ"}) {
+        EXPECT_THROW(lookupRegister(name), report::HandledStop) << name;
     }
 }
 

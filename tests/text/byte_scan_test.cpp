@@ -1,4 +1,4 @@
-// The vector and word-at-a-time byte searches against a plain reading, at every start and length.
+// The block and word-at-a-time byte searches against a plain reading, at every start and length.
 #include "text/byte_scan.h"
 
 #include <gtest/gtest.h>
@@ -10,38 +10,51 @@ namespace {
 
 using namespace std::string_literals;
 
-TEST(ByteScanTest, FindAnyOfMatchesAPlainSearchEverywhere) {
-    // Bytes around the searched ones (0x0B, 0x0C, 0x1B, 0x8D, 0xFF) tempt a faulty word trick.
+TEST(ByteScanTest, PlacesOfMarksEveryLineEndOfABlockAndNothingElse) {
+    // Bytes around the searched ones (0x0B, 0x0C, 0x1B, 0x8D, 0xFF) tempt a faulty comparison.
     const std::string text = "ab\x0B\x0C\x8D\xFFxyz\nqq\x1B\x1A\rrr" + std::string(20, 'a') + "\n\x0D\x0A"s;
     for (std::size_t length = 0; length <= text.size(); ++length) {
         const std::string_view view(text.data(), length);
-        for (std::size_t from = 0; from <= length; ++from) {
-            std::size_t expected = from;
-            while (expected < length && view[expected] != '\n' && view[expected] != '\r' && view[expected] != '\x1A') {
-                ++expected;
+        for (std::size_t at = 0; at < length; ++at) {
+            std::uint32_t expected = 0;
+            for (std::size_t i = at; i < length && i < at + 16; ++i) {
+                if (view[i] == '\n' || view[i] == '\r' || view[i] == '\x1A') expected |= 1U << (i - at);
             }
-            ASSERT_EQ(findAnyOf(view, from, '\n', '\r', '\x1A'), expected) << "length " << length << " from " << from;
-            ASSERT_EQ(scan::findAnyOfByWords(view, from, '\n', '\r', '\x1A'), expected) << length << " " << from;
+            ASSERT_EQ(placesOf(view, at, '\n', '\r', '\x1A'), expected) << "length " << length << " at " << at;
         }
     }
 }
 
-TEST(ByteScanTest, FindLetterFindsBothCasesAndNothingElse) {
-    // 0x4C and 0x6C are the only bytes that match; 0xCC and 0xEC differ from them in the top bit only.
-    const std::string text =
+TEST(ByteScanTest, ContainsCaselessFindsTheWordInEitherCaseAtEveryPlace) {
+    // Bytes that differ from a letter of the word in bit 5 or in the top bit only, and first letters
+    // that start no word, around one word in mixed case.
+    const std::string filler =
         "\xCC\xEC\x0C\x2C"
-        "abcdefghijk"
-        "L"
-        "xxxxxxxx\xEC"
-        "l" +
-        std::string(9, 'k');
-    for (std::size_t length = 0; length <= text.size(); ++length) {
-        const std::string_view view(text.data(), length);
-        for (std::size_t from = 0; from <= length; ++from) {
-            std::size_t expected = from;
-            while (expected < length && view[expected] != 'l' && view[expected] != 'L') ++expected;
-            ASSERT_EQ(findLetter(view, from, 'l'), expected) << "length " << length << " from " << from;
-            ASSERT_EQ(scan::findLetterByWords(view, from, 'l'), expected) << length << " " << from;
+        "lin"
+        "\xEC"
+        "LINF"
+        "l"
+        "\xE9"
+        "ne"
+        "Lxne";
+    const auto naive = [](std::string_view text) {
+        for (std::size_t at = 0; at + 4 <= text.size(); ++at) {
+            std::string lower(text.substr(at, 4));
+            for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            if (lower == "line") return true;
+        }
+        return false;
+    };
+    for (std::size_t length = 0; length <= filler.size(); ++length) {
+        for (std::size_t place = 0; place <= length; ++place) {
+            std::string text = filler.substr(0, length);
+            EXPECT_FALSE(containsCaseless(text, "line")) << length;
+            text.insert(place, "lInE");
+            ASSERT_TRUE(containsCaseless(text, "line")) << "length " << length << " place " << place;
+            // The word cut short at either end is no longer there.
+            const std::string_view view(text);
+            ASSERT_EQ(containsCaseless(view.substr(0, place + 3), "line"), naive(view.substr(0, place + 3)));
+            ASSERT_EQ(containsCaseless(view.substr(place + 1), "line"), naive(view.substr(place + 1)));
         }
     }
 }

@@ -1,4 +1,4 @@
-// Characters of listing text: one-based columns, blanks and the digits of each base.
+// Characters of listing text: blanks and the digits of each base.
 #include "text/characters.h"
 
 #include <gtest/gtest.h>
@@ -8,14 +8,12 @@
 namespace mchpack::text {
 namespace {
 
-TEST(ColumnTest, CharAtAndSkipBlanksUseOneBasedColumnsAndNulPastTheEnd) {
-    const std::string_view line = " \t x";
-    EXPECT_EQ(charAt(line, 1), ' ');
-    EXPECT_EQ(charAt(line, 4), 'x');
-    EXPECT_EQ(charAt(line, 5), '\0');
-    EXPECT_EQ(skipBlanks(line, 1), 4U);
-    EXPECT_EQ(skipBlanks(" \t", 1), 3U);
-    EXPECT_EQ(skipBlanks("x", 1), 1U);
+TEST(BlankTest, SkipBlanksPassesSpacesAndTabsOnlyAndStopsAtTheEnd) {
+    EXPECT_EQ(skipBlanks(" \t x", 0), 3U);
+    EXPECT_EQ(skipBlanks(" \t x", 3), 3U);
+    EXPECT_EQ(skipBlanks(" \t", 1), 2U);
+    EXPECT_EQ(skipBlanks("\v\r", 0), 0U);
+    EXPECT_EQ(skipBlanks("", 0), 0U);
 }
 
 TEST(DigitTest, DigitsCountInTheirBaseOnlyAndLettersInEitherCase) {

@@ -15,7 +15,7 @@ using Lines = std::vector<std::string>;
 // Splits `bytes` handed over in pieces of `chunk` bytes (0: all at once).
 Lines split(const std::string& bytes, std::size_t chunk) {
     Lines lines;
-    const LineHandler collect = [&](std::string_view line) { lines.emplace_back(line); };
+    const auto collect = [&](std::string_view line) { lines.emplace_back(line); };
     ListingSplitter splitter;
     if (chunk == 0) chunk = bytes.size() + 1;
     for (std::size_t at = 0; at < bytes.size(); at += chunk) {
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SplitterTest, WantsNoMoreBytesAfterCtrlZ) {
     ListingSplitter splitter;
     Lines lines;
-    const LineHandler collect = [&](std::string_view line) { lines.emplace_back(line); };
+    const auto collect = [&](std::string_view line) { lines.emplace_back(line); };
     EXPECT_TRUE(splitter.feed("a\n", collect));
     EXPECT_FALSE(
         splitter.feed("b\x1A"
