@@ -67,9 +67,11 @@ bool ListingSplitter::feed(std::string_view bytes, Handler&& handler) {
     }
     // The bytes are read once, a block at a time; each line end in a block ends the line before it.
     for (std::size_t block = start; block < bytes.size(); block += kBlock) {
-        for (std::uint32_t ends = placesOf(bytes, block, kLf, kCr, kCtrlZ); ends != 0; ends &= ends - 1) {
+        std::uint32_t ends = placesOf(bytes, block, kLf, kCr, kCtrlZ);
+        while (ends != 0) {
             const std::size_t end = block + static_cast<std::size_t>(std::countr_zero(ends));
-            if (end < start) continue;  // the LF of a CR LF, taken with the CR
+            ends &= ends - 1;
+            if (end < start) continue;  // the LF of a CR LF that ended the last block
             const std::string_view piece(bytes.data() + start, end - start);
             const char lineEnd = bytes[end];
             // A Ctrl-Z ends a line only when the line has bytes.
@@ -93,6 +95,8 @@ bool ListingSplitter::feed(std::string_view bytes, Handler&& handler) {
                     afterCr_ = true;
                 } else if (bytes[start] == kLf) {
                     ++start;
+                    // The LF is the next line end of the block, when it lies in the block.
+                    if (start - block <= kBlock) ends &= ends - 1;
                 }
             }
         }
