@@ -2,6 +2,8 @@
 //   raster  realistic raster-program lines: labels cycling through 0-239, loads, stores, nops, comments
 //   hex     player/missile hex lines of 16 tokens
 //   line    one single line: an instruction with a trailing comment, without line end
+//   picture a raster listing of real size, whatever MIB says: 240 labelled scan lines of 16
+//           instructions each (loads and stores of A, X and Y, a nop, a delay compare), 4081 lines
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +11,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: generate raster|hex|line MIB FILE\n");
+        std::fprintf(stderr, "usage: generate raster|hex|line|picture MIB FILE\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -17,6 +19,44 @@ int main(int argc, char** argv) {
     std::FILE* out = std::fopen(argv[3], "wb");
     if (out == nullptr) return 1;
     static const char* const kRegisters[] = {"COLBAK", "COLPM0", "COLPM1", "COLOR0", "COLOR1", "COLOR2", "HPOSP0"};
+    if (kind == "picture") {
+        static const char* const kPictureRegisters[] = {"COLBAK", "COLPM0", "COLPM1", "COLPM2", "COLPM3", "COLOR0",
+                                                        "COLOR1", "COLOR2", "HPOSP0", "HPOSP1", "HPOSP2", "HPOSP3"};
+        std::fprintf(out, "; raster program\r\n");
+        for (unsigned y = 0; y < 240; ++y) {
+            std::fprintf(out, "line%X\r\n", y);
+            for (unsigned i = 0; i < 16; ++i) {
+                const char* name = kPictureRegisters[(y + i) % 12];
+                switch (i % 8) {
+                    case 0:
+                        std::fprintf(out, "\tlda #$%02X\r\n", (y * 7 + i) % 256);
+                        break;
+                    case 1:
+                        std::fprintf(out, "\tsta %s\r\n", name);
+                        break;
+                    case 2:
+                        std::fprintf(out, "\tldx #$%02X\r\n", (y * 3 + i) % 256);
+                        break;
+                    case 3:
+                        std::fprintf(out, "\tstx %s\r\n", name);
+                        break;
+                    case 4:
+                        std::fprintf(out, "\tldy #$%02X\r\n", (y + i * 5) % 256);
+                        break;
+                    case 5:
+                        std::fprintf(out, "\tsty %s\r\n", name);
+                        break;
+                    case 6:
+                        std::fprintf(out, "\tnop\r\n");
+                        break;
+                    default:
+                        std::fprintf(out, "\tcmp byt2\r\n");
+                        break;
+                }
+            }
+        }
+        return std::fclose(out) == 0 ? 0 : 1;
+    }
     std::string text;
     std::size_t written = 0;
     unsigned step = 0;

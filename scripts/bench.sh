@@ -1,10 +1,10 @@
 #!/bin/sh
-# Builds the Release converter and prints its figures beside their references: time and memory on
-# the real-size sample against two floor programs (one writes output.mch in place, one replaces it
-# safely as the converter does), run in turn for BENCH_ROUNDS rounds (default 400); throughput on
-# 256 MiB listings against wc -l; the growth of time with size; a preview by mchview beside a
-# conversion, in time and instructions; and the line handlers' nanoseconds per line. Not part of
-# the tests.
+# Builds the Release converter and prints its figures beside their references: time, memory and
+# instructions on a real-size picture against two floor programs (one writes output.mch in place,
+# one replaces it safely as the converter does), run in turn for BENCH_ROUNDS rounds (default 400);
+# throughput on 256 MiB listings against wc -l; the growth of time with size; a preview by mchview
+# beside a conversion, in time and instructions; and the line handlers' nanoseconds per line. Not
+# part of the tests.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -20,24 +20,37 @@ mkdir -p "$work"
 measure() { "$tools/mchpack_measure" "$@"; }
 mib() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1048576 }'; }
 
-echo "== Real-size case: the sample picture, $pairs rounds, the three programs in turn"
+echo "== Real-size case: a 4081-line raster listing (240 scan lines of 16 instructions) with the sample's"
+echo "   other inputs, $pairs rounds, the three programs in turn"
 sample/make-sample.sh "$work/sample" > /dev/null
-for copy in mchpack floor replace; do cp -r "$work/sample" "$work/sample-$copy"; done
-set -- $(measure 3 "$work/sample" "$bin/mchpack")
+cp -r "$work/sample" "$work/real"
+"$tools/mchpack_generate" picture 0 "$work/real/output.png.rp"
+for copy in mchpack floor replace; do cp -r "$work/real" "$work/real-$copy"; done
+set -- $(measure 3 "$work/real" "$bin/mchpack")
 convert_kib=$2
-set -- $(measure 3 "$work/sample" "$tools/mchpack_floor")
+set -- $(measure 3 "$work/real" "$tools/mchpack_floor")
 floor_kib=$2
-set -- $(measure 3 "$work/sample" "$tools/mchpack_floor_replace")
+set -- $(measure 3 "$work/real" "$tools/mchpack_floor_replace")
 replace_kib=$2
-set -- $("$tools/mchpack_compare" "$pairs" "$work/sample-mchpack" "$bin/mchpack" "$work/sample-floor" \
-    "$tools/mchpack_floor" "$work/sample-replace" "$tools/mchpack_floor_replace")
+instructions() {  # directory, command...: the instructions the whole process executes, by callgrind
+    dir=$1
+    shift
+    (cd "$dir" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 > /dev/null) |
+        sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+}
+convert_instructions=$(instructions "$work/real" "$bin/mchpack")
+replace_instructions=$(instructions "$work/real" "$tools/mchpack_floor_replace")
+set -- $("$tools/mchpack_compare" "$pairs" "$work/real-mchpack" "$bin/mchpack" "$work/real-floor" \
+    "$tools/mchpack_floor" "$work/real-replace" "$tools/mchpack_floor_replace")
 ms() { awk -v s="$1" 'BEGIN { printf "%.3f", s * 1000 }'; }
-printf '%-44s %10s %12s\n' "program" "median ms" "peak RSS MiB"
-printf '%-44s %10s %12s\n' "mchpack" "$(ms "$1")" "$(mib $((convert_kib * 1024)))"
-printf '%-44s %10s %12s\n' "floor (read 4, write 30833 in place)" "$(ms "$2")" "$(mib $((floor_kib * 1024)))"
-printf '%-44s %10s %12s\n' "floor (read 4, write new file, rename over)" "$(ms "$3")" "$(mib $((replace_kib * 1024)))"
+printf '%-44s %10s %12s %14s\n' "program" "median ms" "peak RSS MiB" "instructions"
+printf '%-44s %10s %12s %14s\n' "mchpack" "$(ms "$1")" "$(mib $((convert_kib * 1024)))" "$convert_instructions"
+printf '%-44s %10s %12s %14s\n' "floor (read 4, write 30833 in place)" "$(ms "$2")" "$(mib $((floor_kib * 1024)))" "-"
+printf '%-44s %10s %12s %14s\n' "floor (read 4, write new file, rename over)" "$(ms "$3")" \
+    "$(mib $((replace_kib * 1024)))" "$replace_instructions"
+echo "instructions of mchpack, whole process under callgrind: $convert_instructions (target at most 800000)"
 echo "ratio mchpack / in-place floor: $4 (median of the $pairs rounds' ratios)"
-echo "ratio mchpack / safe-replace floor: $5 (target at most 1.10)"
+echo "ratio mchpack / safe-replace floor: $5 (target at most 1.05)"
 echo "linking: mchpack $(ldd "$bin/mchpack" 2>&1 | tr -d '\t' | head -n 1), floors the same"
 echo
 
@@ -45,17 +58,11 @@ echo "== Preview beside conversion: the sample, $pairs rounds, in turn"
 # mchview draws the same picture from the four inputs (converting them in memory) and from the
 # converted file; each run replaces the preview the one before left.
 for copy in convert view-dir view-file; do cp -r "$work/sample" "$work/sample-$copy"; done
-cp "$work/sample-mchpack/output.mch" "$work/sample-view-file/"
+(cd "$work/sample-view-file" && "$bin/mchpack" > /dev/null)
 view_dir="$bin/mchview --force -o preview.png ."
 view_file="$bin/mchview --force -o preview.png output.mch"
 set -- $("$tools/mchpack_compare" "$pairs" "$work/sample-convert" "$bin/mchpack" "$work/sample-view-dir" \
     "$view_dir" "$work/sample-view-file" "$view_file")
-instructions() {  # directory, command...: the instructions the whole process executes, by callgrind
-    dir=$1
-    shift
-    (cd "$dir" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 > /dev/null) |
-        sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
-}
 printf '%-44s %10s %14s\n' "program" "median ms" "instructions"
 printf '%-44s %10s %14s\n' "mchpack (conversion)" "$(ms "$1")" "$(instructions "$work/sample-convert" "$bin/mchpack")"
 printf '%-44s %10s %14s\n' "mchview DIR (conversion in memory, preview)" "$(ms "$2")" \
@@ -89,7 +96,7 @@ throughput() {  # label, name, kind, MiB, input file name
         printf "%-34s %8.0f %9.0f %11.0f %7.2f %12.1f\n", l, b / 1048576, b / s / 1e6, b / w / 1e6, (b / s) / (b / w), k / 1024 }'
     rm -f "$work/$2/$5"
 }
-throughput "raster instructions (target 500)" raster raster 256 output.png.rp
+throughput "raster instructions (target ratio 0.15)" raster raster 256 output.png.rp
 throughput "player/missile hex (target 1000)" hex hex 256 output.png.pmg
 throughput "one single line (target 1000)" line line 256 output.png.rp
 echo "Memory targets: at most 4 MiB on the sample and the multi-line listings; on the single line at most"
