@@ -1,5 +1,5 @@
-// Fast byte searches over listing text: the places of line ends, sixteen bytes at a time with SSE2,
-// and a caseless search for a four-letter word, eight bytes at a time.
+// Fast byte searches over listing text, sixteen bytes at a time with SSE2 and eight without: the
+// places of line ends, and a caseless search for a four-letter word.
 #pragma once
 
 #if defined(__SSE2__)
@@ -78,22 +78,36 @@ inline std::uint32_t placesOf(std::string_view text, std::size_t at, char a, cha
 }
 
 // Whether `text` holds the four lower-case ASCII letters of `word` in a row, each in either case.
-// Eight bytes at a time, the places that hold the first letter are found, and only there are four
-// bytes compared.
+// The places that hold the first letter are found sixteen bytes at a time with SSE2, and eight at a
+// time without or near the end; only there are four bytes compared.
 inline bool containsCaseless(std::string_view text, std::string_view word) {
     // Setting bit 5 maps exactly the upper- and the lower-case form of a letter onto the lower-case one.
     constexpr std::uint64_t kCaseBits = scan::kOnes * 0x20U;
     constexpr std::size_t kLength = 4;
     const std::uint32_t wanted = scan::load4(word.data());
+    const auto holdsWordAt = [&](std::size_t place) {
+        return place + kLength <= text.size() &&
+               (scan::load4(text.data() + place) | static_cast<std::uint32_t>(kCaseBits)) == wanted;
+    };
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    constexpr std::size_t kBlock = 16;
+    const __m128i caseBits = _mm_set1_epi8(0x20);
+    const __m128i firstLetter = _mm_set1_epi8(word[0]);
+    for (; at + kBlock <= text.size(); at += kBlock) {
+        const __m128i bytes =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at)), caseBits);
+        auto marks = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, firstLetter)));
+        for (; marks != 0; marks &= marks - 1) {
+            if (holdsWordAt(at + static_cast<std::size_t>(std::countr_zero(marks)))) return true;
+        }
+    }
+#endif
     const std::uint64_t firstLetters = scan::kOnes * static_cast<unsigned char>(word[0]);
-    for (std::size_t at = 0; at + kLength <= text.size(); at += 8) {
+    for (; at + kLength <= text.size(); at += 8) {
         const std::uint64_t bytes = scan::loadUpToEight(text, at) | kCaseBits;
         for (std::uint64_t marks = scan::exactZeroBytes(bytes ^ firstLetters); marks != 0; marks &= marks - 1) {
-            const std::size_t place = at + scan::lowestMarked(marks);
-            if (place + kLength <= text.size() &&
-                (scan::load4(text.data() + place) | static_cast<std::uint32_t>(kCaseBits)) == wanted) {
-                return true;
-            }
+            if (holdsWordAt(at + scan::lowestMarked(marks))) return true;
         }
     }
     return false;
