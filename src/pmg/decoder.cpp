@@ -16,10 +16,11 @@ constexpr std::size_t kDirectiveWidth = 3;
 constexpr std::size_t kMaxTokenDigits = 254;
 constexpr std::size_t kMaxSignificantDigits = 8;  // what fits in 32 bits
 
-void append(text::ListingState& listing, PmgStream& stream, std::uint8_t byte) {
-    const auto at = static_cast<std::size_t>(listing.slotCounter);
+// Stores a byte at the fill level, if the stream has room there, and raises the level.
+void append(std::int32_t& fill, PmgStream& stream, std::uint8_t byte) {
+    const auto at = static_cast<std::size_t>(fill);
     if (at < stream.size()) stream[at] = byte;
-    text::advanceCounter(listing.slotCounter, 1);
+    text::advanceCounter(fill, 1);
 }
 
 void appendReserve(text::ListingState& listing, PmgStream& stream) {
@@ -35,7 +36,20 @@ void appendReserve(text::ListingState& listing, PmgStream& stream) {
 void appendHexTokens(std::string_view line, std::size_t at, text::ListingState& listing, PmgStream& stream) {
     constexpr int kHexBase = 16;
     constexpr std::size_t kLowByteDigits = 2;
+    const auto digitAt = [&](std::size_t place) {
+        return place < line.size() ? text::digitValue(line[place], kHexBase) : -1;
+    };
+    // The fill level is kept in a local while the line is read, where the bytes stored cannot reach it.
+    std::int32_t fill = listing.slotCounter;
     while (at < line.size()) {
+        // The token that the optimiser writes, a blank and two digits that end there, is read directly.
+        const int high = digitAt(at + 1);
+        const int low = digitAt(at + 2);
+        if (text::isBlank(line[at]) && high >= 0 && low >= 0 && digitAt(at + 3) < 0) {
+            append(fill, stream, static_cast<std::uint8_t>(high * kHexBase + low));
+            at += 3;
+            continue;
+        }
         at = text::skipBlanks(line, at);
         const std::size_t start = at;
         // The value of the last two digits, which is the token's byte whenever it converts.
@@ -45,10 +59,11 @@ void appendHexTokens(std::string_view line, std::size_t at, text::ListingState& 
             if (digit < 0) break;
             lowByte = static_cast<std::uint8_t>((lowByte << 4) | digit);
         }
-        if (at == start && at < line.size()) return;
+        if (at == start && at < line.size()) break;
         const std::size_t digits = at - start;
-        append(listing, stream, digits <= kLowByteDigits ? lowByte : convertHexToken(line.substr(start, digits)));
+        append(fill, stream, digits <= kLowByteDigits ? lowByte : convertHexToken(line.substr(start, digits)));
     }
+    listing.slotCounter = fill;
 }
 
 }  // namespace

@@ -48,6 +48,9 @@ TEST(DecodePmgLineTest, AppendsTheBytesOfEachLineForm) {
         {"\t.he\t0a\tB0", {0x0A, 0xB0}},
         {" .he01 02", {0x01, 0x02}},
         {" .he 1FF 100 0000000FF", {0xFF, 0x00, 0xFF}},
+        // A two-digit token is one only where no third digit follows it, and one digit is a token too.
+        {" .he 3C4 7E 5 6", {0xC4, 0x7E, 0x05, 0x06}},
+        {" .he  3C\t\t7E", {0x3C, 0x7E}},
         {" .he 123456789 12345678", {0x00, 0x78}},
         {" .he 00000000012345678", {0x78}},
         {" .he 01 02 ", {0x01, 0x02, 0x00}},
