@@ -21,23 +21,21 @@ struct ProgramTexts {
     std::string_view tryHelp;                // follows a usage error
     std::string_view outOfMemory;            // the whole line that says memory ran out
     std::string_view version;
+
+    // A line of the program's own: its name, then the text.
+    std::string says(std::string_view text) const { return std::string(name) + ": " + std::string(text); }
 };
 
 // The statuses those answers give.
 inline constexpr int kStatusAnswered = 0;
 inline constexpr int kStatusUsage = 2;
 
-// A line of the program's own: its name, then the text.
-inline std::string programSays(const ProgramTexts& texts, std::string_view text) {
-    return std::string(texts.name) + ": " + std::string(text);
-}
-
 // Answers a usage problem, --help or --version, in that order; nothing when the request asks for
 // none of them and the program's own work can begin.
 inline std::optional<int> answerCommonRequest(Console& console, const ProgramTexts& texts, std::string_view problem,
                                               bool help, bool version) {
     if (!problem.empty()) {
-        console.printErrorLine(programSays(texts, problem));
+        console.printErrorLine(texts.says(problem));
         console.printErrorLine(texts.tryHelp);
         return kStatusUsage;
     }
@@ -61,7 +59,7 @@ int runProgram(Console& console, const ProgramTexts& texts, Work work) {
             return work();
         } catch (const FileFailure& failure) {
             // Standard output failed: nothing else is left to say it with.
-            console.printErrorLine(programSays(texts, filled(kCannotWriteStdout, {failureText(failure)})));
+            console.printErrorLine(texts.says(filled(kCannotWriteStdout, {failureText(failure)})));
         }
     } catch (const std::bad_alloc&) {
         sayOutOfMemory(console, texts.outOfMemory);

@@ -60,10 +60,6 @@ static_assert(kStatusDone == report::kStatusAnswered && kStatusTrouble == report
 constexpr report::ProgramTexts kTexts{report::kUnpackName, report::kUnpackHelp, report::kUnpackTryHelp,
                                       report::kUnpackOutOfMemory, MCHPACK_VERSION};
 
-std::string said(std::string_view text) {
-    return report::programSays(kTexts, text);
-}
-
 std::string listOf(const std::vector<std::string_view>& names) {
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -99,7 +95,7 @@ public:
 
 private:
     int trouble(const std::string& text) {
-        environment_.printErrorLine(said(text));
+        environment_.printErrorLine(kTexts.says(text));
         return kStatusTrouble;
     }
 
@@ -112,7 +108,7 @@ private:
                 environment_.printErrorLine(line);
             }
         };
-        print(said(report::filled(report::kUnpackRefused, {file_})));
+        print(kTexts.says(report::filled(report::kUnpackRefused, {file_})));
         for (const std::string& line : output::describeDepartures(departures)) print(line);
         print(std::string(report::kUnpackRefusedAdvice));
         if (!request_.check) print(std::string(report::kUnpackNothingWritten));

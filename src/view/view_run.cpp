@@ -124,10 +124,6 @@ static_assert(kStatusDrawn == report::kStatusAnswered && kStatusTrouble == repor
 constexpr report::ProgramTexts kTexts{report::kViewName, report::kViewHelp, report::kViewTryHelp,
                                       report::kViewOutOfMemory, MCHPACK_VERSION};
 
-std::string said(std::string_view text) {
-    return report::programSays(kTexts, text);
-}
-
 // The image's name when none is given: next to a file, with .png in place of .mch; inside a directory.
 std::string defaultOutput(std::string_view source, bool directory) {
     if (directory) return platform::pathIn(source, report::kViewPreviewFile);
@@ -190,7 +186,7 @@ public:
 
 private:
     int trouble(const std::string& text) {
-        environment_.printErrorLine(said(text));
+        environment_.printErrorLine(kTexts.says(text));
         return kStatusTrouble;
     }
 
@@ -226,7 +222,7 @@ private:
             return trouble(report::filled(report::kCannotReadBecause, {source_, report::failureText(failure)}));
         }
         if (!candidate.departures.empty()) {
-            environment_.printErrorLine(said(report::filled(report::kUnpackRefused, {source_})));
+            environment_.printErrorLine(kTexts.says(report::filled(report::kUnpackRefused, {source_})));
             for (const std::string& line : output::describeDepartures(candidate.departures)) {
                 environment_.printErrorLine(line);
             }
@@ -245,7 +241,7 @@ private:
         const run::RunEnding ending = run::convertPicture(directory);
         if (ending.ending == run::Ending::Failed) return ending.status;
         if (ending.ending == run::Ending::Stopped || !directory.converted) {
-            environment_.printErrorLine(said(report::filled(report::kViewConversionStopped, {source_})));
+            environment_.printErrorLine(kTexts.says(report::filled(report::kViewConversionStopped, {source_})));
             return kStatusNotDrawable;
         }
         file = directory.converted;
