@@ -32,16 +32,18 @@ constexpr char asciiUpper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// The value of every byte as a digit of base 16, letters in either case; 16 for a byte that is none.
+// The value of a byte as a digit of base 16, letters in either case; 16 for a byte that is none.
+constexpr std::uint8_t hexDigitValue(std::size_t byte) {
+    if (byte >= '0' && byte <= '9') return static_cast<std::uint8_t>(byte - '0');
+    if (byte >= 'A' && byte <= 'F') return static_cast<std::uint8_t>(byte - 'A' + 10);
+    if (byte >= 'a' && byte <= 'f') return static_cast<std::uint8_t>(byte - 'a' + 10);
+    return 16;
+}
+
+// The same for every byte, looked up as a line is read.
 inline constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
     std::array<std::uint8_t, 256> values{};
-    for (std::size_t c = 0; c < values.size(); ++c) {
-        std::size_t value = 16;
-        if (c >= '0' && c <= '9') value = c - '0';
-        if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-        values[c] = static_cast<std::uint8_t>(value);
-    }
+    for (std::size_t byte = 0; byte != values.size(); ++byte) values[byte] = hexDigitValue(byte);
     return values;
 }();
 

@@ -50,6 +50,14 @@ private:
     static constexpr char kLf = '\n';
     static constexpr char kCr = '\r';
     static constexpr char kCtrlZ = '\x1A';
+    static constexpr std::size_t kBlock = 16;
+    // What endLine gives once a Ctrl-Z has ended the listing.
+    static constexpr std::size_t kEnded = static_cast<std::size_t>(-1);
+
+    // Ends the line that runs from `start` to the line end at `end`: hands it over, and gives where
+    // the next line starts (past a CR LF), or kEnded at a Ctrl-Z.
+    template <typename Handler>
+    std::size_t endLine(std::string_view bytes, std::size_t start, std::size_t end, Handler& handler);
 
     LineBuffer pending_;    // the start of a line that began in an earlier chunk
     bool afterCr_ = false;  // the last chunk ended in CR: a LF at the start of the next belongs to it
@@ -58,7 +66,6 @@ private:
 
 template <typename Handler>
 bool ListingSplitter::feed(std::string_view bytes, Handler&& handler) {
-    constexpr std::size_t kBlock = 16;
     if (ended_) return false;
     std::size_t start = 0;  // where the next line starts
     if (afterCr_ && !bytes.empty()) {
@@ -72,38 +79,46 @@ bool ListingSplitter::feed(std::string_view bytes, Handler&& handler) {
             const std::size_t end = block + static_cast<std::size_t>(std::countr_zero(ends));
             ends &= ends - 1;
             if (end < start) continue;  // the LF of a CR LF that ended the last block
-            const std::string_view piece(bytes.data() + start, end - start);
-            const char lineEnd = bytes[end];
-            // A Ctrl-Z ends a line only when the line has bytes.
-            if (lineEnd != kCtrlZ || !pending_.empty() || !piece.empty()) {
-                // Lines that lie whole in this chunk are handed over without a copy.
-                if (pending_.empty()) {
-                    handler(piece);
-                } else {
-                    pending_.append(piece);
-                    handler(pending_.view());
-                    pending_.clear();
-                }
-            }
-            if (lineEnd == kCtrlZ) {
-                ended_ = true;
-                return false;
-            }
-            start = end + 1;
-            if (lineEnd == kCr) {
-                if (start == bytes.size()) {
-                    afterCr_ = true;
-                } else if (bytes[start] == kLf) {
-                    ++start;
-                    // The LF is the next line end of the block, when it lies in the block.
-                    if (start - block <= kBlock) ends &= ends - 1;
-                }
-            }
+            const std::size_t next = endLine(bytes, start, end, handler);
+            if (next == kEnded) return false;
+            // The LF of a CR LF is the block's next line end, when it lies in the block.
+            if (next == end + 2 && next - block <= kBlock) ends &= ends - 1;
+            start = next;
         }
     }
     // The start of a line that the next chunk goes on with.
     if (start < bytes.size()) pending_.append(bytes.substr(start));
     return true;
+}
+
+template <typename Handler>
+std::size_t ListingSplitter::endLine(std::string_view bytes, std::size_t start, std::size_t end, Handler& handler) {
+    const std::string_view piece(bytes.data() + start, end - start);
+    const char lineEnd = bytes[end];
+    // A Ctrl-Z ends a line only when the line has bytes.
+    if (lineEnd != kCtrlZ || !pending_.empty() || !piece.empty()) {
+        // Lines that lie whole in this chunk are handed over without a copy.
+        if (pending_.empty()) {
+            handler(piece);
+        } else {
+            pending_.append(piece);
+            handler(pending_.view());
+            pending_.clear();
+        }
+    }
+    if (lineEnd == kCtrlZ) {
+        ended_ = true;
+        return kEnded;
+    }
+    std::size_t next = end + 1;
+    if (lineEnd == kCr) {
+        if (next == bytes.size()) {
+            afterCr_ = true;
+        } else if (bytes[next] == kLf) {
+            ++next;
+        }
+    }
+    return next;
 }
 
 template <typename Handler>
