@@ -12,8 +12,11 @@
 
 namespace mchpack::platform {
 
-// A read buffer of this size carries a large file about as fast as any larger one.
-inline constexpr std::size_t kLargeFileChunk = std::size_t{64} * 1024;
+// Files are read through a buffer of this size. A large file goes through it as fast as through
+// 64 KiB (a 256 MiB raster listing: 0.32 s either way), while a conversion touches fewer pages of
+// memory, each a page fault (45 in all, from 55): a real-size conversion was 2.6 and 3.7 % faster
+// than with 64 KiB, in two runs of 400 alternating rounds. At 4 KiB large files slow down by a sixth.
+inline constexpr std::size_t kLargeFileChunk = std::size_t{8} * 1024;
 
 // Receives the bytes of a file in order, a chunk at a time; returns false when it wants no more.
 using ChunkHandler = std::function<bool(std::string_view)>;

@@ -105,8 +105,7 @@ void writeCombinedFile(ConversionState& state, platform::Environment& environmen
 
 void runConversion(ConversionState& state, platform::Environment& environment) {
     raster::RasterState& raster = state.raster;
-    // One read buffer serves every file of the run. Left uninitialised, it takes memory only for the
-    // pages that reads fill: about as many as a real picture's largest listing has.
+    // One read buffer serves every file of the run; its size is chosen where it is declared.
     const auto reads = std::make_unique_for_overwrite<char[]>(platform::kLargeFileChunk);
     const std::span<char> buffer(reads.get(), platform::kLargeFileChunk);
     const auto interpret = [&](std::string_view line) { raster::interpretRasterLine(line, raster, environment); };
