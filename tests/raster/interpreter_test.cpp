@@ -206,7 +206,9 @@ TEST(InterpretTest, StoreToUnknownRegisterEndsTheRunBeforeRecording) {
     const struct {
         std::string line;
         std::string name;
-    } cases[] = {{"\tsta wsync", "WSYNC"}, {"\tsta $D01A", ""}, {"\tstx COLBAK1", "COLBAK1"}, {"\tsty", ""}};
+    } cases[] = {{"\tsta wsync", "WSYNC"},     {"\tsta $D01A", ""},
+                 {"\tstx COLBAK1", "COLBAK1"}, {"\tsty colBak1234;x", "COLBAK1234"},
+                 {"\tsta Hposp0x", "HPOSP0X"}, {"\tsty", ""}};
     for (const auto& c : cases) {
         RasterState state = freshState();
         testing::RecordingConsole console;
