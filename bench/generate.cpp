@@ -27,31 +27,19 @@ int main(int argc, char** argv) {
             std::fprintf(out, "line%X\r\n", y);
             for (unsigned i = 0; i < 16; ++i) {
                 const char* name = kPictureRegisters[(y + i) % 12];
-                switch (i % 8) {
-                    case 0:
-                        std::fprintf(out, "\tlda #$%02X\r\n", (y * 7 + i) % 256);
-                        break;
-                    case 1:
-                        std::fprintf(out, "\tsta %s\r\n", name);
-                        break;
-                    case 2:
-                        std::fprintf(out, "\tldx #$%02X\r\n", (y * 3 + i) % 256);
-                        break;
-                    case 3:
-                        std::fprintf(out, "\tstx %s\r\n", name);
-                        break;
-                    case 4:
-                        std::fprintf(out, "\tldy #$%02X\r\n", (y + i * 5) % 256);
-                        break;
-                    case 5:
-                        std::fprintf(out, "\tsty %s\r\n", name);
-                        break;
-                    case 6:
-                        std::fprintf(out, "\tnop\r\n");
-                        break;
-                    default:
-                        std::fprintf(out, "\tcmp byt2\r\n");
-                        break;
+                // A load and a store of A, X and Y in turn, then a nop and a delay compare; twice.
+                const unsigned step = i % 8;
+                if (step < 6) {
+                    const unsigned which = step / 2;
+                    const char letter = "axy"[which];
+                    const unsigned values[] = {y * 7 + i, y * 3 + i, y + i * 5};
+                    if (step % 2 == 0) {
+                        std::fprintf(out, "\tld%c #$%02X\r\n", letter, values[which] % 256);
+                    } else {
+                        std::fprintf(out, "\tst%c %s\r\n", letter, name);
+                    }
+                } else {
+                    std::fputs(step == 6 ? "\tnop\r\n" : "\tcmp byt2\r\n", out);
                 }
             }
         }
