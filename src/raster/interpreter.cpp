@@ -17,7 +17,8 @@ namespace mchpack::raster {
 
 namespace {
 
-constexpr std::string_view kLabelWord = "LINE";
+// The word that makes a line a label, in any case and anywhere in the line.
+constexpr std::string_view kLabelWord = "line";
 // A label's number is read from this 0-based index (column 5) on.
 constexpr std::size_t kLabelNumberIndex = 4;
 // Mnemonics and load operands are read as this many characters.
@@ -80,7 +81,7 @@ constexpr std::array<char, 256> kUpperNameBytes = [] {
 }();
 
 // A register or compare operand name as a store or a compare reads it: the letters and digits from
-// `start` on, upper-cased, and packed as packName packs the upper-cased text.
+// `start` on, upper-cased and packed as they are read.
 struct ReadName {
     std::uint64_t key = 0;
     std::size_t start = 0;
@@ -92,10 +93,10 @@ ReadName readName(std::string_view line, std::size_t at) {
     for (; at < line.size(); ++at) {
         const char upper = kUpperNameBytes[static_cast<unsigned char>(line[at])];
         if (upper == '\0') break;
-        name.key = (name.key << 8) | static_cast<unsigned char>(upper);
+        name.key = packNextByte(name.key, upper);
     }
     name.size = at - name.start;
-    name.key = name.size <= kLongestPackedName ? name.key | (std::uint64_t{name.size} << 56) : ~std::uint64_t{0};
+    name.key = packedName(name.key, name.size);
     return name;
 }
 
@@ -105,9 +106,8 @@ constexpr std::array<std::uint64_t, 2> kDelayCompareKeys{packName("0"), packName
 // The optimiser's own label: "line" in columns 1 to 4, in any case, then one or more hexadecimal
 // digits and nothing else. Only such labels tell how a listing numbers its scan lines.
 bool isOptimiserLabel(std::string_view line) {
-    if (line.size() <= kLabelNumberIndex) return false;
-    for (std::size_t i = 0; i != kLabelWord.size(); ++i) {
-        if (text::asciiUpper(line[i]) != kLabelWord[i]) return false;
+    if (line.size() <= kLabelNumberIndex || !text::containsCaseless(line.substr(0, kLabelWord.size()), kLabelWord)) {
+        return false;
     }
     const std::string_view digits = line.substr(kLabelNumberIndex);
     return std::all_of(digits.begin(), digits.end(), [](char c) { return text::isHexDigit(c); });
@@ -236,7 +236,7 @@ void interpretRasterLine(std::string_view line, RasterState& state, report::Cons
     if (line.empty()) return;
     const std::size_t first = text::skipBlanks(line, 0);
     if (first < line.size() && line[first] == ';') return;
-    if (text::containsCaseless(line, "line")) {
+    if (text::containsCaseless(line, kLabelWord)) {
         enterLabel(line, state);
         return;
     }

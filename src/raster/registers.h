@@ -31,10 +31,14 @@ inline constexpr std::array<RegisterName, kRegisterCount> kRegisterNameTable{{
 }};
 // clang-format on
 
+// The longest name that packs into one integer, and so the longest a register may have.
+inline constexpr std::size_t kLongestPackedName = 7;
+
 constexpr bool registerNumbersAreRows() {
     for (std::size_t row = 0; row < kRegisterNameTable.size(); ++row) {
         if (kRegisterNameTable[row].address != kChipBase + row) return false;
-        if (kRegisterNameTable[row].name.empty() || kRegisterNameTable[row].name.size() > 7) return false;
+        if (kRegisterNameTable[row].name.empty() || kRegisterNameTable[row].name.size() > kLongestPackedName)
+            return false;
     }
     return true;
 }
@@ -42,13 +46,18 @@ static_assert(registerNumbersAreRows(), "a register's number is its address minu
 
 // A name of up to 7 bytes as one integer: its bytes one after the other from the highest of the
 // low seven bytes down, and its length in the top byte, so that names compare as integers; longer
-// names pack to a key above every register's. A name is packed as it is read, byte by byte.
-inline constexpr std::size_t kLongestPackedName = 7;
+// names pack to a key above every register's. A name is packed as it is read, byte by byte: each
+// byte is added with packNextByte, and packedName closes the key once the name's size is known.
+constexpr std::uint64_t packNextByte(std::uint64_t bytes, char c) {
+    return (bytes << 8) | static_cast<unsigned char>(c);
+}
+constexpr std::uint64_t packedName(std::uint64_t bytes, std::size_t size) {
+    return size > kLongestPackedName ? ~std::uint64_t{0} : bytes | (std::uint64_t{size} << 56);
+}
 constexpr std::uint64_t packName(std::string_view name) {
-    if (name.size() > kLongestPackedName) return ~std::uint64_t{0};
-    std::uint64_t key = 0;
-    for (char c : name) key = (key << 8) | static_cast<unsigned char>(c);
-    return key | (std::uint64_t{name.size()} << 56);
+    std::uint64_t bytes = 0;
+    for (char c : name) bytes = packNextByte(bytes, c);
+    return packedName(bytes, name.size());
 }
 
 // The register number of a hardware name, for tables written by name; a name that is no register's
