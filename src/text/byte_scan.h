@@ -14,13 +14,17 @@
 
 namespace mchpack::text {
 
+// The bytes that one vector step looks at: placesOf gives the places of a block of this many.
+inline constexpr std::size_t kBlockBytes = 16;
+
 namespace scan {
 
 inline constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-inline constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
 
-inline std::uint64_t load(const char* at) {
-    std::uint64_t word = 0;
+// The bytes at `at`, as many as a Word holds, in memory order.
+template <typename Word>
+Word load(const char* at) {
+    Word word = 0;
     std::memcpy(&word, at, sizeof word);
     return word;
 }
@@ -29,12 +33,6 @@ inline std::uint64_t load(const char* at) {
 inline std::size_t lowestMarked(std::uint64_t marks) {
     static_assert(std::endian::native == std::endian::little, "the scan reads words in memory order");
     return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
-}
-
-inline std::uint32_t load4(const char* at) {
-    std::uint32_t word = 0;
-    std::memcpy(&word, at, sizeof word);
-    return word;
 }
 
 // The high bit set in each byte of `word` that is zero, and in no other byte: no carry crosses a
@@ -49,19 +47,20 @@ constexpr std::uint64_t exactZeroBytes(std::uint64_t word) {
 // stays as it is.
 inline std::uint64_t loadUpToEight(std::string_view text, std::size_t at) {
     const std::size_t left = text.size() - at;
-    if (left >= 8) return load(text.data() + at);
-    const std::uint64_t high = load4(text.data() + text.size() - 4);
-    return load4(text.data() + at) | (high << (8 * (left - 4)));
+    if (left >= 8) return load<std::uint64_t>(text.data() + at);
+    const std::uint64_t high = load<std::uint32_t>(text.data() + text.size() - 4);
+    return load<std::uint32_t>(text.data() + at) | (high << (8 * (left - 4)));
 }
 
 }  // namespace scan
 
-// The places among the sixteen bytes from `at` on that hold `a`, `b` or `c`: bit i is set when
+// The places among the kBlockBytes bytes from `at` on that hold `a`, `b` or `c`: bit i is set when
 // byte at + i does. Places past the end of `text` are never set.
 inline std::uint32_t placesOf(std::string_view text, std::size_t at, char a, char b, char c) {
-    constexpr std::size_t kBlock = 16;
+    static_assert(kBlockBytes <= 32, "a block's places fit in 32 bits");
 #if defined(__SSE2__)
-    if (text.size() - at >= kBlock) {
+    static_assert(kBlockBytes == sizeof(__m128i), "a block is one vector");
+    if (text.size() - at >= kBlockBytes) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
         const __m128i hits =
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(a)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(b))),
@@ -70,7 +69,7 @@ inline std::uint32_t placesOf(std::string_view text, std::size_t at, char a, cha
     }
 #endif
     std::uint32_t places = 0;
-    const std::size_t end = std::min(text.size(), at + kBlock);
+    const std::size_t end = std::min(text.size(), at + kBlockBytes);
     for (std::size_t i = at; i < end; ++i) {
         if (text[i] == a || text[i] == b || text[i] == c) places |= std::uint32_t{1} << (i - at);
     }
@@ -84,17 +83,16 @@ inline bool containsCaseless(std::string_view text, std::string_view word) {
     // Setting bit 5 maps exactly the upper- and the lower-case form of a letter onto the lower-case one.
     constexpr std::uint64_t kCaseBits = scan::kOnes * 0x20U;
     constexpr std::size_t kLength = 4;
-    const std::uint32_t wanted = scan::load4(word.data());
+    const std::uint32_t wanted = scan::load<std::uint32_t>(word.data());
     const auto holdsWordAt = [&](std::size_t place) {
         return place + kLength <= text.size() &&
-               (scan::load4(text.data() + place) | static_cast<std::uint32_t>(kCaseBits)) == wanted;
+               (scan::load<std::uint32_t>(text.data() + place) | static_cast<std::uint32_t>(kCaseBits)) == wanted;
     };
     std::size_t at = 0;
 #if defined(__SSE2__)
-    constexpr std::size_t kBlock = 16;
     const __m128i caseBits = _mm_set1_epi8(0x20);
     const __m128i firstLetter = _mm_set1_epi8(word[0]);
-    for (; at + kBlock <= text.size(); at += kBlock) {
+    for (; at + kBlockBytes <= text.size(); at += kBlockBytes) {
         const __m128i bytes =
             _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at)), caseBits);
         auto marks = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, firstLetter)));

@@ -50,7 +50,6 @@ private:
     static constexpr char kLf = '\n';
     static constexpr char kCr = '\r';
     static constexpr char kCtrlZ = '\x1A';
-    static constexpr std::size_t kBlock = 16;
     // What endLine gives once a Ctrl-Z has ended the listing.
     static constexpr std::size_t kEnded = static_cast<std::size_t>(-1);
 
@@ -73,7 +72,7 @@ bool ListingSplitter::feed(std::string_view bytes, Handler&& handler) {
         if (bytes.front() == kLf) start = 1;
     }
     // The bytes are read once, a block at a time; each line end in a block ends the line before it.
-    for (std::size_t block = start; block < bytes.size(); block += kBlock) {
+    for (std::size_t block = start; block < bytes.size(); block += kBlockBytes) {
         std::uint32_t ends = placesOf(bytes, block, kLf, kCr, kCtrlZ);
         while (ends != 0) {
             const std::size_t end = block + static_cast<std::size_t>(std::countr_zero(ends));
@@ -82,7 +81,7 @@ bool ListingSplitter::feed(std::string_view bytes, Handler&& handler) {
             const std::size_t next = endLine(bytes, start, end, handler);
             if (next == kEnded) return false;
             // The LF of a CR LF is the block's next line end, when it lies in the block.
-            if (next == end + 2 && next - block <= kBlock) ends &= ends - 1;
+            if (next == end + 2 && next - block <= kBlockBytes) ends &= ends - 1;
             start = next;
         }
     }
