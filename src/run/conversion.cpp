@@ -72,9 +72,11 @@ void readListing(platform::Environment& environment, std::string_view name, std:
     splitter.finish(handler);
 }
 
-// The eight upper-case hexadecimal digits of a place code.
+// A place code is reported as this many upper-case hexadecimal digits.
+constexpr int kPlaceDigits = 8;
+
 std::string hexPlace(report::Place place) {
-    return text::upperHexDigits(static_cast<std::uint32_t>(place), 8);
+    return text::upperHexDigits(static_cast<std::uint32_t>(place), kPlaceDigits);
 }
 
 }  // namespace
@@ -154,10 +156,9 @@ public:
         return *this;
     }
     FixedLine& operator<<(report::Place place) {
-        constexpr std::string_view kDigits = "0123456789ABCDEF";
-        constexpr int kPlaceDigits = 8;
         for (int shift = 4 * (kPlaceDigits - 1); shift >= 0; shift -= 4) {
-            *this << kDigits.substr((static_cast<std::uint32_t>(place) >> shift) & 0xFU, 1);
+            const char digit = text::upperHexDigit(static_cast<std::uint32_t>(place) >> shift);
+            *this << std::string_view(&digit, 1);
         }
         return *this;
     }

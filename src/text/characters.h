@@ -19,11 +19,16 @@ inline std::size_t skipBlanks(std::string_view text, std::size_t at) {
     return at;
 }
 
+// The upper-case hexadecimal digit of the lowest four bits of `value`.
+constexpr char upperHexDigit(std::uint64_t value) {
+    constexpr std::string_view kDigits = "0123456789ABCDEF";
+    return kDigits[value & 0xF];
+}
+
 // `value` as `width` upper-case hexadecimal digits, its lowest ones, with leading zeros.
 inline std::string upperHexDigits(std::uint64_t value, std::size_t width) {
-    constexpr std::string_view kDigits = "0123456789ABCDEF";
     std::string digits(width, '0');
-    for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit, value >>= 4) *digit = kDigits[value & 0xF];
+    for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit, value >>= 4) *digit = upperHexDigit(value);
     return digits;
 }
 
