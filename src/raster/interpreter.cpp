@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -100,8 +101,10 @@ ReadName readName(std::string_view line, std::size_t at) {
     return name;
 }
 
-// The compare operands that make a compare a 3-cycle delay, packed.
-constexpr std::array<std::uint64_t, 2> kDelayCompareKeys{packName("0"), packName("BYT2")};
+// The compare operands that make a compare a 3-cycle delay, and the same packed.
+constexpr std::array<std::string_view, 2> kDelayCompareOperands{"0", "BYT2"};
+constexpr std::array<std::uint64_t, 2> kDelayCompareKeys{packName(kDelayCompareOperands[0]),
+                                                         packName(kDelayCompareOperands[1])};
 
 // The optimiser's own label: "line" in columns 1 to 4, in any case, then one or more hexadecimal
 // digits and nothing else. Only such labels tell how a listing numbers its scan lines.
@@ -193,41 +196,127 @@ void record(RasterState& state, report::Console& console, std::uint8_t code, Eff
 
 void noEffect() {}
 
-// A load: "#" after the blanks, then an operand of up to three characters.
-void interpretLoad(std::string_view line, std::size_t at, const Instruction& load, RasterState& state,
-                   report::Console& console) {
-    const char hash = at < line.size() ? line[at] : '\0';
-    if (hash != '#') {
-        std::string error(report::kLoadError);
-        error.push_back(hash);
-        throw report::HandledStop({std::move(error), std::string(line)});
+// An instruction line as it reads, before anything is done with it.
+struct Reading {
+    const Instruction* instruction = nullptr;  // what the mnemonic names; nullptr for no mnemonic
+    std::size_t operandAt = 0;                 // where the operand starts, past the blanks
+    // The slot operand: a load's value, a store's register number, a delay's cycles. Nothing for a
+    // load without "#", a store to an unknown name and a compare that is no delay.
+    std::optional<std::uint8_t> operand;
+    // The instruction took in the line up to its end, with an operand as above.
+    bool wholeLine = false;
+};
+
+// Reads the instruction that starts at `first`, with no effect on anything.
+Reading readInstruction(std::string_view line, std::size_t first) {
+    Reading reading;
+    reading.instruction = findMnemonic(line, first);
+    if (reading.instruction == nullptr) return reading;
+    const std::size_t at = text::skipBlanks(line, first + kFieldWidth);
+    reading.operandAt = at;
+    switch (reading.instruction->form) {
+        case Form::Nop:
+            reading.operand = reading.instruction->cycles;
+            reading.wholeLine = at == line.size();
+            break;
+        case Form::Load:
+            // "#", then an operand of up to three characters.
+            if (at < line.size() && line[at] == '#') {
+                reading.operand = static_cast<std::uint8_t>(convertOperand(line.substr(at + 1, kFieldWidth)));
+                reading.wholeLine = line.size() - at <= 1 + kFieldWidth;
+            }
+            break;
+        case Form::Store: {
+            // The register that the name spells, upper-cased.
+            const ReadName name = readName(line, at);
+            reading.operand = findRegister(name.key);
+            reading.wholeLine = reading.operand && at + name.size == line.size();
+            break;
+        }
+        case Form::Compare: {
+            // A compare is a delay only with the operand "0" or "BYT2".
+            const ReadName name = readName(line, at);
+            if (std::ranges::find(kDelayCompareKeys, name.key) != kDelayCompareKeys.end()) {
+                reading.operand = reading.instruction->cycles;
+                reading.wholeLine = at + name.size == line.size();
+            }
+            break;
+        }
     }
-    const auto value = static_cast<std::uint8_t>(convertOperand(line.substr(at + 1, kFieldWidth)));
-    const auto loadValue = [&] { state.registers[load.entry] = value; };
-    record(state, console, load.code, loadValue, value);
+    return reading;
 }
 
-// A store: the register that the name after the blanks spells, upper-cased.
-void interpretStore(std::string_view line, std::size_t at, const Instruction& store, RasterState& state,
-                    report::Console& console) {
-    const ReadName name = readName(line, at);
-    const std::optional<std::uint8_t> found = findRegister(name.key);
-    if (!found) {
-        std::string spelled(line.substr(name.start, name.size));
-        for (char& c : spelled) c = text::asciiUpper(c);
-        reportUnknownRegister(spelled);
+// A line that reads whole as an instruction is blanks, a mnemonic, blanks, and then nothing, "#"
+// with at most three characters, a register name or a delay operand. The label word has four
+// letters, so it could lie only in a name, or run from the end of a mnemonic into a name written
+// straight after it. Neither can happen, so such a line is no label and is not searched for the word.
+constexpr bool wholeInstructionsHoldNoLabelWord() {
+    const auto caselessEqual = [](std::string_view a, std::string_view b) {
+        return std::ranges::equal(a, b, {}, text::asciiUpper, text::asciiUpper);
+    };
+    const auto holdsWord = [&](std::string_view name) {
+        for (std::size_t at = 0; at + kLabelWord.size() <= name.size(); ++at) {
+            if (caselessEqual(name.substr(at, kLabelWord.size()), kLabelWord)) return true;
+        }
+        return false;
+    };
+    for (const RegisterName& row : kRegisterNameTable) {
+        if (holdsWord(row.name)) return false;
     }
-    const std::uint8_t number = *found;
-    const auto storeValue = [&] { storeRegister(state.registers, number, state.registers[store.entry]); };
-    record(state, console, store.code, storeValue, number);
+    for (std::string_view operand : kDelayCompareOperands) {
+        if (holdsWord(operand)) return false;
+    }
+    for (const Instruction& instruction : kInstructions) {
+        const std::string_view mnemonic = instruction.mnemonic;
+        for (std::size_t start = 1; start != kLabelWord.size(); ++start) {
+            if (caselessEqual(mnemonic.substr(mnemonic.size() - start), kLabelWord.substr(0, start))) return false;
+        }
+    }
+    return kFieldWidth < kLabelWord.size();
+}
+static_assert(wholeInstructionsHoldNoLabelWord(), "a line read whole as an instruction cannot be a label");
+
+// An instruction that was read without a slot operand: a load without "#" or a store to an
+// unknown name ends the run, and a compare that is no delay is echoed.
+void refuse(std::string_view line, const Reading& reading, report::Console& console) {
+    switch (reading.instruction->form) {
+        case Form::Load: {
+            std::string error(report::kLoadError);
+            error.push_back(reading.operandAt < line.size() ? line[reading.operandAt] : '\0');
+            throw report::HandledStop({std::move(error), std::string(line)});
+        }
+        case Form::Store: {
+            const ReadName name = readName(line, reading.operandAt);
+            std::string spelled(line.substr(name.start, name.size));
+            for (char& c : spelled) c = text::asciiUpper(c);
+            reportUnknownRegister(spelled);
+        }
+        case Form::Nop:
+        case Form::Compare:
+            break;
+    }
+    console.printLine(line);
 }
 
-// A compare is a delay only with the operand "0" or "BYT2"; tells whether it was one.
-bool interpretCompare(std::string_view line, std::size_t at, const Instruction& compare, RasterState& state,
-                      report::Console& console) {
-    if (std::ranges::find(kDelayCompareKeys, readName(line, at).key) == kDelayCompareKeys.end()) return false;
-    record(state, console, compare.code, noEffect, compare.cycles);
-    return true;
+// Records an instruction that was read with its slot operand, and carries out its effect.
+void carryOut(const Instruction& instruction, std::uint8_t operand, RasterState& state, report::Console& console) {
+    switch (instruction.form) {
+        case Form::Nop:
+        case Form::Compare:
+            record(state, console, instruction.code, noEffect, operand);
+            return;
+        case Form::Load:
+            record(
+                state, console, instruction.code, [&] { state.registers[instruction.entry] = operand; }, operand);
+            return;
+        case Form::Store: {
+            const auto storeValue = [&] {
+                storeRegister(state.registers, operand, state.registers[instruction.entry]);
+            };
+            record(state, console, instruction.code, storeValue, operand);
+            return;
+        }
+    }
 }
 
 }  // namespace
@@ -236,30 +325,22 @@ void interpretRasterLine(std::string_view line, RasterState& state, report::Cons
     if (line.empty()) return;
     const std::size_t first = text::skipBlanks(line, 0);
     if (first < line.size() && line[first] == ';') return;
-    if (text::containsCaseless(line, kLabelWord)) {
+    // The line is read once; only a line that does not read whole as an instruction can be a label.
+    const Reading reading = readInstruction(line, first);
+    if (!reading.wholeLine && text::containsCaseless(line, kLabelWord)) {
         enterLabel(line, state);
         return;
     }
     if (state.listing.lineNumber < 0) return;
-
-    if (const Instruction* instruction = findMnemonic(line, first)) {
-        const std::size_t operand = text::skipBlanks(line, first + kFieldWidth);
-        switch (instruction->form) {
-            case Form::Nop:
-                record(state, console, instruction->code, noEffect, instruction->cycles);
-                return;
-            case Form::Load:
-                interpretLoad(line, operand, *instruction, state, console);
-                return;
-            case Form::Store:
-                interpretStore(line, operand, *instruction, state, console);
-                return;
-            case Form::Compare:
-                if (interpretCompare(line, operand, *instruction, state, console)) return;
-                break;
-        }
+    if (reading.instruction == nullptr) {
+        console.printLine(line);
+        return;
     }
-    console.printLine(line);
+    if (reading.operand) {
+        carryOut(*reading.instruction, *reading.operand, state, console);
+    } else {
+        refuse(line, reading, console);
+    }
 }
 
 void trimTrailingDelays(InstructionTable& table) {

@@ -233,6 +233,14 @@ TEST(InterpretTest, LabelThatDoesNotConvertIsAnUnhandledConvertError) {
         {"line", "\"\" is an invalid integer"},
         {"\tline5", "\"e5\" is an invalid integer"},
         {"\tsta COLPM0 ; line colour", "\" COLPM0 ; line colour\" is an invalid integer"},
+        // Instructions that read whole but for the label word written straight after them.
+        {"\tsta COLPM0line", "\" COLPM0line\" is an invalid integer"},
+        {"\tsta COLPM0 line", "\" COLPM0 line\" is an invalid integer"},
+        {"\tstaLINE", "\"LINE\" is an invalid integer"},
+        {"\tlda #$4Cline", "\" #$4Cline\" is an invalid integer"},
+        {"\tnopLine", "\"Line\" is an invalid integer"},
+        {"\tcmp byt2line", "\" byt2line\" is an invalid integer"},
+        {"\tcmp 0 line", "\" 0 line\" is an invalid integer"},
     };
     for (const auto& c : cases) {
         RasterState state = freshState();
