@@ -81,30 +81,32 @@ constexpr std::array<char, 256> kUpperNameBytes = [] {
     return table;
 }();
 
-// A register or compare operand name as a store or a compare reads it: the letters and digits from
-// `start` on, upper-cased and packed as they are read.
+// A register or compare operand name as a store or a compare reads it: the letters and digits where
+// it starts, upper-cased and packed as they are read, and how many there are.
 struct ReadName {
     std::uint64_t key = 0;
-    std::size_t start = 0;
     std::size_t size = 0;
 };
 
-ReadName readName(std::string_view line, std::size_t at) {
-    ReadName name{0, at, 0};
+ReadName readName(std::string_view line, std::size_t start) {
+    std::uint64_t bytes = 0;
+    std::size_t at = start;
     for (; at < line.size(); ++at) {
         const char upper = kUpperNameBytes[static_cast<unsigned char>(line[at])];
         if (upper == '\0') break;
-        name.key = packNextByte(name.key, upper);
+        bytes = packNextByte(bytes, upper);
     }
-    name.size = at - name.start;
-    name.key = packedName(name.key, name.size);
-    return name;
+    const std::size_t size = at - start;
+    return {packedName(bytes, size), size};
 }
 
 // The compare operands that make a compare a 3-cycle delay, and the same packed.
 constexpr std::array<std::string_view, 2> kDelayCompareOperands{"0", "BYT2"};
-constexpr std::array<std::uint64_t, 2> kDelayCompareKeys{packName(kDelayCompareOperands[0]),
-                                                         packName(kDelayCompareOperands[1])};
+constexpr std::array<std::uint64_t, kDelayCompareOperands.size()> kDelayCompareKeys = [] {
+    std::array<std::uint64_t, kDelayCompareOperands.size()> keys{};
+    for (std::size_t i = 0; i != keys.size(); ++i) keys[i] = packName(kDelayCompareOperands[i]);
+    return keys;
+}();
 
 // The optimiser's own label: "line" in columns 1 to 4, in any case, then one or more hexadecimal
 // digits and nothing else. Only such labels tell how a listing numbers its scan lines.
@@ -286,8 +288,7 @@ void refuse(std::string_view line, const Reading& reading, report::Console& cons
             throw report::HandledStop({std::move(error), std::string(line)});
         }
         case Form::Store: {
-            const ReadName name = readName(line, reading.operandAt);
-            std::string spelled(line.substr(name.start, name.size));
+            std::string spelled(line.substr(reading.operandAt, readName(line, reading.operandAt).size));
             for (char& c : spelled) c = text::asciiUpper(c);
             reportUnknownRegister(spelled);
         }
