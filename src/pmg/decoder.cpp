@@ -43,10 +43,9 @@ void appendHexTokens(std::string_view line, std::size_t at, text::ListingState& 
     std::int32_t fill = listing.slotCounter;
     while (at < line.size()) {
         // The token that the optimiser writes, a blank and two digits that end there, is read directly.
-        const int high = digitAt(at + 1);
-        const int low = digitAt(at + 2);
-        if (text::isBlank(line[at]) && high >= 0 && low >= 0 && digitAt(at + 3) < 0) {
-            append(fill, stream, static_cast<std::uint8_t>(high * kHexBase + low));
+        const int byte = text::hexByteAt(line, at + 1);
+        if (text::isBlank(line[at]) && byte >= 0 && digitAt(at + 3) < 0) {
+            append(fill, stream, static_cast<std::uint8_t>(byte));
             at += 3;
             continue;
         }

@@ -41,11 +41,8 @@ int readBasePrefix(std::string_view text, std::size_t& position) {
 
 std::uint32_t convertOperand(std::string_view chars) {
     // The form that the optimiser writes, "$" and two hexadecimal digits, read directly.
-    constexpr int kHexBase = 16;
     if (chars.size() == 3 && chars[0] == '$') {
-        const int high = text::digitValue(chars[1], kHexBase);
-        const int low = text::digitValue(chars[2], kHexBase);
-        if (high >= 0 && low >= 0) return static_cast<std::uint32_t>(high * kHexBase + low);
+        if (const int byte = text::hexByteAt(chars, 1); byte >= 0) return static_cast<std::uint32_t>(byte);
     }
     std::size_t position = text::skipBlanks(chars, 0);
     if (position < chars.size() && chars[position] == '-') return 0;

@@ -63,4 +63,14 @@ constexpr bool isHexDigit(char c) {
     return digitValue(c, kHexBase) >= 0;
 }
 
+// The byte that the two hexadecimal digits at `at` spell, the first the high one; -1 when the text
+// ends sooner or either is no digit. The optimiser writes its operands and bytes this way.
+constexpr int hexByteAt(std::string_view text, std::size_t at) {
+    if (text.size() < 2 || at > text.size() - 2) return -1;
+    const int high = kDigitValues[static_cast<unsigned char>(text[at])];
+    const int low = kDigitValues[static_cast<unsigned char>(text[at + 1])];
+    constexpr int kHexBase = 16;
+    return high < kHexBase && low < kHexBase ? high * kHexBase + low : -1;
+}
+
 }  // namespace mchpack::text

@@ -30,5 +30,18 @@ TEST(DigitTest, DigitsCountInTheirBaseOnlyAndLettersInEitherCase) {
     EXPECT_FALSE(isHexDigit('\0'));
 }
 
+TEST(DigitTest, HexByteAtReadsTwoDigitsThatAreThereOrGivesMinusOne) {
+    const struct {
+        std::string_view text;
+        std::size_t at;
+        int byte;
+    } cases[] = {
+        {"$4C", 1, 0x4C}, {"ff", 0, 0xFF}, {" 0a", 1, 0x0A}, {"A9x", 0, 0xA9},  // digits in either case
+        {"$4", 1, -1},    {"4", 0, -1},    {"", 0, -1},      {"12", 2, -1},     // the text ends sooner
+        {"$4G", 1, -1},   {"g0", 0, -1},   {" 1", 0, -1},    {"1\0", 0, -1},    // either is no digit
+    };
+    for (const auto& c : cases) EXPECT_EQ(hexByteAt(c.text, c.at), c.byte) << c.text << " at " << c.at;
+}
+
 }  // namespace
 }  // namespace mchpack::text
