@@ -13,6 +13,7 @@
 #include "report/messages.h"
 #include "text/byte_scan.h"
 #include "text/characters.h"
+#include "text/line_splitter.h"
 
 namespace mchpack::raster {
 
@@ -61,8 +62,13 @@ static_assert(mnemonicsAreThreeCapitals(), "mnemonics compare as caseless words 
 // The instruction whose mnemonic the three characters at `at` spell in either case; nullptr when
 // they spell none or the line ends sooner.
 const Instruction* findMnemonic(std::string_view line, std::size_t at) {
-    if (line.size() - at < kFieldWidth) return nullptr;
-    const std::uint32_t word = wordOf(line[at], line[at + 1], line[at + 2]) & kCaselessWord;
+    const std::size_t left = line.size() - at;
+    if (left < kFieldWidth) return nullptr;
+    // Where a fourth byte follows, as it nearly always does, the three are read in one load.
+    static_assert(std::endian::native == std::endian::little, "a loaded word has the first byte lowest");
+    const std::uint32_t bytes = left > kFieldWidth ? text::scan::load<std::uint32_t>(line.data() + at)
+                                                   : wordOf(line[at], line[at + 1], line[at + 2]);
+    const std::uint32_t word = bytes & kCaselessWord;
     for (std::size_t i = 0; i != kMnemonicWords.size(); ++i) {
         if (kMnemonicWords[i] == word) return &kInstructions[i];
     }
@@ -198,6 +204,9 @@ void record(RasterState& state, report::Console& console, std::uint8_t code, Eff
 
 void noEffect() {}
 
+// What a reading gives as its end when the instruction cannot take in the line whole.
+constexpr std::size_t kNoWholeEnd = std::string_view::npos;
+
 // An instruction line as it reads, before anything is done with it.
 struct Reading {
     const Instruction* instruction = nullptr;  // what the mnemonic names; nullptr for no mnemonic
@@ -205,42 +214,52 @@ struct Reading {
     // The slot operand: a load's value, a store's register number, a delay's cycles. Nothing for a
     // load without "#", a store to an unknown name and a compare that is no delay.
     std::optional<std::uint8_t> operand;
-    // The instruction took in the line up to its end, with an operand as above.
-    bool wholeLine = false;
+    // Where the line must end for the instruction, read with its operand, to take it in whole;
+    // kNoWholeEnd when no line end there would do.
+    std::size_t wholeEnd = kNoWholeEnd;
 };
 
-// Reads the instruction that starts at `first`, with no effect on anything.
-Reading readInstruction(std::string_view line, std::size_t first) {
+// Whether the line of `text` ends at `at`: at the end of the text or at a line end.
+bool endsLineAt(std::string_view text, std::size_t at) {
+    return at == text.size() || text::isLineEnd(text[at]);
+}
+
+// Reads the instruction that starts at `first`, with no effect on anything. The text may go on past
+// the line's end; nothing is read past it.
+[[gnu::always_inline]] inline Reading readInstruction(std::string_view text, std::size_t first) {
     Reading reading;
-    reading.instruction = findMnemonic(line, first);
+    reading.instruction = findMnemonic(text, first);
     if (reading.instruction == nullptr) return reading;
-    const std::size_t at = text::skipBlanks(line, first + kFieldWidth);
+    const std::size_t at = text::skipBlanks(text, first + kFieldWidth);
     reading.operandAt = at;
     switch (reading.instruction->form) {
         case Form::Nop:
             reading.operand = reading.instruction->cycles;
-            reading.wholeLine = at == line.size();
+            reading.wholeEnd = at;
             break;
         case Form::Load:
             // "#", then an operand of up to three characters.
-            if (at < line.size() && line[at] == '#') {
-                reading.operand = static_cast<std::uint8_t>(convertOperand(line.substr(at + 1, kFieldWidth)));
-                reading.wholeLine = line.size() - at <= 1 + kFieldWidth;
+            if (at < text.size() && text[at] == '#') {
+                const std::size_t fieldAt = at + 1;
+                std::size_t fieldEnd = fieldAt;
+                while (fieldEnd - fieldAt < kFieldWidth && !endsLineAt(text, fieldEnd)) ++fieldEnd;
+                reading.operand = static_cast<std::uint8_t>(convertOperand(text.substr(fieldAt, fieldEnd - fieldAt)));
+                reading.wholeEnd = fieldEnd;
             }
             break;
         case Form::Store: {
             // The register that the name spells, upper-cased.
-            const ReadName name = readName(line, at);
+            const ReadName name = readName(text, at);
             reading.operand = findRegister(name.key);
-            reading.wholeLine = reading.operand && at + name.size == line.size();
+            if (reading.operand) reading.wholeEnd = at + name.size;
             break;
         }
         case Form::Compare: {
             // A compare is a delay only with the operand "0" or "BYT2".
-            const ReadName name = readName(line, at);
+            const ReadName name = readName(text, at);
             if (std::ranges::find(kDelayCompareKeys, name.key) != kDelayCompareKeys.end()) {
                 reading.operand = reading.instruction->cycles;
-                reading.wholeLine = at + name.size == line.size();
+                reading.wholeEnd = at + name.size;
             }
             break;
         }
@@ -300,7 +319,8 @@ void refuse(std::string_view line, const Reading& reading, report::Console& cons
 }
 
 // Records an instruction that was read with its slot operand, and carries out its effect.
-void carryOut(const Instruction& instruction, std::uint8_t operand, RasterState& state, report::Console& console) {
+[[gnu::always_inline]] inline void carryOut(const Instruction& instruction, std::uint8_t operand, RasterState& state,
+                                            report::Console& console) {
     switch (instruction.form) {
         case Form::Nop:
         case Form::Compare:
@@ -328,7 +348,7 @@ void interpretRasterLine(std::string_view line, RasterState& state, report::Cons
     if (first < line.size() && line[first] == ';') return;
     // The line is read once; only a line that does not read whole as an instruction can be a label.
     const Reading reading = readInstruction(line, first);
-    if (!reading.wholeLine && text::containsCaseless(line, kLabelWord)) {
+    if (reading.wholeEnd != line.size() && text::containsCaseless(line, kLabelWord)) {
         enterLabel(line, state);
         return;
     }
@@ -342,6 +362,14 @@ void interpretRasterLine(std::string_view line, RasterState& state, report::Cons
     } else {
         refuse(line, reading, console);
     }
+}
+
+std::size_t interpretWholeInstructionLine(std::string_view text, RasterState& state, report::Console& console) {
+    // Such a line is no comment and no label, so it is what interpretRasterLine makes of it.
+    const Reading reading = readInstruction(text, text::skipBlanks(text, 0));
+    if (reading.wholeEnd >= text.size() || !text::isLineEnd(text[reading.wholeEnd])) return text::kNotTakenIn;
+    if (state.listing.lineNumber >= 0) carryOut(*reading.instruction, *reading.operand, state, console);
+    return reading.wholeEnd;
 }
 
 void trimTrailingDelays(InstructionTable& table) {

@@ -110,7 +110,7 @@ void runConversion(ConversionState& state, platform::Environment& environment) {
     // One read buffer serves every file of the run; its size is chosen where it is declared.
     const auto reads = std::make_unique_for_overwrite<char[]>(platform::kLargeFileChunk);
     const std::span<char> buffer(reads.get(), platform::kLargeFileChunk);
-    const auto interpret = [&](std::string_view line) { raster::interpretRasterLine(line, raster, environment); };
+    const raster::RasterListingLines interpret{raster, environment};
 
     raster.listing = {-1, 0};
     raster.labelNumbering = raster::LabelNumbering::Open;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <bit>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -32,10 +33,32 @@ private:
     std::size_t capacity_ = 0;
 };
 
+// The bytes that end a line: LF, CR (alone or before LF) and Ctrl-Z, which ends the whole listing.
+inline constexpr char kLf = '\n';
+inline constexpr char kCr = '\r';
+inline constexpr char kCtrlZ = '\x1A';
+
+constexpr bool isLineEnd(char c) {
+    return c == kLf || c == kCr || c == kCtrlZ;
+}
+
+// What a whole-line reader gives for a line that it did not take in.
+inline constexpr std::size_t kNotTakenIn = static_cast<std::size_t>(-1);
+
+// A handler that can also take in a line where it stands in a chunk, in the same pass that finds
+// its end: `readWhole(rest)` gets the bytes from the line's start to the end of the chunk, and
+// either handles the line and gives its length, which ends at a line end inside `rest`, or does
+// nothing and gives kNotTakenIn. The line is then found and handed over as any other. A line that
+// is taken in has bytes: the splitter, not the reader, decides what an empty line before a Ctrl-Z is.
+template <typename Handler>
+concept WholeLineReader = requires(Handler& handler, std::string_view rest) {
+    { handler.readWhole(rest) } -> std::same_as<std::size_t>;
+};
+
 // Splits the bytes of a listing, given in chunks of any size, into lines. A line ends at LF, at
 // CR LF, or at a lone CR; Ctrl-Z ends the whole listing; the line end is never part of a line, and
 // the end of the file ends the last line without adding an empty one. A handler is anything that
-// can be called with a line, a std::string_view.
+// can be called with a line, a std::string_view; it may also be a WholeLineReader.
 class ListingSplitter {
 public:
     // Hands every line completed by `bytes` to `handler`. Returns false once the listing has ended
@@ -47,21 +70,29 @@ public:
     void finish(Handler&& handler);
 
 private:
-    static constexpr char kLf = '\n';
-    static constexpr char kCr = '\r';
-    static constexpr char kCtrlZ = '\x1A';
-    // What endLine gives once a Ctrl-Z has ended the listing.
+    // What pastLineEnd gives once a Ctrl-Z has ended the listing.
     static constexpr std::size_t kEnded = static_cast<std::size_t>(-1);
 
-    // Ends the line that runs from `start` to the line end at `end`: hands it over, and gives where
-    // the next line starts (past a CR LF), or kEnded at a Ctrl-Z.
+    // The line end at `end`: gives where the next line starts (past a CR LF), or kEnded at a Ctrl-Z.
+    std::size_t pastLineEnd(std::string_view bytes, std::size_t end);
+    // Hands over the line that runs from `start` to the line end at `end`, with the start of it
+    // that an earlier chunk held.
     template <typename Handler>
-    std::size_t endLine(std::string_view bytes, std::size_t start, std::size_t end, Handler& handler);
+    void handOver(std::string_view bytes, std::size_t start, std::size_t end, Handler& handler);
 
     LineBuffer pending_;    // the start of a line that began in an earlier chunk
     bool afterCr_ = false;  // the last chunk ended in CR: a LF at the start of the next belongs to it
     bool ended_ = false;    // a Ctrl-Z was seen
 };
+
+// The index of the first line end at or after `at`; the text's size when there is none.
+inline std::size_t findLineEnd(std::string_view text, std::size_t at) {
+    for (; at < text.size(); at += kBlockBytes) {
+        const std::uint32_t ends = placesOf(text, at, kLf, kCr, kCtrlZ);
+        if (ends != 0) return at + static_cast<std::size_t>(std::countr_zero(ends));
+    }
+    return text.size();
+}
 
 template <typename Handler>
 bool ListingSplitter::feed(std::string_view bytes, Handler&& handler) {
@@ -71,19 +102,22 @@ bool ListingSplitter::feed(std::string_view bytes, Handler&& handler) {
         afterCr_ = false;
         if (bytes.front() == kLf) start = 1;
     }
-    // The bytes are read once, a block at a time; each line end in a block ends the line before it.
-    for (std::size_t block = start; block < bytes.size(); block += kBlockBytes) {
-        std::uint32_t ends = placesOf(bytes, block, kLf, kCr, kCtrlZ);
-        while (ends != 0) {
-            const std::size_t end = block + static_cast<std::size_t>(std::countr_zero(ends));
-            ends &= ends - 1;
-            if (end < start) continue;  // the LF of a CR LF that ended the last block
-            const std::size_t next = endLine(bytes, start, end, handler);
-            if (next == kEnded) return false;
-            // The LF of a CR LF is the block's next line end, when it lies in the block.
-            if (next == end + 2 && next - block <= kBlockBytes) ends &= ends - 1;
-            start = next;
+    while (start < bytes.size()) {
+        std::size_t end = kNotTakenIn;
+        if constexpr (WholeLineReader<Handler>) {
+            // A line that began in an earlier chunk is not in `bytes` whole.
+            if (pending_.empty()) {
+                const std::size_t taken = handler.readWhole(bytes.substr(start));
+                if (taken != kNotTakenIn) end = start + taken;
+            }
         }
+        if (end == kNotTakenIn) {
+            end = findLineEnd(bytes, start);
+            if (end == bytes.size()) break;
+            handOver(bytes, start, end, handler);
+        }
+        start = pastLineEnd(bytes, end);
+        if (start == kEnded) return false;
     }
     // The start of a line that the next chunk goes on with.
     if (start < bytes.size()) pending_.append(bytes.substr(start));
@@ -91,20 +125,22 @@ bool ListingSplitter::feed(std::string_view bytes, Handler&& handler) {
 }
 
 template <typename Handler>
-std::size_t ListingSplitter::endLine(std::string_view bytes, std::size_t start, std::size_t end, Handler& handler) {
+void ListingSplitter::handOver(std::string_view bytes, std::size_t start, std::size_t end, Handler& handler) {
     const std::string_view piece(bytes.data() + start, end - start);
-    const char lineEnd = bytes[end];
     // A Ctrl-Z ends a line only when the line has bytes.
-    if (lineEnd != kCtrlZ || !pending_.empty() || !piece.empty()) {
-        // Lines that lie whole in this chunk are handed over without a copy.
-        if (pending_.empty()) {
-            handler(piece);
-        } else {
-            pending_.append(piece);
-            handler(pending_.view());
-            pending_.clear();
-        }
+    if (bytes[end] == kCtrlZ && pending_.empty() && piece.empty()) return;
+    // Lines that lie whole in this chunk are handed over without a copy.
+    if (pending_.empty()) {
+        handler(piece);
+    } else {
+        pending_.append(piece);
+        handler(pending_.view());
+        pending_.clear();
     }
+}
+
+inline std::size_t ListingSplitter::pastLineEnd(std::string_view bytes, std::size_t end) {
+    const char lineEnd = bytes[end];
     if (lineEnd == kCtrlZ) {
         ended_ = true;
         return kEnded;

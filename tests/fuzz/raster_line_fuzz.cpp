@@ -1,13 +1,17 @@
-// Fuzzes interpretRasterLine with any listing state and any line bytes.
+// Fuzzes interpretRasterLine, and the taking in of a whole instruction line, with any listing state and
+// any line bytes.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
 #include "raster/interpreter.h"
 #include "report/errors.h"
 #include "support/recording_console.h"
+#include "text/line_splitter.h"
 
 using namespace mchpack;
 
@@ -71,6 +75,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const report::UnhandledError& error) {
         stopped = true;
         FUZZ_CHECK(error.kind() == "EConvertError");
+    }
+    // Taken in where it stands in a chunk, a line does just what it does when handed over, and a line
+    // that is not taken in does nothing.
+    if (std::ranges::none_of(line, text::isLineEnd)) {
+        raster::RasterState whole = before;
+        testing::RecordingConsole wholeConsole;
+        const std::string withEnd = std::string(line) + "\n";
+        const std::size_t taken = raster::interpretWholeInstructionLine(withEnd, whole, wholeConsole);
+        if (taken == text::kNotTakenIn) {
+            FUZZ_CHECK(compare(before.table, whole.table).count == 0 && whole.registers == before.registers);
+            FUZZ_CHECK(whole.listing.slotCounter == before.listing.slotCounter && wholeConsole.err.empty());
+        } else {
+            FUZZ_CHECK(taken == line.size() && !stopped);
+            FUZZ_CHECK(compare(state.table, whole.table).count == 0 && whole.registers == state.registers);
+            FUZZ_CHECK(whole.listing.lineNumber == state.listing.lineNumber);
+            FUZZ_CHECK(whole.listing.slotCounter == state.listing.slotCounter);
+            FUZZ_CHECK(whole.labelNumbering == state.labelNumbering);
+            FUZZ_CHECK(wholeConsole.out == console.out && wholeConsole.err == console.err);
+        }
     }
     const TableDifference difference = compare(before.table, state.table);
     // A numbering, once decided, stays for the rest of the listing.

@@ -56,6 +56,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     splitter.finish(collect);
 
     FUZZ_CHECK(lines == referenceSplit(bytes));
+
+    // A handler that takes in, where they stand, the lines whose first byte is even gets the same lines.
+    // Like every reader it takes in no empty line: a Ctrl-Z ends only a line that has bytes.
+    Lines readLines;
+    struct EvenReader {
+        Lines& lines;
+        void operator()(std::string_view line) const { lines.emplace_back(line); }
+        std::size_t readWhole(std::string_view rest) const {
+            if (rest.empty() || rest.front() % 2 != 0) return text::kNotTakenIn;
+            const std::size_t end = text::findLineEnd(rest, 0);
+            if (end == 0 || end == rest.size()) return text::kNotTakenIn;
+            lines.emplace_back(rest.substr(0, end));
+            return end;
+        }
+    };
+    const EvenReader reader{readLines};
+    text::ListingSplitter readingSplitter;
+    chunkSeed = data[0];
+    for (std::size_t at = 0; at < bytes.size();) {
+        chunkSeed = chunkSeed * 1103515245U + 12345U;
+        const std::size_t chunk = 1 + (chunkSeed >> 16) % 17;
+        if (!readingSplitter.feed(bytes.substr(at, chunk), reader)) break;
+        at += chunk;
+    }
+    readingSplitter.finish(reader);
+    FUZZ_CHECK(readLines == lines);
     // Joined, the lines are the bytes before the first Ctrl-Z without their line ends.
     std::string joined;
     for (const std::string& line : lines) joined += line;

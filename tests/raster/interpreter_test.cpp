@@ -8,6 +8,7 @@
 
 #include "report/errors.h"
 #include "support/recording_console.h"
+#include "text/line_splitter.h"
 
 namespace mchpack::raster {
 
@@ -127,6 +128,86 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The same lines as a run reads them: a listing split from its bytes in chunks of every size, with
+// the loads, stores and delays taken in where they stand in a chunk, and every other line handed over.
+TEST_P(InterpretTest, ReadsTheSameFromAListingInChunksOfAnySize) {
+    const LineCase& c = GetParam();
+    for (const std::string lineEnd : {"\n", "\r\n", "\r"}) {
+        std::string listing = "line5";
+        for (const std::string& line : c.lines) listing.append(lineEnd).append(line);
+        for (const std::string& last : {""s, lineEnd}) {
+            const std::string bytes = listing + last;
+            for (std::size_t chunk = 1; chunk <= bytes.size(); ++chunk) {
+                RasterState state = freshState();
+                testing::RecordingConsole console;
+                const RasterListingLines lines{state, console};
+                text::ListingSplitter splitter;
+                for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+                    splitter.feed(std::string_view(bytes).substr(at, chunk), lines);
+                }
+                splitter.finish(lines);
+                const std::string where =
+                    "chunks of " + std::to_string(chunk) + ", " + std::to_string(bytes.size()) + " bytes";
+                EXPECT_EQ(slotsOf(state, 5, c.slots.size()), c.slots) << where;
+                EXPECT_EQ(state.listing.slotCounter, c.slotCounter) << where;
+                EXPECT_EQ(state.registers[kEntryA], c.a) << where;
+                EXPECT_EQ(state.registers[kEntryX], c.x) << where;
+                EXPECT_EQ(state.registers[kEntryY], c.y) << where;
+                EXPECT_EQ(console.out, c.echoed) << where;
+            }
+        }
+    }
+}
+
+// A line is taken in where it stands only when it reads whole as a load, store or delay and its
+// line end lies in the text; then it does what it does as a line. Any other line is left alone.
+TEST(WholeInstructionLineTest, TakesInOnlyWholeInstructionsThatEndInTheText) {
+    const struct {
+        std::string text;
+        std::size_t taken;  // the line's length, or text::kNotTakenIn
+    } cases[] = {
+        {"\tlda #$4C\nline6", 9},
+        {"\tsta COLPM0\r\n", 11},
+        {" stx  colpm1\r", 12},
+        {"\tcmp byt2\x1A", 9},
+        {"\tnop\n\tnop\n", 4},
+        {"\tnop  \n", 6},
+        {"\tldy #1\n", 7},
+        {"\tlda #\n", 6},
+        {"\tlda #$4C", text::kNotTakenIn},  // the line may go on in the next chunk
+        {"\tnop", text::kNotTakenIn},
+        {"\tlda #$4C ;x\n", text::kNotTakenIn},
+        {"\tlda #1234\n", text::kNotTakenIn},
+        {"\tlda 5\n", text::kNotTakenIn},
+        {"\tsta NOSUCH\n", text::kNotTakenIn},
+        {"\tsta COLPM0line\n", text::kNotTakenIn},
+        {"\tcmp #0\n", text::kNotTakenIn},
+        {"\tnop\0\n"s, text::kNotTakenIn},
+        {"line5\n", text::kNotTakenIn},
+        {"; lda #1\n", text::kNotTakenIn},
+        {"\n", text::kNotTakenIn},
+        {"", text::kNotTakenIn},
+    };
+    // Each under a label, and before the first one, where lines that are no label do nothing.
+    for (const std::string label : {"line5", ""}) {
+        for (const auto& c : cases) {
+            RasterState state = freshState();
+            testing::RecordingConsole console;
+            if (!label.empty()) interpretRasterLine(label, state, console);
+            RasterState asLine = state;
+            const std::string where = c.text + " after \"" + label + "\"";
+            EXPECT_EQ(interpretWholeInstructionLine(c.text, state, console), c.taken) << where;
+            if (c.taken != text::kNotTakenIn) {
+                interpretRasterLine(std::string_view(c.text).substr(0, c.taken), asLine, console);
+            }
+            EXPECT_EQ(state.table, asLine.table) << where;
+            EXPECT_EQ(state.registers, asLine.registers) << where;
+            EXPECT_EQ(state.listing.slotCounter, asLine.listing.slotCounter) << where;
+            EXPECT_TRUE(console.out.empty() && console.err.empty()) << where;
+        }
+    }
+}
 
 TEST(InterpretTest, StoreToHighRegisterChangesNoEntry) {
     RasterState state = freshState();

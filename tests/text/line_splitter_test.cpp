@@ -12,10 +12,28 @@ namespace {
 using namespace std::string_literals;
 using Lines = std::vector<std::string>;
 
-// Splits `bytes` handed over in pieces of `chunk` bytes (0: all at once).
-Lines split(const std::string& bytes, std::size_t chunk) {
+// A handler that takes in the lines that start with "w" where they stand, as the raster listing's
+// loads and stores are, and is handed every other line.
+struct WReader {
+    Lines& lines;
+
+    void operator()(std::string_view line) const { lines.emplace_back(line); }
+    std::size_t readWhole(std::string_view rest) const {
+        if (rest.empty() || rest.front() != 'w') return kNotTakenIn;
+        const std::size_t end = findLineEnd(rest, 0);
+        if (end == rest.size()) return kNotTakenIn;
+        lines.emplace_back(rest.substr(0, end));
+        return end;
+    }
+};
+static_assert(WholeLineReader<const WReader&>);
+
+// Splits `bytes` handed over in pieces of `chunk` bytes (0: all at once), with a handler made by
+// `handlerFor` from the lines it is to collect.
+template <typename HandlerFor>
+Lines split(const std::string& bytes, std::size_t chunk, HandlerFor handlerFor) {
     Lines lines;
-    const auto collect = [&](std::string_view line) { lines.emplace_back(line); };
+    const auto collect = handlerFor(lines);
     ListingSplitter splitter;
     if (chunk == 0) chunk = bytes.size() + 1;
     for (std::size_t at = 0; at < bytes.size(); at += chunk) {
@@ -35,8 +53,11 @@ class SplitTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitTest, GivesTheSameLinesWhereverTheChunksEnd) {
     const SplitCase& c = GetParam();
+    const auto collector = [](Lines& lines) { return [&lines](std::string_view line) { lines.emplace_back(line); }; };
+    const auto wReader = [](Lines& lines) { return WReader{lines}; };
     for (std::size_t chunk = 0; chunk <= c.bytes.size() + 1; ++chunk) {
-        EXPECT_EQ(split(c.bytes, chunk), c.lines) << "chunks of " << chunk;
+        EXPECT_EQ(split(c.bytes, chunk, collector), c.lines) << "chunks of " << chunk;
+        EXPECT_EQ(split(c.bytes, chunk, wReader), c.lines) << "chunks of " << chunk << ", lines taken in";
     }
 }
 
@@ -61,7 +82,14 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"CtrlZAfterALineEnd", "a\r\n\x1A\r\nb", {"a"}},
                       SplitCase{"CtrlZAfterACr", "a\r\x1A\nb", {"a"}},
                       SplitCase{"NulBelongsToTheLine", "a\0b\n\0\n"s, {"a\0b"s, "\0"s}},
-                      SplitCase{"LongLineWhole", std::string(300, 'x') + "\n", {std::string(300, 'x')}}),
+                      SplitCase{"LongLineWhole", std::string(300, 'x') + "\n", {std::string(300, 'x')}},
+                      SplitCase{"LinesTakenInWhereTheyStand",
+                                "w1\r\nxw\nw2\rw3\nw4\r\n\r\nxww\nw5",
+                                {"w1", "xw", "w2", "w3", "w4", "", "xww", "w5"}},
+                      SplitCase{"CtrlZAfterALineTakenIn",
+                                "w1\x1A"
+                                "w2\n",
+                                {"w1"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SplitterTest, WantsNoMoreBytesAfterCtrlZ) {
