@@ -75,34 +75,30 @@ const Instruction* findMnemonic(std::string_view line, std::size_t at) {
     return nullptr;
 }
 
-// Which bytes, upper-cased, make up a register or compare operand name: ASCII letters and digits,
-// or 0 for a byte that ends the name.
-constexpr std::array<char, 256> kUpperNameBytes = [] {
-    std::array<char, 256> table{};
-    for (int c = 0; c < 256; ++c) {
-        const char upper = text::asciiUpper(static_cast<char>(c));
-        const bool nameByte = (upper >= '0' && upper <= '9') || (upper >= 'A' && upper <= 'Z');
-        table[static_cast<std::size_t>(c)] = nameByte ? upper : '\0';
-    }
-    return table;
-}();
-
 // A register or compare operand name as a store or a compare reads it: the letters and digits where
-// it starts, upper-cased and packed as they are read, and how many there are.
+// it starts, upper-cased and packed, and how many there are.
 struct ReadName {
     std::uint64_t key = 0;
     std::size_t size = 0;
 };
 
-ReadName readName(std::string_view line, std::size_t start) {
+// Read in place, as readInstruction is: called out of line it costs a real-size conversion 4 % more
+// instructions.
+[[gnu::always_inline]] inline ReadName readName(std::string_view line, std::size_t start) {
+    const std::size_t size = text::nameLength(line, start);
+    if (size > kLongestPackedName) return {packedName(0, size), size};
+    // The name's bytes in memory order, as packName packs them: in one load where eight can be read.
+    static_assert(std::endian::native == std::endian::little, "a loaded word has the first byte lowest");
     std::uint64_t bytes = 0;
-    std::size_t at = start;
-    for (; at < line.size(); ++at) {
-        const char upper = kUpperNameBytes[static_cast<unsigned char>(line[at])];
-        if (upper == '\0') break;
-        bytes = packNextByte(bytes, upper);
+    if (line.size() - start >= sizeof bytes) {
+        bytes = text::scan::load<std::uint64_t>(line.data() + start) & ((std::uint64_t{1} << (8 * size)) - 1);
+    } else {
+        std::memcpy(&bytes, line.data() + start, size);
     }
-    const std::size_t size = at - start;
+    // Of letters and digits, only the lower-case letters have bit 6 and bit 5 set: clearing bit 5
+    // where bit 6 is set upper-cases them and leaves capitals and digits as they are.
+    constexpr std::uint64_t kBit6 = 0x4040404040404040ULL;
+    bytes &= ~((bytes & kBit6) >> 1);
     return {packedName(bytes, size), size};
 }
 
@@ -225,7 +221,8 @@ bool endsLineAt(std::string_view text, std::size_t at) {
 }
 
 // Reads the instruction that starts at `first`, with no effect on anything. The text may go on past
-// the line's end; nothing is read past it.
+// the line's end; nothing is read past it. It is read in place in both of its callers: called out of
+// line, it and carryOut cost a real-size conversion 1.24 M instructions instead of 1.01 M.
 [[gnu::always_inline]] inline Reading readInstruction(std::string_view text, std::size_t first) {
     Reading reading;
     reading.instruction = findMnemonic(text, first);
@@ -318,7 +315,8 @@ void refuse(std::string_view line, const Reading& reading, report::Console& cons
     console.printLine(line);
 }
 
-// Records an instruction that was read with its slot operand, and carries out its effect.
+// Records an instruction that was read with its slot operand, and carries out its effect. Read in
+// place, as readInstruction is.
 [[gnu::always_inline]] inline void carryOut(const Instruction& instruction, std::uint8_t operand, RasterState& state,
                                             report::Console& console) {
     switch (instruction.form) {

@@ -39,11 +39,7 @@ int readBasePrefix(std::string_view text, std::size_t& position) {
 
 }  // namespace
 
-std::uint32_t convertOperand(std::string_view chars) {
-    // The form that the optimiser writes, "$" and two hexadecimal digits, read directly.
-    if (chars.size() == 3 && chars[0] == '$') {
-        if (const int byte = text::hexByteAt(chars, 1); byte >= 0) return static_cast<std::uint32_t>(byte);
-    }
+std::uint32_t convertOtherOperand(std::string_view chars) {
     std::size_t position = text::skipBlanks(chars, 0);
     if (position < chars.size() && chars[position] == '-') return 0;
     if (position < chars.size() && chars[position] == '+') ++position;

@@ -44,19 +44,17 @@ constexpr bool registerNumbersAreRows() {
 }
 static_assert(registerNumbersAreRows(), "a register's number is its address minus $D000 and its row");
 
-// A name of up to 7 bytes as one integer: its bytes one after the other from the highest of the
-// low seven bytes down, and its length in the top byte, so that names compare as integers; longer
-// names pack to a key above every register's. A name is packed as it is read, byte by byte: each
-// byte is added with packNextByte, and packedName closes the key once the name's size is known.
-constexpr std::uint64_t packNextByte(std::uint64_t bytes, char c) {
-    return (bytes << 8) | static_cast<unsigned char>(c);
-}
+// A name of up to 7 bytes as one integer: its bytes in memory order from the lowest byte up, zero
+// above them, and its length in the top byte; longer names pack to a key that no register has.
+// Keys are searched by value, not compared as text.
 constexpr std::uint64_t packedName(std::uint64_t bytes, std::size_t size) {
     return size > kLongestPackedName ? ~std::uint64_t{0} : bytes | (std::uint64_t{size} << 56);
 }
 constexpr std::uint64_t packName(std::string_view name) {
     std::uint64_t bytes = 0;
-    for (char c : name) bytes = packNextByte(bytes, c);
+    for (std::size_t i = 0; i < name.size() && i < kLongestPackedName; ++i) {
+        bytes |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+    }
     return packedName(bytes, name.size());
 }
 

@@ -76,6 +76,31 @@ inline std::uint32_t placesOf(std::string_view text, std::size_t at, char a, cha
     return places;
 }
 
+// How many ASCII letters and digits stand in a row from `at` on, as the name of a register is
+// written. Sixteen bytes are classed at once with SSE2; the rest one by one.
+inline std::size_t nameLength(std::string_view text, std::size_t at) {
+    const auto isNameByte = [](char c) {
+        const char upper = static_cast<char>(c & ~0x20);  // a letter in capitals; no byte becomes one that was not
+        return (c >= '0' && c <= '9') || (upper >= 'A' && upper <= 'Z');
+    };
+    const std::size_t start = at;
+#if defined(__SSE2__)
+    // Compares are of signed bytes: those of 0x80 and above are negative and fall outside both ranges.
+    for (; text.size() - at >= kBlockBytes; at += kBlockBytes) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const __m128i upper = _mm_andnot_si128(_mm_set1_epi8(0x20), bytes);
+        const __m128i digits =
+            _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
+        const __m128i letters =
+            _mm_and_si128(_mm_cmpgt_epi8(upper, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(upper, _mm_set1_epi8('Z' + 1)));
+        const auto others = static_cast<std::uint32_t>(~_mm_movemask_epi8(_mm_or_si128(digits, letters)) & 0xFFFF);
+        if (others != 0) return at - start + static_cast<std::size_t>(std::countr_zero(others));
+    }
+#endif
+    while (at < text.size() && isNameByte(text[at])) ++at;
+    return at - start;
+}
+
 // Whether `text` holds the four lower-case ASCII letters of `word` in a row, each in either case.
 // The places that hold the first letter are found sixteen bytes at a time with SSE2, and eight at a
 // time without or near the end; only there are four bytes compared.

@@ -59,5 +59,28 @@ TEST(ByteScanTest, ContainsCaselessFindsTheWordInEitherCaseAtEveryPlace) {
     }
 }
 
+TEST(ByteScanTest, NameLengthCountsTheLettersAndDigitsInARowFromEveryPlace) {
+    // Every byte value once, each behind a run of name bytes, and one run longer than a block: the
+    // neighbours of the ranges ('/', ':', '@', '[', '`', '{') and their copies with the top bit set
+    // or bit 5 changed must end a name.
+    std::string text;
+    for (int byte = 0; byte < 256; ++byte) {
+        text += "Ab9";
+        text.push_back(static_cast<char>(byte));
+    }
+    text += std::string(40, 'z') + "0Q" + "\xC1";
+    const auto isNameByte = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    };
+    for (const std::size_t length : {text.size(), text.size() - 1, std::size_t{20}}) {
+        const std::string_view view(text.data(), length);
+        for (std::size_t at = 0; at <= length; ++at) {
+            std::size_t expected = 0;
+            while (at + expected < length && isNameByte(view[at + expected])) ++expected;
+            ASSERT_EQ(nameLength(view, at), expected) << "length " << length << " at " << at;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace mchpack::text
