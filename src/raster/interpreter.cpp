@@ -15,6 +15,12 @@
 #include "text/characters.h"
 #include "text/line_splitter.h"
 
+// The functions that read and carry out an instruction line are put in place in the pass over a
+// listing's bytes. Left to itself, GCC calls one or another of them out of line, and a real-size
+// conversion then takes 1 to 25 % more instructions (readInstruction and carryOut: 1.24 M instead
+// of 1.01 M; readName: 4 % more; readLoadOperand: 1 % more).
+#define MCHPACK_IN_PLACE [[gnu::always_inline]] inline
+
 namespace mchpack::raster {
 
 namespace {
@@ -82,9 +88,7 @@ struct ReadName {
     std::size_t size = 0;
 };
 
-// Read in place, as readInstruction is: called out of line it costs a real-size conversion 4 % more
-// instructions.
-[[gnu::always_inline]] inline ReadName readName(std::string_view line, std::size_t start) {
+MCHPACK_IN_PLACE ReadName readName(std::string_view line, std::size_t start) {
     const std::size_t size = text::nameLength(line, start);
     if (size > kLongestPackedName) return {packedName(0, size), size};
     // The name's bytes in memory order, as packName packs them: in one load where eight can be read.
@@ -200,6 +204,26 @@ void record(RasterState& state, report::Console& console, std::uint8_t code, Eff
 
 void noEffect() {}
 
+// A load's operand where it stands: the value of the three characters after "#", or of fewer where
+// the line ends sooner, and where they end.
+struct LoadOperand {
+    std::uint8_t value;
+    std::size_t end;
+};
+
+MCHPACK_IN_PLACE LoadOperand readLoadOperand(std::string_view text, std::size_t at) {
+    // The form that the optimiser writes, "$" and two hexadecimal digits, holds no line end and is
+    // read in place; that saves a real-size conversion 8 % of its instructions.
+    if (text.size() - at >= kFieldWidth && text[at] == '$') {
+        if (const int byte = text::hexByteAt(text, at + 1); byte >= 0) {
+            return {static_cast<std::uint8_t>(byte), at + kFieldWidth};
+        }
+    }
+    std::size_t end = at;
+    while (end - at < kFieldWidth && end < text.size() && !text::isLineEnd(text[end])) ++end;
+    return {static_cast<std::uint8_t>(convertOperand(text.substr(at, end - at))), end};
+}
+
 // What a reading gives as its end when the instruction cannot take in the line whole.
 constexpr std::size_t kNoWholeEnd = std::string_view::npos;
 
@@ -215,15 +239,9 @@ struct Reading {
     std::size_t wholeEnd = kNoWholeEnd;
 };
 
-// Whether the line of `text` ends at `at`: at the end of the text or at a line end.
-bool endsLineAt(std::string_view text, std::size_t at) {
-    return at == text.size() || text::isLineEnd(text[at]);
-}
-
 // Reads the instruction that starts at `first`, with no effect on anything. The text may go on past
-// the line's end; nothing is read past it. It is read in place in both of its callers: called out of
-// line, it and carryOut cost a real-size conversion 1.24 M instructions instead of 1.01 M.
-[[gnu::always_inline]] inline Reading readInstruction(std::string_view text, std::size_t first) {
+// the line's end; nothing is read past it.
+MCHPACK_IN_PLACE Reading readInstruction(std::string_view text, std::size_t first) {
     Reading reading;
     reading.instruction = findMnemonic(text, first);
     if (reading.instruction == nullptr) return reading;
@@ -237,11 +255,9 @@ bool endsLineAt(std::string_view text, std::size_t at) {
         case Form::Load:
             // "#", then an operand of up to three characters.
             if (at < text.size() && text[at] == '#') {
-                const std::size_t fieldAt = at + 1;
-                std::size_t fieldEnd = fieldAt;
-                while (fieldEnd - fieldAt < kFieldWidth && !endsLineAt(text, fieldEnd)) ++fieldEnd;
-                reading.operand = static_cast<std::uint8_t>(convertOperand(text.substr(fieldAt, fieldEnd - fieldAt)));
-                reading.wholeEnd = fieldEnd;
+                const LoadOperand operand = readLoadOperand(text, at + 1);
+                reading.operand = operand.value;
+                reading.wholeEnd = operand.end;
             }
             break;
         case Form::Store: {
@@ -315,10 +331,9 @@ void refuse(std::string_view line, const Reading& reading, report::Console& cons
     console.printLine(line);
 }
 
-// Records an instruction that was read with its slot operand, and carries out its effect. Read in
-// place, as readInstruction is.
-[[gnu::always_inline]] inline void carryOut(const Instruction& instruction, std::uint8_t operand, RasterState& state,
-                                            report::Console& console) {
+// Records an instruction that was read with its slot operand, and carries out its effect.
+MCHPACK_IN_PLACE void carryOut(const Instruction& instruction, std::uint8_t operand, RasterState& state,
+                               report::Console& console) {
     switch (instruction.form) {
         case Form::Nop:
         case Form::Compare:

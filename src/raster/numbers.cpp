@@ -39,7 +39,7 @@ int readBasePrefix(std::string_view text, std::size_t& position) {
 
 }  // namespace
 
-std::uint32_t convertOtherOperand(std::string_view chars) {
+std::uint32_t convertOperand(std::string_view chars) {
     std::size_t position = text::skipBlanks(chars, 0);
     if (position < chars.size() && chars[position] == '-') return 0;
     if (position < chars.size() && chars[position] == '+') ++position;

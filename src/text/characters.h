@@ -1,4 +1,4 @@
-// Characters of listing text: blanks, digits of any base, and the upper-casing of names.
+// Characters of listing text: line ends, blanks, digits of any base, and the upper-casing of names.
 #pragma once
 
 #include <array>
@@ -8,6 +8,15 @@
 #include <string_view>
 
 namespace mchpack::text {
+
+// The bytes that end a line: LF, CR (alone or before LF) and Ctrl-Z, which ends the whole listing.
+inline constexpr char kLf = '\n';
+inline constexpr char kCr = '\r';
+inline constexpr char kCtrlZ = '\x1A';
+
+constexpr bool isLineEnd(char c) {
+    return c == kLf || c == kCr || c == kCtrlZ;
+}
 
 inline bool isBlank(char c) {
     return c == ' ' || c == '\t';

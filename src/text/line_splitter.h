@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "text/byte_scan.h"
+#include "text/characters.h"
 
 namespace mchpack::text {
 
@@ -32,15 +33,6 @@ private:
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };
-
-// The bytes that end a line: LF, CR (alone or before LF) and Ctrl-Z, which ends the whole listing.
-inline constexpr char kLf = '\n';
-inline constexpr char kCr = '\r';
-inline constexpr char kCtrlZ = '\x1A';
-
-constexpr bool isLineEnd(char c) {
-    return c == kLf || c == kCr || c == kCtrlZ;
-}
 
 // What a whole-line reader gives for a line that it did not take in.
 inline constexpr std::size_t kNotTakenIn = static_cast<std::size_t>(-1);
