@@ -377,12 +377,29 @@ void interpretRasterLine(std::string_view line, RasterState& state, report::Cons
     }
 }
 
-std::size_t interpretWholeInstructionLine(std::string_view text, RasterState& state, report::Console& console) {
-    // Such a line is no comment and no label, so it is what interpretRasterLine makes of it.
+namespace {
+
+// Where the line of `text` ends when something follows an instruction's operand at `at`, so that the
+// line is still that instruction: when the line end lies in the text and the line holds no label
+// word. kNotTakenIn otherwise. Kept out of the loop over a listing's bytes, where it would cost the
+// lines that end at their operand 4 % more instructions on a real-size conversion.
+[[gnu::noinline]] std::size_t endOfLineAfterOperand(std::string_view text, std::size_t at) {
+    const std::size_t end = text::findLineEnd(text, at);
+    if (end == text.size() || text::containsCaseless(text.substr(0, end), kLabelWord)) return text::kNotTakenIn;
+    return end;
+}
+
+}  // namespace
+
+std::size_t interpretInstructionLine(std::string_view text, RasterState& state, report::Console& console) {
     const Reading reading = readInstruction(text, text::skipBlanks(text, 0));
-    if (reading.wholeEnd >= text.size() || !text::isLineEnd(text[reading.wholeEnd])) return text::kNotTakenIn;
+    // An instruction without its operand, or one that the text may not hold whole, is left alone.
+    if (reading.wholeEnd >= text.size()) return text::kNotTakenIn;
+    const std::size_t end =
+        text::isLineEnd(text[reading.wholeEnd]) ? reading.wholeEnd : endOfLineAfterOperand(text, reading.wholeEnd);
+    if (end == text::kNotTakenIn) return text::kNotTakenIn;
     if (state.listing.lineNumber >= 0) carryOut(*reading.instruction, *reading.operand, state, console);
-    return reading.wholeEnd;
+    return end;
 }
 
 void trimTrailingDelays(InstructionTable& table) {

@@ -57,20 +57,22 @@ struct RasterState {
 // whose number does not convert.
 void interpretRasterLine(std::string_view line, RasterState& state, report::Console& console);
 
-// Interprets the line at the start of `text` as interpretRasterLine does, when it reads whole as an
-// instruction (a load, store or delay with nothing after it) and ends at a line end inside `text`;
-// gives the line's length then. Any other line it leaves alone and gives text::kNotTakenIn.
-std::size_t interpretWholeInstructionLine(std::string_view text, RasterState& state, report::Console& console);
+// Interprets the line at the start of `text` as interpretRasterLine does, when that line is an
+// instruction that is carried out (a load, a store or a delay, with its operand, and nothing after
+// it or anything but the label word) and its line end lies inside `text`; gives the line's length
+// then. Any other line it leaves alone and gives text::kNotTakenIn.
+std::size_t interpretInstructionLine(std::string_view text, RasterState& state, report::Console& console);
 
 // The lines of a raster listing as the listing splitter hands them over. The loads, stores and
-// delays that make up nearly all of an optimiser's listing are taken in where they stand, in the
-// pass that finds their ends; every other line is handed over and interpreted as a line.
+// delays that make up nearly all of a listing are taken in where they stand, in the pass that finds
+// their ends; every other line (labels, comments, lines that are echoed or end the run) is handed
+// over and interpreted as a line.
 struct RasterListingLines {
     RasterState& state;
     report::Console& console;
 
     void operator()(std::string_view line) const { interpretRasterLine(line, state, console); }
-    std::size_t readWhole(std::string_view rest) const { return interpretWholeInstructionLine(rest, state, console); }
+    std::size_t readWhole(std::string_view rest) const { return interpretInstructionLine(rest, state, console); }
 };
 
 // Clears every code-0 slot after the last slot with a non-zero code, in every scan line.

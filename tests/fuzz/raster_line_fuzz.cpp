@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         raster::RasterState whole = before;
         testing::RecordingConsole wholeConsole;
         const std::string withEnd = std::string(line) + "\n";
-        const std::size_t taken = raster::interpretWholeInstructionLine(withEnd, whole, wholeConsole);
+        const std::size_t taken = raster::interpretInstructionLine(withEnd, whole, wholeConsole);
         if (taken == text::kNotTakenIn) {
             FUZZ_CHECK(compare(before.table, whole.table).count == 0 && whole.registers == before.registers);
             FUZZ_CHECK(whole.listing.slotCounter == before.listing.slotCounter && wholeConsole.err.empty());

@@ -160,9 +160,9 @@ TEST_P(InterpretTest, ReadsTheSameFromAListingInChunksOfAnySize) {
     }
 }
 
-// A line is taken in where it stands only when it reads whole as a load, store or delay and its
-// line end lies in the text; then it does what it does as a line. Any other line is left alone.
-TEST(WholeInstructionLineTest, TakesInOnlyWholeInstructionsThatEndInTheText) {
+// A line is taken in where it stands only when it is a load, store or delay that is carried out and
+// its line end lies in the text; then it does what it does as a line. Any other line is left alone.
+TEST(InstructionLineTest, TakesInOnlyInstructionsThatAreCarriedOutAndEndInTheText) {
     const struct {
         std::string text;
         std::size_t taken;  // the line's length, or text::kNotTakenIn
@@ -175,15 +175,23 @@ TEST(WholeInstructionLineTest, TakesInOnlyWholeInstructionsThatEndInTheText) {
         {"\tnop  \n", 6},
         {"\tldy #1\n", 7},
         {"\tlda #\n", 6},
-        {"\tlda #$4C", text::kNotTakenIn},  // the line may go on in the next chunk
+        // Whatever follows the operand belongs to the line, unless it holds the label word.
+        {"\tlda #$4C ;x\n", 12},
+        {"\tlda #1234\n", 10},
+        {"\tsta COLPM0+1 ; colour\r\n", 22},
+        {"\tnop\0\n"s, 5},
+        {"\tcmp 0 ; lin e\n", 14},
+        {"\tsta COLPM0 ; line\n", text::kNotTakenIn},
+        {"\tnop LINE\n", text::kNotTakenIn},
+        // The line end is not in the text: the line may go on in the next chunk.
+        {"\tlda #$4C", text::kNotTakenIn},
         {"\tnop", text::kNotTakenIn},
-        {"\tlda #$4C ;x\n", text::kNotTakenIn},
-        {"\tlda #1234\n", text::kNotTakenIn},
+        {"\tlda #$4C ;x", text::kNotTakenIn},
+        // No instruction that is carried out.
         {"\tlda 5\n", text::kNotTakenIn},
         {"\tsta NOSUCH\n", text::kNotTakenIn},
         {"\tsta COLPM0line\n", text::kNotTakenIn},
         {"\tcmp #0\n", text::kNotTakenIn},
-        {"\tnop\0\n"s, text::kNotTakenIn},
         {"line5\n", text::kNotTakenIn},
         {"; lda #1\n", text::kNotTakenIn},
         {"\n", text::kNotTakenIn},
@@ -197,7 +205,7 @@ TEST(WholeInstructionLineTest, TakesInOnlyWholeInstructionsThatEndInTheText) {
             if (!label.empty()) interpretRasterLine(label, state, console);
             RasterState asLine = state;
             const std::string where = c.text + " after \"" + label + "\"";
-            EXPECT_EQ(interpretWholeInstructionLine(c.text, state, console), c.taken) << where;
+            EXPECT_EQ(interpretInstructionLine(c.text, state, console), c.taken) << where;
             if (c.taken != text::kNotTakenIn) {
                 interpretRasterLine(std::string_view(c.text).substr(0, c.taken), asLine, console);
             }
