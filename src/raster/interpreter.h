@@ -51,8 +51,9 @@ struct RasterState {
     LabelNumbering labelNumbering = LabelNumbering::Open;
 };
 
-// Interprets one listing line: records known instructions in the current scan line, carries out
-// their effect on A, X, Y and the register image, and echoes lines that it does not know.
+// Interprets one listing line, as the splitter gives it (without LF, CR or Ctrl-Z): records known
+// instructions in the current scan line, carries out their effect on A, X, Y and the register
+// image, and echoes lines that it does not know.
 // Throws report::HandledStop for a load without "#" or an unknown register, report::UnhandledError for a label
 // whose number does not convert.
 void interpretRasterLine(std::string_view line, RasterState& state, report::Console& console);

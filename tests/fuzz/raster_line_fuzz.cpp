@@ -56,6 +56,29 @@ raster::RasterState stateFrom(const std::uint8_t* header) {
     return state;
 }
 
+// Taken in where it stands in a chunk, a line does just what it did when handed over (`after`,
+// `console`, `stopped`), and a line that is not taken in does nothing.
+void checkTakenInWhereItStands(std::string_view line, const raster::RasterState& before,
+                               const raster::RasterState& after, const testing::RecordingConsole& console,
+                               bool stopped) {
+    if (!std::ranges::none_of(line, text::isLineEnd)) return;
+    raster::RasterState whole = before;
+    testing::RecordingConsole wholeConsole;
+    const std::string withEnd = std::string(line) + "\n";
+    const std::size_t taken = raster::interpretInstructionLine(withEnd, whole, wholeConsole);
+    if (taken == text::kNotTakenIn) {
+        FUZZ_CHECK(compare(before.table, whole.table).count == 0 && whole.registers == before.registers);
+        FUZZ_CHECK(whole.listing.slotCounter == before.listing.slotCounter && wholeConsole.err.empty());
+        return;
+    }
+    FUZZ_CHECK(taken == line.size() && !stopped);
+    FUZZ_CHECK(compare(after.table, whole.table).count == 0 && whole.registers == after.registers);
+    FUZZ_CHECK(whole.listing.lineNumber == after.listing.lineNumber);
+    FUZZ_CHECK(whole.listing.slotCounter == after.listing.slotCounter);
+    FUZZ_CHECK(whole.labelNumbering == after.labelNumbering);
+    FUZZ_CHECK(wholeConsole.out == console.out && wholeConsole.err == console.err);
+}
+
 }  // namespace
 
 // Input: the header of `stateFrom`, then the line.
@@ -76,25 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         stopped = true;
         FUZZ_CHECK(error.kind() == "EConvertError");
     }
-    // Taken in where it stands in a chunk, a line does just what it does when handed over, and a line
-    // that is not taken in does nothing.
-    if (std::ranges::none_of(line, text::isLineEnd)) {
-        raster::RasterState whole = before;
-        testing::RecordingConsole wholeConsole;
-        const std::string withEnd = std::string(line) + "\n";
-        const std::size_t taken = raster::interpretInstructionLine(withEnd, whole, wholeConsole);
-        if (taken == text::kNotTakenIn) {
-            FUZZ_CHECK(compare(before.table, whole.table).count == 0 && whole.registers == before.registers);
-            FUZZ_CHECK(whole.listing.slotCounter == before.listing.slotCounter && wholeConsole.err.empty());
-        } else {
-            FUZZ_CHECK(taken == line.size() && !stopped);
-            FUZZ_CHECK(compare(state.table, whole.table).count == 0 && whole.registers == state.registers);
-            FUZZ_CHECK(whole.listing.lineNumber == state.listing.lineNumber);
-            FUZZ_CHECK(whole.listing.slotCounter == state.listing.slotCounter);
-            FUZZ_CHECK(whole.labelNumbering == state.labelNumbering);
-            FUZZ_CHECK(wholeConsole.out == console.out && wholeConsole.err == console.err);
-        }
-    }
+    checkTakenInWhereItStands(line, before, state, console, stopped);
     const TableDifference difference = compare(before.table, state.table);
     // A numbering, once decided, stays for the rest of the listing.
     if (before.labelNumbering != raster::LabelNumbering::Open)
