@@ -77,13 +77,37 @@ private:
     bool ended_ = false;    // a Ctrl-Z was seen
 };
 
+// The line ends of a text, found a block at a time. The block last read is kept, so that lines
+// found one after another read each byte once, however many of them a block holds.
+class LineEnds {
+public:
+    explicit LineEnds(std::string_view text) : text_(text) {}
+
+    // The index of the first line end at or after `at`; the text's size when there is none.
+    std::size_t from(std::size_t at) {
+        if (at < block_ || at - block_ >= kBlockBytes) {
+            block_ = at;
+            ends_ = at < text_.size() ? placesOf(text_, at, kLf, kCr, kCtrlZ) : 0;
+        } else {
+            ends_ &= ~std::uint32_t{0} << (at - block_);  // the ends before `at` are used
+        }
+        while (ends_ == 0) {
+            block_ += kBlockBytes;
+            if (block_ >= text_.size()) return text_.size();
+            ends_ = placesOf(text_, block_, kLf, kCr, kCtrlZ);
+        }
+        return block_ + static_cast<std::size_t>(std::countr_zero(ends_));
+    }
+
+private:
+    std::string_view text_;
+    std::size_t block_ = static_cast<std::size_t>(-1);  // where the block last read starts; none yet
+    std::uint32_t ends_ = 0;                            // its line ends that are not yet used
+};
+
 // The index of the first line end at or after `at`; the text's size when there is none.
 inline std::size_t findLineEnd(std::string_view text, std::size_t at) {
-    for (; at < text.size(); at += kBlockBytes) {
-        const std::uint32_t ends = placesOf(text, at, kLf, kCr, kCtrlZ);
-        if (ends != 0) return at + static_cast<std::size_t>(std::countr_zero(ends));
-    }
-    return text.size();
+    return LineEnds(text).from(at);
 }
 
 template <typename Handler>
@@ -94,6 +118,7 @@ bool ListingSplitter::feed(std::string_view bytes, Handler&& handler) {
         afterCr_ = false;
         if (bytes.front() == kLf) start = 1;
     }
+    LineEnds lineEnds(bytes);
     while (start < bytes.size()) {
         std::size_t end = kNotTakenIn;
         if constexpr (WholeLineReader<Handler>) {
@@ -104,7 +129,7 @@ bool ListingSplitter::feed(std::string_view bytes, Handler&& handler) {
             }
         }
         if (end == kNotTakenIn) {
-            end = findLineEnd(bytes, start);
+            end = lineEnds.from(start);
             if (end == bytes.size()) break;
             handOver(bytes, start, end, handler);
         }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,24 @@ INSTANTIATE_TEST_SUITE_P(
                                 "w2\n",
                                 {"w1"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Line ends found one after another from a kept block, from any start after any earlier one: as a
+// reader that takes lines in jumps ahead, within the block or past it.
+TEST(LineEndsTest, FindsTheFirstLineEndFromAnyStartAfterAnEarlierOne) {
+    const std::string text = "ab\ncd\r\n" + std::string(20, 'x') + "\x1A" + std::string(40, 'y') + "\r" + "zz";
+    const auto naive = [&](std::size_t at) {
+        while (at < text.size() && text[at] != '\n' && text[at] != '\r' && text[at] != '\x1A') ++at;
+        return std::min(at, text.size());
+    };
+    for (std::size_t first = 0; first <= text.size(); ++first) {
+        for (std::size_t second = first; second <= text.size(); ++second) {
+            LineEnds ends(text);
+            ASSERT_EQ(ends.from(first), naive(first)) << first;
+            ASSERT_EQ(ends.from(second), naive(second)) << first << " then " << second;
+            ASSERT_EQ(ends.from(second), naive(second)) << first << " then " << second << " twice";
+        }
+    }
+}
 
 TEST(SplitterTest, WantsNoMoreBytesAfterCtrlZ) {
     ListingSplitter splitter;
