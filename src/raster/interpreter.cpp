@@ -65,13 +65,16 @@ constexpr bool mnemonicsAreThreeCapitals() {
 }
 static_assert(mnemonicsAreThreeCapitals(), "mnemonics compare as caseless words of three capitals");
 
+// Mnemonics and names are read from the text in one load (text::scan::load), which puts the first
+// byte lowest, as wordOf and packName do, only on a little-endian machine.
+static_assert(std::endian::native == std::endian::little, "a loaded word has the first byte lowest");
+
 // The instruction whose mnemonic the three characters at `at` spell in either case; nullptr when
 // they spell none or the line ends sooner.
 const Instruction* findMnemonic(std::string_view line, std::size_t at) {
     const std::size_t left = line.size() - at;
     if (left < kFieldWidth) return nullptr;
     // Where a fourth byte follows, as it nearly always does, the three are read in one load.
-    static_assert(std::endian::native == std::endian::little, "a loaded word has the first byte lowest");
     const std::uint32_t bytes = left > kFieldWidth ? text::scan::load<std::uint32_t>(line.data() + at)
                                                    : wordOf(line[at], line[at + 1], line[at + 2]);
     const std::uint32_t word = bytes & kCaselessWord;
@@ -92,7 +95,6 @@ MCHPACK_IN_PLACE ReadName readName(std::string_view line, std::size_t start) {
     const std::size_t size = text::nameLength(line, start);
     if (size > kLongestPackedName) return {packedName(0, size), size};
     // The name's bytes in memory order, as packName packs them: in one load where eight can be read.
-    static_assert(std::endian::native == std::endian::little, "a loaded word has the first byte lowest");
     std::uint64_t bytes = 0;
     if (line.size() - start >= sizeof bytes) {
         bytes = text::scan::load<std::uint64_t>(line.data() + start) & ((std::uint64_t{1} << (8 * size)) - 1);

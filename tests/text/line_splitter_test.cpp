@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -99,7 +98,7 @@ TEST(LineEndsTest, FindsTheFirstLineEndFromAnyStartAfterAnEarlierOne) {
     const std::string text = "ab\ncd\r\n" + std::string(20, 'x') + "\x1A" + std::string(40, 'y') + "\r" + "zz";
     const auto naive = [&](std::size_t at) {
         while (at < text.size() && text[at] != '\n' && text[at] != '\r' && text[at] != '\x1A') ++at;
-        return std::min(at, text.size());
+        return at;
     };
     for (std::size_t first = 0; first <= text.size(); ++first) {
         for (std::size_t second = first; second <= text.size(); ++second) {
