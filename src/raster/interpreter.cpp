@@ -217,7 +217,7 @@ MCHPACK_IN_PLACE LoadOperand readLoadOperand(std::string_view text, std::size_t 
     // The form that the optimiser writes, "$" and two hexadecimal digits, holds no line end and is
     // read in place; that saves a real-size conversion 8 % of its instructions.
     if (text.size() - at >= kFieldWidth && text[at] == '$') {
-        if (const int byte = text::hexByteAt(text, at + 1); byte >= 0) {
+        if (const int byte = text::hexByte(text[at + 1], text[at + 2]); byte >= 0) {
             return {static_cast<std::uint8_t>(byte), at + kFieldWidth};
         }
     }

@@ -14,12 +14,24 @@ inline constexpr char kLf = '\n';
 inline constexpr char kCr = '\r';
 inline constexpr char kCtrlZ = '\x1A';
 
+// What a byte is to the reading of a line, as bits: a line end, a blank, or neither.
+inline constexpr std::uint8_t kLineEndBit = 1;
+inline constexpr std::uint8_t kBlankBit = 2;
+
+// The same for every byte, looked up as a line is read.
+inline constexpr std::array<std::uint8_t, 256> kByteKinds = [] {
+    std::array<std::uint8_t, 256> kinds{};
+    for (char c : {kLf, kCr, kCtrlZ}) kinds[static_cast<unsigned char>(c)] = kLineEndBit;
+    for (char c : {' ', '\t'}) kinds[static_cast<unsigned char>(c)] = kBlankBit;
+    return kinds;
+}();
+
 constexpr bool isLineEnd(char c) {
-    return c == kLf || c == kCr || c == kCtrlZ;
+    return (kByteKinds[static_cast<unsigned char>(c)] & kLineEndBit) != 0;
 }
 
-inline bool isBlank(char c) {
-    return c == ' ' || c == '\t';
+constexpr bool isBlank(char c) {
+    return (kByteKinds[static_cast<unsigned char>(c)] & kBlankBit) != 0;
 }
 
 // The index of the first byte at or after `at` that is not a blank; the text's size when none is.
@@ -72,14 +84,19 @@ constexpr bool isHexDigit(char c) {
     return digitValue(c, kHexBase) >= 0;
 }
 
-// The byte that the two hexadecimal digits at `at` spell, the first the high one; -1 when the text
-// ends sooner or either is no digit. The optimiser writes its operands and bytes this way.
+// The byte that two hexadecimal digits spell, the first the high one; -1 when either is no digit.
+constexpr int hexByte(char high, char low) {
+    const int highValue = kDigitValues[static_cast<unsigned char>(high)];
+    const int lowValue = kDigitValues[static_cast<unsigned char>(low)];
+    constexpr int kHexBase = 16;
+    return (highValue | lowValue) < kHexBase ? highValue * kHexBase + lowValue : -1;
+}
+
+// The byte that the two hexadecimal digits at `at` spell; -1 when the text ends sooner or either is
+// no digit. The optimiser writes its operands and bytes this way.
 constexpr int hexByteAt(std::string_view text, std::size_t at) {
     if (text.size() < 2 || at > text.size() - 2) return -1;
-    const int high = kDigitValues[static_cast<unsigned char>(text[at])];
-    const int low = kDigitValues[static_cast<unsigned char>(text[at + 1])];
-    constexpr int kHexBase = 16;
-    return high < kHexBase && low < kHexBase ? high * kHexBase + low : -1;
+    return hexByte(text[at], text[at + 1]);
 }
 
 }  // namespace mchpack::text

@@ -67,8 +67,7 @@ private:
 
     // The line end at `end`: gives where the next line starts (past a CR LF), or kEnded at a Ctrl-Z.
     std::size_t pastLineEnd(std::string_view bytes, std::size_t end);
-    // Hands over the line that runs from `start` to the line end at `end`, with the start of it
-    // that an earlier chunk held.
+    // Hands over the line that runs from `start` to the line end at `end`, all of it in `bytes`.
     template <typename Handler>
     void handOver(std::string_view bytes, std::size_t start, std::size_t end, Handler& handler);
 
@@ -119,14 +118,25 @@ bool ListingSplitter::feed(std::string_view bytes, Handler&& handler) {
         if (bytes.front() == kLf) start = 1;
     }
     LineEnds lineEnds(bytes);
+    // The line that began in an earlier chunk, if it ends in this one.
+    if (!pending_.empty() && start < bytes.size()) {
+        const std::size_t end = lineEnds.from(start);
+        if (end == bytes.size()) {
+            pending_.append(bytes.substr(start));
+            return true;
+        }
+        pending_.append(bytes.substr(start, end - start));
+        handler(pending_.view());
+        pending_.clear();
+        start = pastLineEnd(bytes, end);
+        if (start == kEnded) return false;
+    }
+    // The lines that start in this chunk.
     while (start < bytes.size()) {
         std::size_t end = kNotTakenIn;
         if constexpr (WholeLineReader<Handler>) {
-            // A line that began in an earlier chunk is not in `bytes` whole.
-            if (pending_.empty()) {
-                const std::size_t taken = handler.readWhole(bytes.substr(start));
-                if (taken != kNotTakenIn) end = start + taken;
-            }
+            const std::size_t taken = handler.readWhole({bytes.data() + start, bytes.size() - start});
+            if (taken != kNotTakenIn) end = start + taken;
         }
         if (end == kNotTakenIn) {
             end = lineEnds.from(start);
@@ -143,17 +153,10 @@ bool ListingSplitter::feed(std::string_view bytes, Handler&& handler) {
 
 template <typename Handler>
 void ListingSplitter::handOver(std::string_view bytes, std::size_t start, std::size_t end, Handler& handler) {
-    const std::string_view piece(bytes.data() + start, end - start);
     // A Ctrl-Z ends a line only when the line has bytes.
-    if (bytes[end] == kCtrlZ && pending_.empty() && piece.empty()) return;
-    // Lines that lie whole in this chunk are handed over without a copy.
-    if (pending_.empty()) {
-        handler(piece);
-    } else {
-        pending_.append(piece);
-        handler(pending_.view());
-        pending_.clear();
-    }
+    if (bytes[end] == kCtrlZ && end == start) return;
+    // Lines that lie whole in the chunk are handed over without a copy.
+    handler(bytes.substr(start, end - start));
 }
 
 inline std::size_t ListingSplitter::pastLineEnd(std::string_view bytes, std::size_t end) {
