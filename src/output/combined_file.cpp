@@ -9,10 +9,35 @@ namespace mchpack::output {
 
 namespace {
 
-// The attribute bytes of the cells; their bitmap bytes are 0 until the bitmap is placed.
-void fillCells(std::span<std::uint8_t> out) {
-    std::fill(out.begin(), out.end(), std::uint8_t{0});
+// The scan lines of a cell: a cell holds one byte of each, below its attribute byte.
+constexpr std::size_t kCellLines = kCellRecordSize - 1;
+static_assert(kCellRows * kCellLines * kBitmapBytesPerLine == kBitmapUsedBytes, "the cells hold the used bitmap");
+
+// The cells, row by row and column by column: the attribute byte, then the column's byte of each
+// of the row's scan lines, top to bottom, from a bitmap of all the used bytes.
+void fillCells(std::span<std::uint8_t> out, std::span<const std::uint8_t, kBitmapUsedBytes> bitmap) {
+    std::size_t at = 0;
+    for (std::size_t row = 0; row != kCellRows; ++row) {
+        const std::uint8_t* rowBytes = bitmap.data() + row * kCellLines * kBitmapBytesPerLine;
+        for (std::size_t column = 0; column != kCellColumns; ++column) {
+            out[at++] = 0;
+            for (std::size_t line = 0; line != kCellLines; ++line) {
+                out[at++] = rowBytes[line * kBitmapBytesPerLine + column];
+            }
+        }
+    }
     out[0] = kFirstCellAttribute;
+}
+
+// The same from the start of a bitmap file of any size: its missing bytes read as 0.
+void fillCells(std::span<std::uint8_t> out, std::span<const std::uint8_t> bitmap) {
+    if (bitmap.size() >= kBitmapUsedBytes) {
+        fillCells(out, bitmap.first<kBitmapUsedBytes>());
+        return;
+    }
+    std::array<std::uint8_t, kBitmapUsedBytes> padded{};
+    std::copy(bitmap.begin(), bitmap.end(), padded.begin());
+    fillCells(out, std::span<const std::uint8_t, kBitmapUsedBytes>(padded));
 }
 
 static_assert(std::is_trivially_copyable_v<raster::InstructionSlot>, "a scan line's slots are copied as bytes");
@@ -29,18 +54,6 @@ void fillRasterRecords(std::span<std::uint8_t> out, const raster::InstructionTab
     }
 }
 
-// Puts the bitmap's bytes into their cells, scan line by scan line: byte x of scan line y is byte
-// 1 + y % 8 of the cell in row y / 8, column x, and the cells of one row stand 9 bytes apart.
-void placeBitmap(std::span<const std::uint8_t> bitmap, CombinedFile& file) {
-    const std::size_t used = std::min(bitmap.size(), kBitmapUsedBytes);
-    for (std::size_t y = 0; y * kBitmapBytesPerLine < used; ++y) {
-        const std::size_t lineStart = y * kBitmapBytesPerLine;
-        const std::size_t lineBytes = std::min(kBitmapBytesPerLine, used - lineStart);
-        const std::size_t first = kCellRecordSize * kCellColumns * (y / 8) + 1 + y % 8;
-        for (std::size_t x = 0; x < lineBytes; ++x) file[first + kCellRecordSize * x] = bitmap[lineStart + x];
-    }
-}
-
 }  // namespace
 
 void layOutCombinedFile(const PictureTables& tables, std::span<const std::uint8_t> bitmap, CombinedFile& file) {
@@ -48,7 +61,7 @@ void layOutCombinedFile(const PictureTables& tables, std::span<const std::uint8_
         const std::span<std::uint8_t> out(file.data() + block.offset, block.size);
         switch (block.kind) {
             case BlockKind::Cells:
-                fillCells(out);
+                fillCells(out, bitmap);
                 break;
             case BlockKind::RegisterTable:
                 std::fill(out.begin(), out.end(), tables.registers[block.argument]);
@@ -70,7 +83,6 @@ void layOutCombinedFile(const PictureTables& tables, std::span<const std::uint8_
                 break;
         }
     }
-    placeBitmap(bitmap, file);
 }
 
 CombinedFile layOutCombinedFile(const PictureTables& tables, std::span<const std::uint8_t> bitmap) {

@@ -13,13 +13,14 @@
 
 namespace mchpack::run {
 
-// Everything a conversion builds; all zero at the start, but for the file, which the layout writes
-// whole: a run takes its state default-initialised and leaves those 30833 bytes as they come.
+// Everything a conversion builds; all zero at the start, but for the bitmap and the file: a run
+// takes its state default-initialised and leaves those bytes as they come. It reads as many bytes
+// of the bitmap as the file holds, and the layout writes the file whole.
 struct ConversionState {
     raster::RasterState raster;  // listing state, register image, the raster listing's instruction table
     pmg::PmgStream pmg{};
-    std::array<std::uint8_t, output::kBitmapUsedBytes> bitmap{};  // the used bytes of the bitmap file
-    output::CombinedFile file;                                    // the file, laid out last
+    std::array<std::uint8_t, output::kBitmapUsedBytes> bitmap;  // the used bytes of the bitmap file
+    output::CombinedFile file;                                  // the file, laid out last
 };
 
 // Ends the run with the missing-file report: throws HandledStop (an empty line, then the name).
