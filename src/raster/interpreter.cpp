@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 
 #include "raster/numbers.h"
 #include "report/errors.h"
@@ -15,10 +16,9 @@
 #include "text/characters.h"
 #include "text/line_splitter.h"
 
-// The functions that read and carry out an instruction line are put in place in the pass over a
-// listing's bytes. Left to itself, GCC calls one or another of them out of line, and a real-size
-// conversion then takes 1 to 25 % more instructions (readInstruction and carryOut: 1.24 M instead
-// of 1.01 M; readName: 4 % more; readLoadOperand: 1 % more).
+// The functions that read an instruction line are put in place in the pass over a listing's bytes.
+// Left to itself, GCC calls some of them out of line, and a real-size conversion then takes 6 % more
+// instructions (898 K instead of 845 K); without readName in place, 1.5 % more.
 #define MCHPACK_IN_PLACE [[gnu::always_inline]] inline
 
 namespace mchpack::raster {
@@ -241,44 +241,65 @@ struct Reading {
     std::size_t wholeEnd = kNoWholeEnd;
 };
 
+// A form as a type, so that the reading and the effect of an instruction are chosen once, where
+// its mnemonic is found, and each form's path through a line is compiled on its own.
+template <Form F>
+using FormTag = std::integral_constant<Form, F>;
+
+// Calls `action` with the tag of `form`.
+template <typename Action>
+MCHPACK_IN_PLACE auto withForm(Form form, Action action) {
+    switch (form) {
+        case Form::Nop:
+            return action(FormTag<Form::Nop>{});
+        case Form::Load:
+            return action(FormTag<Form::Load>{});
+        case Form::Store:
+            return action(FormTag<Form::Store>{});
+        case Form::Compare:
+            break;
+    }
+    return action(FormTag<Form::Compare>{});
+}
+
+// Reads the operand of an instruction of form F from `at`, past the blanks after its mnemonic, into
+// `reading`.
+template <Form F>
+MCHPACK_IN_PLACE void readOperand(std::string_view text, std::size_t at, Reading& reading) {
+    reading.operandAt = at;
+    if constexpr (F == Form::Nop) {
+        reading.operand = reading.instruction->cycles;
+        reading.wholeEnd = at;
+    } else if constexpr (F == Form::Load) {
+        // "#", then an operand of up to three characters.
+        if (at < text.size() && text[at] == '#') {
+            const LoadOperand operand = readLoadOperand(text, at + 1);
+            reading.operand = operand.value;
+            reading.wholeEnd = operand.end;
+        }
+    } else if constexpr (F == Form::Store) {
+        // The register that the name spells, upper-cased.
+        const ReadName name = readName(text, at);
+        reading.operand = findRegister(name.key);
+        if (reading.operand) reading.wholeEnd = at + name.size;
+    } else {
+        // A compare is a delay only with the operand "0" or "BYT2".
+        const ReadName name = readName(text, at);
+        if (std::ranges::find(kDelayCompareKeys, name.key) != kDelayCompareKeys.end()) {
+            reading.operand = reading.instruction->cycles;
+            reading.wholeEnd = at + name.size;
+        }
+    }
+}
+
 // Reads the instruction that starts at `first`, with no effect on anything. The text may go on past
 // the line's end; nothing is read past it.
-MCHPACK_IN_PLACE Reading readInstruction(std::string_view text, std::size_t first) {
+Reading readInstruction(std::string_view text, std::size_t first) {
     Reading reading;
     reading.instruction = findMnemonic(text, first);
     if (reading.instruction == nullptr) return reading;
     const std::size_t at = text::skipBlanks(text, first + kFieldWidth);
-    reading.operandAt = at;
-    switch (reading.instruction->form) {
-        case Form::Nop:
-            reading.operand = reading.instruction->cycles;
-            reading.wholeEnd = at;
-            break;
-        case Form::Load:
-            // "#", then an operand of up to three characters.
-            if (at < text.size() && text[at] == '#') {
-                const LoadOperand operand = readLoadOperand(text, at + 1);
-                reading.operand = operand.value;
-                reading.wholeEnd = operand.end;
-            }
-            break;
-        case Form::Store: {
-            // The register that the name spells, upper-cased.
-            const ReadName name = readName(text, at);
-            reading.operand = findRegister(name.key);
-            if (reading.operand) reading.wholeEnd = at + name.size;
-            break;
-        }
-        case Form::Compare: {
-            // A compare is a delay only with the operand "0" or "BYT2".
-            const ReadName name = readName(text, at);
-            if (std::ranges::find(kDelayCompareKeys, name.key) != kDelayCompareKeys.end()) {
-                reading.operand = reading.instruction->cycles;
-                reading.wholeEnd = at + name.size;
-            }
-            break;
-        }
-    }
+    withForm(reading.instruction->form, [&](auto form) { readOperand<decltype(form)::value>(text, at, reading); });
     return reading;
 }
 
@@ -333,25 +354,17 @@ void refuse(std::string_view line, const Reading& reading, report::Console& cons
     console.printLine(line);
 }
 
-// Records an instruction that was read with its slot operand, and carries out its effect.
-MCHPACK_IN_PLACE void carryOut(const Instruction& instruction, std::uint8_t operand, RasterState& state,
-                               report::Console& console) {
-    switch (instruction.form) {
-        case Form::Nop:
-        case Form::Compare:
-            record(state, console, instruction.code, noEffect, operand);
-            return;
-        case Form::Load:
-            record(
-                state, console, instruction.code, [&] { state.registers[instruction.entry] = operand; }, operand);
-            return;
-        case Form::Store: {
-            const auto storeValue = [&] {
-                storeRegister(state.registers, operand, state.registers[instruction.entry]);
-            };
-            record(state, console, instruction.code, storeValue, operand);
-            return;
-        }
+// Records an instruction of form F that was read with its slot operand, and carries out its effect.
+template <Form F>
+void carryOut(const Instruction& instruction, std::uint8_t operand, RasterState& state, report::Console& console) {
+    if constexpr (F == Form::Load) {
+        record(
+            state, console, instruction.code, [&] { state.registers[instruction.entry] = operand; }, operand);
+    } else if constexpr (F == Form::Store) {
+        const auto storeValue = [&] { storeRegister(state.registers, operand, state.registers[instruction.entry]); };
+        record(state, console, instruction.code, storeValue, operand);
+    } else {
+        record(state, console, instruction.code, noEffect, operand);
     }
 }
 
@@ -373,7 +386,9 @@ void interpretRasterLine(std::string_view line, RasterState& state, report::Cons
         return;
     }
     if (reading.operand) {
-        carryOut(*reading.instruction, *reading.operand, state, console);
+        withForm(reading.instruction->form, [&](auto form) {
+            carryOut<decltype(form)::value>(*reading.instruction, *reading.operand, state, console);
+        });
     } else {
         refuse(line, reading, console);
     }
@@ -394,14 +409,23 @@ namespace {
 }  // namespace
 
 std::size_t interpretInstructionLine(std::string_view text, RasterState& state, report::Console& console) {
-    const Reading reading = readInstruction(text, text::skipBlanks(text, 0));
-    // An instruction without its operand, or one that the text may not hold whole, is left alone.
-    if (reading.wholeEnd >= text.size()) return text::kNotTakenIn;
-    const std::size_t end =
-        text::isLineEnd(text[reading.wholeEnd]) ? reading.wholeEnd : endOfLineAfterOperand(text, reading.wholeEnd);
-    if (end == text::kNotTakenIn) return text::kNotTakenIn;
-    if (state.listing.lineNumber >= 0) carryOut(*reading.instruction, *reading.operand, state, console);
-    return end;
+    const std::size_t first = text::skipBlanks(text, 0);
+    const Instruction* instruction = findMnemonic(text, first);
+    if (instruction == nullptr) return text::kNotTakenIn;
+    const std::size_t at = text::skipBlanks(text, first + kFieldWidth);
+    return withForm(instruction->form, [&](auto form) {
+        constexpr Form kForm = decltype(form)::value;
+        Reading reading;
+        reading.instruction = instruction;
+        readOperand<kForm>(text, at, reading);
+        // An instruction without its operand, or one that the text may not hold whole, is left alone.
+        if (reading.wholeEnd >= text.size()) return text::kNotTakenIn;
+        const std::size_t end =
+            text::isLineEnd(text[reading.wholeEnd]) ? reading.wholeEnd : endOfLineAfterOperand(text, reading.wholeEnd);
+        if (end == text::kNotTakenIn) return text::kNotTakenIn;
+        if (state.listing.lineNumber >= 0) carryOut<kForm>(*instruction, *reading.operand, state, console);
+        return end;
+    });
 }
 
 void trimTrailingDelays(InstructionTable& table) {
