@@ -119,9 +119,7 @@ constexpr std::array<std::uint64_t, kDelayCompareOperands.size()> kDelayCompareK
 // The optimiser's own label: "line" in columns 1 to 4, in any case, then one or more hexadecimal
 // digits and nothing else. Only such labels tell how a listing numbers its scan lines.
 bool isOptimiserLabel(std::string_view line) {
-    if (line.size() <= kLabelNumberIndex || !text::containsCaseless(line.substr(0, kLabelWord.size()), kLabelWord)) {
-        return false;
-    }
+    if (line.size() <= kLabelNumberIndex || !text::startsWithCaseless(line, kLabelWord)) return false;
     const std::string_view digits = line.substr(kLabelNumberIndex);
     return std::all_of(digits.begin(), digits.end(), [](char c) { return text::isHexDigit(c); });
 }
@@ -374,12 +372,13 @@ void interpretRasterLine(std::string_view line, RasterState& state, report::Cons
     if (line.empty()) return;
     const std::size_t first = text::skipBlanks(line, 0);
     if (first < line.size() && line[first] == ';') return;
-    // The line is read once; only a line that does not read whole as an instruction can be a label.
-    const Reading reading = readInstruction(line, first);
-    if (reading.wholeEnd != line.size() && text::containsCaseless(line, kLabelWord)) {
+    // A line is a label when it holds the label word and does not read whole as an instruction;
+    // a line that reads whole holds no label word, so the word alone decides.
+    if (text::containsCaseless(line, kLabelWord)) {
         enterLabel(line, state);
         return;
     }
+    const Reading reading = readInstruction(line, first);
     if (state.listing.lineNumber < 0) return;
     if (reading.instruction == nullptr) {
         console.printLine(line);

@@ -101,17 +101,23 @@ inline std::size_t nameLength(std::string_view text, std::size_t at) {
     return at - start;
 }
 
+// Whether `text` starts with the four lower-case ASCII letters of `word`, each in either case.
+// Setting bit 5 maps exactly the upper- and the lower-case form of a letter onto the lower-case one.
+inline bool startsWithCaseless(std::string_view text, std::string_view word) {
+    constexpr std::uint32_t kCaseBits = 0x20202020;
+    constexpr std::size_t kLength = 4;
+    return text.size() >= kLength &&
+           (scan::load<std::uint32_t>(text.data()) | kCaseBits) == scan::load<std::uint32_t>(word.data());
+}
+
 // Whether `text` holds the four lower-case ASCII letters of `word` in a row, each in either case.
 // The places that hold the first letter are found sixteen bytes at a time with SSE2, and eight at a
 // time without or near the end; only there are four bytes compared.
 inline bool containsCaseless(std::string_view text, std::string_view word) {
-    // Setting bit 5 maps exactly the upper- and the lower-case form of a letter onto the lower-case one.
     constexpr std::uint64_t kCaseBits = scan::kOnes * 0x20U;
     constexpr std::size_t kLength = 4;
-    const std::uint32_t wanted = scan::load<std::uint32_t>(word.data());
     const auto holdsWordAt = [&](std::size_t place) {
-        return place + kLength <= text.size() &&
-               (scan::load<std::uint32_t>(text.data() + place) | static_cast<std::uint32_t>(kCaseBits)) == wanted;
+        return startsWithCaseless({text.data() + place, text.size() - place}, word);
     };
     std::size_t at = 0;
 #if defined(__SSE2__)

@@ -25,7 +25,7 @@ TEST(ByteScanTest, PlacesOfMarksEveryLineEndOfABlockAndNothingElse) {
     }
 }
 
-TEST(ByteScanTest, ContainsCaselessFindsTheWordInEitherCaseAtEveryPlace) {
+TEST(ByteScanTest, CaselessSearchesFindTheWordInEitherCaseAtEveryPlace) {
     // Bytes that differ from a letter of the word in bit 5 or in the top bit only, and first letters
     // that start no word, around one word in mixed case.
     const std::string filler =
@@ -55,6 +55,16 @@ TEST(ByteScanTest, ContainsCaselessFindsTheWordInEitherCaseAtEveryPlace) {
             const std::string_view view(text);
             ASSERT_EQ(containsCaseless(view.substr(0, place + 3), "line"), naive(view.substr(0, place + 3)));
             ASSERT_EQ(containsCaseless(view.substr(place + 1), "line"), naive(view.substr(place + 1)));
+            // The word at the start of the text, and only there; each letter in both cases.
+            for (std::string_view word : {"lInE", "LiNe"}) {
+                std::string other = filler.substr(0, length);
+                other.insert(place, word);
+                const std::string_view otherView(other);
+                for (std::size_t start = 0; start <= other.size(); ++start) {
+                    const std::string_view rest = otherView.substr(start);
+                    ASSERT_EQ(startsWithCaseless(rest, "line"), naive(rest.substr(0, 4))) << other << " from " << start;
+                }
+            }
         }
     }
 }
