@@ -373,8 +373,9 @@ void interpretRasterLine(std::string_view line, RasterState& state, report::Cons
     const std::size_t first = text::skipBlanks(line, 0);
     if (first < line.size() && line[first] == ';') return;
     // A line is a label when it holds the label word and does not read whole as an instruction;
-    // a line that reads whole holds no label word, so the word alone decides.
-    if (text::containsCaseless(line, kLabelWord)) {
+    // a line that reads whole holds no label word, so the word alone decides. The optimiser writes
+    // it at the start of its labels, where it is looked for first.
+    if (text::startsWithCaseless(line, kLabelWord) || text::containsCaseless(line, kLabelWord)) {
         enterLabel(line, state);
         return;
     }
