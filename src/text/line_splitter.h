@@ -65,10 +65,8 @@ public:
     void finish(Handler handler);
 
 private:
-    // What pastLineEnd gives once a Ctrl-Z has ended the listing.
-    static constexpr std::size_t kEnded = static_cast<std::size_t>(-1);
-
-    // The line end at `end`: gives where the next line starts (past a CR LF), or kEnded at a Ctrl-Z.
+    // The line end at `end`: gives where the next line starts (past a CR LF); at a Ctrl-Z, which
+    // ends the listing, the end of the chunk.
     std::size_t pastLineEnd(std::string_view bytes, std::size_t end);
     // Hands over the line that runs from `start` to the line end at `end`, all of it in `bytes`.
     template <typename Handler>
@@ -132,7 +130,6 @@ bool ListingSplitter::feed(std::string_view bytes, Handler handler) {
         handler(pending_.view());
         pending_.clear();
         start = pastLineEnd(bytes, end);
-        if (start == kEnded) return false;
     }
     // The lines that start in this chunk.
     while (start < bytes.size()) {
@@ -147,11 +144,10 @@ bool ListingSplitter::feed(std::string_view bytes, Handler handler) {
             handOver(bytes, start, end, handler);
         }
         start = pastLineEnd(bytes, end);
-        if (start == kEnded) return false;
     }
     // The start of a line that the next chunk goes on with.
     if (start < bytes.size()) pending_.append(bytes.substr(start));
-    return true;
+    return !ended_;
 }
 
 template <typename Handler>
@@ -166,7 +162,7 @@ inline std::size_t ListingSplitter::pastLineEnd(std::string_view bytes, std::siz
     const char lineEnd = bytes[end];
     if (lineEnd == kCtrlZ) {
         ended_ = true;
-        return kEnded;
+        return bytes.size();
     }
     std::size_t next = end + 1;
     if (lineEnd == kCr) {
