@@ -32,13 +32,23 @@ set -- $(measure 3 "$work/real" "$tools/mchpack_floor")
 floor_kib=$2
 set -- $(measure 3 "$work/real" "$tools/mchpack_floor_replace")
 replace_kib=$2
+# The C library's start-up of a static program reads every environment variable, some 470
+# instructions apiece, so the counts are taken in an empty environment, where they hold from one
+# machine and one login to the next; the converter's count in this environment is shown beside.
+valgrind=$(command -v valgrind)
+collected() { sed -n 's/.*Collected : \([0-9]*\).*/\1/p'; }
 instructions() {  # directory, command...: the instructions the whole process executes, by callgrind
     dir=$1
     shift
-    (cd "$dir" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 > /dev/null) |
-        sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+    (cd "$dir" && env -i "$valgrind" --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 > /dev/null) | collected
+}
+instructions_here() {  # the same in this environment
+    dir=$1
+    shift
+    (cd "$dir" && "$valgrind" --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 > /dev/null) | collected
 }
 convert_instructions=$(instructions "$work/real" "$bin/mchpack")
+convert_instructions_here=$(instructions_here "$work/real" "$bin/mchpack")
 replace_instructions=$(instructions "$work/real" "$tools/mchpack_floor_replace")
 set -- $("$tools/mchpack_compare" "$pairs" "$work/real-mchpack" "$bin/mchpack" "$work/real-floor" \
     "$tools/mchpack_floor" "$work/real-replace" "$tools/mchpack_floor_replace")
@@ -49,6 +59,7 @@ printf '%-44s %10s %12s %14s\n' "floor (read 4, write 30833 in place)" "$(ms "$2
 printf '%-44s %10s %12s %14s\n' "floor (read 4, write new file, rename over)" "$(ms "$3")" \
     "$(mib $((replace_kib * 1024)))" "$replace_instructions"
 echo "instructions of mchpack, whole process under callgrind: $convert_instructions (target at most 800000)"
+echo "  in an empty environment; in this one, of $(env | wc -l) variables: $convert_instructions_here"
 echo "ratio mchpack / in-place floor: $4 (median of the $pairs rounds' ratios)"
 echo "ratio mchpack / safe-replace floor: $5 (target at most 1.05)"
 echo "linking: mchpack $(ldd "$bin/mchpack" 2>&1 | tr -d '\t' | head -n 1), floors the same"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "report/messages.h"
@@ -108,6 +109,24 @@ TEST(ConversionTest, ListingsAndBitmapsLargerThanTheOutputConvertAlike) {
     ASSERT_EQ(convertInDirectory(large), report::kStatusDone);
     EXPECT_EQ(large.file("output.mch"), small.file("output.mch"));
     EXPECT_EQ(large.out, small.out);
+}
+
+TEST(ConversionTest, ABitmapShorterThanItsUsedBytesReadsAsZerosWhateverTheStateHeld) {
+    // A run takes its state as it comes: the bitmap's bytes that the file does not hold are not
+    // cleared before the run, and must still read as 0.
+    testing::MemoryEnvironment environment = picture();
+    environment.chunkSize = 7;
+    environment.files["output.png.mic"] = std::string(41, '\x55');
+    const auto state = std::make_unique<ConversionState>();
+    state->bitmap.fill(0xEE);
+    runConversion(*state, environment);
+    const std::string file = environment.file("output.mch").value();
+    // The first row of cells holds scan line 0 and the first byte of scan line 1; the rest is 0.
+    EXPECT_EQ(bytesAt(file, 0, 9), "\x07\x55\x55\0\0\0\0\0\0"s);
+    for (std::size_t column = 1; column < 40; ++column) {
+        EXPECT_EQ(bytesAt(file, 9 * column, 9), "\0\x55\0\0\0\0\0\0\0"s) << column;
+    }
+    EXPECT_EQ(bytesAt(file, 360, 10800 - 360).find_first_not_of('\0'), std::string::npos);
 }
 
 TEST(ConversionTest, FirstMissingFileInRunOrderIsReportedAfterTheEarlierPasses) {
