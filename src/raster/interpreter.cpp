@@ -18,7 +18,8 @@
 
 // The functions that read an instruction line are put in place in the pass over a listing's bytes.
 // Left to itself, GCC calls some of them out of line, and a real-size conversion then takes 6 % more
-// instructions (898 K instead of 845 K); without readName in place, 1.5 % more.
+// instructions (841 K instead of 795 K); readOperand alone out of line costs 13 %, readLoadOperand
+// 3 % and readName 2 %.
 #define MCHPACK_IN_PLACE [[gnu::always_inline]] inline
 
 namespace mchpack::raster {
@@ -246,7 +247,7 @@ using FormTag = std::integral_constant<Form, F>;
 
 // Calls `action` with the tag of `form`.
 template <typename Action>
-MCHPACK_IN_PLACE auto withForm(Form form, Action action) {
+auto withForm(Form form, Action action) {
     switch (form) {
         case Form::Nop:
             return action(FormTag<Form::Nop>{});
