@@ -205,26 +205,6 @@ void record(RasterState& state, report::Console& console, std::uint8_t code, Eff
 
 void noEffect() {}
 
-// A load's operand where it stands: the value of the three characters after "#", or of fewer where
-// the line ends sooner, and where they end.
-struct LoadOperand {
-    std::uint8_t value;
-    std::size_t end;
-};
-
-MCHPACK_IN_PLACE LoadOperand readLoadOperand(std::string_view text, std::size_t at) {
-    // The form that the optimiser writes, "$" and two hexadecimal digits, holds no line end and is
-    // read in place; that saves a real-size conversion 8 % of its instructions.
-    if (text.size() - at >= kFieldWidth && text[at] == '$') {
-        if (const int byte = text::hexByte(text[at + 1], text[at + 2]); byte >= 0) {
-            return {static_cast<std::uint8_t>(byte), at + kFieldWidth};
-        }
-    }
-    std::size_t end = at;
-    while (end - at < kFieldWidth && end < text.size() && !text::isLineEnd(text[end])) ++end;
-    return {static_cast<std::uint8_t>(convertOperand(text.substr(at, end - at))), end};
-}
-
 // What a reading gives as its end when the instruction cannot take in the line whole.
 constexpr std::size_t kNoWholeEnd = std::string_view::npos;
 
@@ -239,6 +219,24 @@ struct Reading {
     // kNoWholeEnd when no line end there would do.
     std::size_t wholeEnd = kNoWholeEnd;
 };
+
+// Reads a load's operand where it stands, the three characters from `at`, after "#", or fewer where
+// the line ends sooner: its value is the slot operand, and where it ends the line must end.
+MCHPACK_IN_PLACE void readLoadOperand(std::string_view text, std::size_t at, Reading& reading) {
+    // The form that the optimiser writes, "$" and two hexadecimal digits, holds no line end and is
+    // read in place; that saves a real-size conversion 8 % of its instructions.
+    if (text.size() - at >= kFieldWidth && text[at] == '$') {
+        if (const int byte = text::hexByte(text[at + 1], text[at + 2]); byte >= 0) {
+            reading.operand = static_cast<std::uint8_t>(byte);
+            reading.wholeEnd = at + kFieldWidth;
+            return;
+        }
+    }
+    std::size_t end = at;
+    while (end - at < kFieldWidth && end < text.size() && !text::isLineEnd(text[end])) ++end;
+    reading.operand = static_cast<std::uint8_t>(convertOperand(text.substr(at, end - at)));
+    reading.wholeEnd = end;
+}
 
 // A form as a type, so that the reading and the effect of an instruction are chosen once, where
 // its mnemonic is found, and each form's path through a line is compiled on its own.
@@ -271,11 +269,7 @@ MCHPACK_IN_PLACE void readOperand(std::string_view text, std::size_t at, Reading
         reading.wholeEnd = at;
     } else if constexpr (F == Form::Load) {
         // "#", then an operand of up to three characters.
-        if (at < text.size() && text[at] == '#') {
-            const LoadOperand operand = readLoadOperand(text, at + 1);
-            reading.operand = operand.value;
-            reading.wholeEnd = operand.end;
-        }
+        if (at < text.size() && text[at] == '#') readLoadOperand(text, at + 1, reading);
     } else if constexpr (F == Form::Store) {
         // The register that the name spells, upper-cased.
         const ReadName name = readName(text, at);
