@@ -36,19 +36,19 @@ replace_kib=$2
 # instructions apiece, so the counts are taken in an empty environment, where they hold from one
 # machine and one login to the next; the converter's count in this environment is shown beside.
 valgrind=$(command -v valgrind)
-collected() { sed -n 's/.*Collected : \([0-9]*\).*/\1/p'; }
-instructions() {  # directory, command...: the instructions the whole process executes, by callgrind
-    dir=$1
-    shift
-    (cd "$dir" && env -i "$valgrind" --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 > /dev/null) | collected
+# instructions_in ENVIRONMENT DIRECTORY COMMAND...: the instructions the whole process executes, by
+# callgrind, in an empty environment or in this one.
+instructions_in() {
+    clear=-i
+    [ "$1" = this ] && clear=
+    dir=$2
+    shift 2
+    (cd "$dir" && env $clear "$valgrind" --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 > /dev/null) |
+        sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
 }
-instructions_here() {  # the same in this environment
-    dir=$1
-    shift
-    (cd "$dir" && "$valgrind" --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 > /dev/null) | collected
-}
+instructions() { instructions_in empty "$@"; }
 convert_instructions=$(instructions "$work/real" "$bin/mchpack")
-convert_instructions_here=$(instructions_here "$work/real" "$bin/mchpack")
+convert_instructions_here=$(instructions_in this "$work/real" "$bin/mchpack")
 replace_instructions=$(instructions "$work/real" "$tools/mchpack_floor_replace")
 set -- $("$tools/mchpack_compare" "$pairs" "$work/real-mchpack" "$bin/mchpack" "$work/real-floor" \
     "$tools/mchpack_floor" "$work/real-replace" "$tools/mchpack_floor_replace")

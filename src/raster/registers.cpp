@@ -12,8 +12,8 @@ namespace {
 
 // A register's packed name beside its number, in a hash table of kBuckets buckets: a name's bucket
 // is the top bits of its key times 2^64 divided by the golden ratio (Fibonacci hashing), and a name
-// that finds its bucket taken goes on to the next one, round the table. A search takes a
-// real-size conversion 2.4 % fewer instructions than a binary search over the sorted keys.
+// that finds its bucket taken goes on to the next one, round the table. Against a binary search over
+// the sorted keys, this saves a real-size conversion 2.4 % of its instructions.
 constexpr std::uint8_t kNoRegister = 0xFF;  // the number in a bucket that holds no register
 
 struct NamedRegister {

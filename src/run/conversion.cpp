@@ -91,19 +91,19 @@ void writeCombinedFile(ConversionState& state, platform::Environment& environmen
     if (!environment.fileExists(report::kBitmapFile)) reportMissingFile(report::kBitmapFile);
     // The used bytes of the bitmap are kept; the rest are read up to the limit and change nothing.
     std::size_t read = 0;
-    std::size_t kept = 0;
     environment.readFile(report::kBitmapFile, buffer, [&](std::string_view bytes) {
         const std::size_t wanted = std::min(bytes.size(), output::kBitmapReadLimit - read);
         if (read < state.bitmap.size()) {
-            const std::size_t keptHere = std::min(wanted, state.bitmap.size() - read);
-            std::memcpy(state.bitmap.data() + read, bytes.data(), keptHere);
-            kept += keptHere;
+            const std::size_t kept = std::min(wanted, state.bitmap.size() - read);
+            std::memcpy(state.bitmap.data() + read, bytes.data(), kept);
         }
         read += wanted;
         return read < output::kBitmapReadLimit;
     });
+    // Only the bytes that the file held are laid out; the layout reads the rest as 0.
+    const std::span<const std::uint8_t> held = std::span(state.bitmap).first(std::min(read, state.bitmap.size()));
     const output::PictureTables tables{state.raster.registers, state.pmg, state.raster.table};
-    output::layOutCombinedFile(tables, std::span(state.bitmap).first(kept), state.file);
+    output::layOutCombinedFile(tables, held, state.file);
     environment.replaceFile(report::kOutputFile, state.file);
 }
 
