@@ -19,8 +19,8 @@ public:
     void printErrorLine(std::string_view line) override { base_.printErrorLine(line); }
     std::optional<std::uint64_t> fileSize(std::string_view name) override { return base_.fileSize(path(name)); }
     bool isDirectory(std::string_view name) override { return base_.isDirectory(path(name)); }
-    void readFile(std::string_view name, std::span<char> buffer, const ChunkHandler& handler) override {
-        base_.readFile(path(name), buffer, handler);
+    bool readFile(std::string_view name, std::span<char> buffer, const ChunkHandler& handler) override {
+        return base_.readFile(path(name), buffer, handler);
     }
     void replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) override {
         base_.replaceFile(path(name), bytes);

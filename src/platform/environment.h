@@ -36,9 +36,11 @@ public:
     virtual bool isDirectory(std::string_view name) = 0;
     // Opens the file read-only, reads it into `buffer`, at most the whole buffer at a time, hands
     // each chunk to `handler` as a view into `buffer`, and closes it. The caller picks the buffer,
-    // so that one buffer can serve all of a run's reads. Throws report::FileFailure when the file
-    // cannot be opened, read or closed.
-    virtual void readFile(std::string_view name, std::span<char> buffer, const ChunkHandler& handler) = 0;
+    // so that one buffer can serve all of a run's reads. Gives false, having handed over nothing,
+    // when there is no file of that name by the rules of fileExists; a reader that wants to know
+    // it first need not ask. Throws report::FileFailure when the file is there but cannot be
+    // opened, read or closed.
+    [[nodiscard]] virtual bool readFile(std::string_view name, std::span<char> buffer, const ChunkHandler& handler) = 0;
     // Replaces the content of the file by `bytes`, all or nothing: on failure it throws
     // report::FileFailure and the former content stays.
     virtual void replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) = 0;

@@ -15,7 +15,7 @@ public:
     void printErrorLine(std::string_view line) override;
     std::optional<std::uint64_t> fileSize(std::string_view name) override;
     bool isDirectory(std::string_view name) override;
-    void readFile(std::string_view name, std::span<char> buffer, const ChunkHandler& handler) override;
+    bool readFile(std::string_view name, std::span<char> buffer, const ChunkHandler& handler) override;
     void replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) override;
     void makeDirectories(std::string_view path) override;
     void removeFile(std::string_view name) override;

@@ -98,27 +98,40 @@ std::string directoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file that a write to `name` reaches: links are followed, so that they stay links.
-std::string followLinks(std::string path) {
+// What a newly created file gets: all may read and write it, as far as the umask allows.
+mode_t newFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// The mode of a file that replaces the one of that status: its own, where it is a regular file.
+mode_t modeReplacing(const struct stat& status) {
+    return S_ISREG(status.st_mode) ? status.st_mode & 07777 : newFileMode();
+}
+
+// Where a write to a name lands, and the mode that the file written there is to have.
+struct ReplaceTarget {
+    std::string path;
+    mode_t mode;
+};
+
+// The file that a write to `path` reaches: links are followed, so that they stay links. The status
+// of the last name looked at gives the mode, so that each name is looked at once.
+ReplaceTarget replaceTargetOf(std::string path) {
     for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
         struct stat status {};
-        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
+        if (::lstat(path.c_str(), &status) != 0) return {path, newFileMode()};
+        if (!S_ISLNK(status.st_mode)) return {path, modeReplacing(status)};
         std::vector<char> target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1);
         const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
         if (length < 0 || static_cast<std::size_t>(length) >= target.size()) break;
         const std::string_view next(target.data(), static_cast<std::size_t>(length));
         path = (next.front() == '/') ? std::string(next) : directoryOf(path).append("/").append(next);
     }
-    return path;
-}
-
-// The mode of the new file: that of the file it replaces, or what a newly created file would get.
-mode_t modeFor(const std::string& path) {
+    // A link that cannot be followed further is written through as the system resolves it.
     struct stat status {};
-    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) return status.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    return {path, ::stat(path.c_str(), &status) == 0 ? modeReplacing(status) : newFileMode()};
 }
 
 }  // namespace
@@ -157,27 +170,36 @@ std::string pathIn(std::string_view directory, std::string_view name) {
     return path.append(name);
 }
 
-void PlatformEnvironment::readFile(std::string_view name, std::span<char> buffer, const ChunkHandler& handler) {
-    Descriptor file(::open(std::string(name).c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) fail(report::FileOperation::Open, errno);
+bool PlatformEnvironment::readFile(std::string_view name, std::span<char> buffer, const ChunkHandler& handler) {
+    // The file is opened without being looked at first: the common case takes no extra call, and
+    // only a failure asks whether there was a file to open.
+    const std::string path(name);
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) {
+        const int error = errno;
+        if (!fileExists(path)) return false;
+        fail(report::FileOperation::Open, error);
+    }
     for (;;) {
         const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EISDIR) return false;  // a directory opens, but holds no bytes to read
         if (got < 0) fail(report::FileOperation::Read, errno);
         if (got == 0 || !handler(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) break;
     }
     if (!file.close()) fail(report::FileOperation::Close, errno);
+    return true;
 }
 
 void PlatformEnvironment::replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) {
-    const std::string target = followLinks(std::string(name));
+    const auto [target, mode] = replaceTargetOf(std::string(name));
     const std::size_t slash = target.rfind('/');
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string pattern = directoryOf(target) + "/." + base + ".XXXXXX";
     Descriptor file(::mkstemp(pattern.data()));
     if (file.get() < 0) fail(report::FileOperation::Create, errno);
     OutputTemporary temporary(pattern);
-    if (::fchmod(file.get(), modeFor(target)) != 0) fail(report::FileOperation::Create, errno);
+    if (::fchmod(file.get(), mode) != 0) fail(report::FileOperation::Create, errno);
 
     std::size_t done = 0;
     while (done < bytes.size()) {

@@ -167,7 +167,8 @@ std::string pathIn(std::string_view directory, std::string_view name) {
     return path.append(name);
 }
 
-void PlatformEnvironment::readFile(std::string_view name, std::span<char> buffer, const ChunkHandler& handler) {
+bool PlatformEnvironment::readFile(std::string_view name, std::span<char> buffer, const ChunkHandler& handler) {
+    if (!fileExists(name)) return false;
     // Other programs may read the file meanwhile, but not write it.
     Handle file(::CreateFileA(std::string(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -182,6 +183,7 @@ void PlatformEnvironment::readFile(std::string_view name, std::span<char> buffer
         if (got == 0 || !handler(std::string_view(buffer.data(), got))) break;
     }
     if (!file.close()) fail(report::FileOperation::Close, ::GetLastError());
+    return true;
 }
 
 void PlatformEnvironment::replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) {

@@ -66,9 +66,9 @@ void inStep(report::Place place, Step step) {
 template <typename Handler>
 void readListing(platform::Environment& environment, std::string_view name, std::span<char> buffer,
                  const Handler& handler) {
-    if (!environment.fileExists(name)) reportMissingFile(name);
     text::ListingSplitter splitter;
-    environment.readFile(name, buffer, [&](std::string_view bytes) { return splitter.feed(bytes, handler); });
+    if (!environment.readFile(name, buffer, [&](std::string_view bytes) { return splitter.feed(bytes, handler); }))
+        reportMissingFile(name);
     splitter.finish(handler);
 }
 
@@ -88,10 +88,9 @@ void reportMissingFile(std::string_view name) {
 }
 
 void writeCombinedFile(ConversionState& state, platform::Environment& environment, std::span<char> buffer) {
-    if (!environment.fileExists(report::kBitmapFile)) reportMissingFile(report::kBitmapFile);
     // The used bytes of the bitmap are kept; the rest are read up to the limit and change nothing.
     std::size_t read = 0;
-    environment.readFile(report::kBitmapFile, buffer, [&](std::string_view bytes) {
+    const bool there = environment.readFile(report::kBitmapFile, buffer, [&](std::string_view bytes) {
         const std::size_t wanted = std::min(bytes.size(), output::kBitmapReadLimit - read);
         if (read < state.bitmap.size()) {
             const std::size_t kept = std::min(wanted, state.bitmap.size() - read);
@@ -100,6 +99,7 @@ void writeCombinedFile(ConversionState& state, platform::Environment& environmen
         read += wanted;
         return read < output::kBitmapReadLimit;
     });
+    if (!there) reportMissingFile(report::kBitmapFile);
     // Only the bytes that the file held are laid out; the layout reads the rest as 0.
     const std::span<const std::uint8_t> held = std::span(state.bitmap).first(std::min(read, state.bitmap.size()));
     const output::PictureTables tables{state.raster.registers, state.pmg, state.raster.table};

@@ -8,16 +8,18 @@
 
 namespace mchpack::unpack {
 
-CandidateFile readCandidateFile(platform::Environment& environment, std::string_view name) {
+std::optional<CandidateFile> readCandidateFile(platform::Environment& environment, std::string_view name) {
     const auto buffer = std::make_unique_for_overwrite<char[]>(platform::kLargeFileChunk);
     CandidateFile read;
-    environment.readFile(name, {buffer.get(), platform::kLargeFileChunk}, [&](std::string_view chunk) {
-        const std::size_t room = output::kCombinedFileSize + 1 - read.bytes.size();
-        const std::size_t kept = std::min(room, chunk.size());
-        read.bytes.insert(read.bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(kept));
-        read.size += chunk.size();
-        return true;
-    });
+    const bool there =
+        environment.readFile(name, {buffer.get(), platform::kLargeFileChunk}, [&](std::string_view chunk) {
+            const std::size_t room = output::kCombinedFileSize + 1 - read.bytes.size();
+            const std::size_t kept = std::min(room, chunk.size());
+            read.bytes.insert(read.bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(kept));
+            read.size += chunk.size();
+            return true;
+        });
+    if (!there) return std::nullopt;
     read.departures = read.size == output::kCombinedFileSize ? output::checkCombinedFile(read.bytes)
                                                              : std::vector{output::sizeDeparture(read.size)};
     return read;

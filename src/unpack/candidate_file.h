@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -16,7 +17,8 @@ struct CandidateFile {
     std::vector<output::Departure> departures;  // none when the converter can rebuild it
 };
 
-// Reads the file of that name and checks it. Throws report::FileFailure when it cannot be read.
-CandidateFile readCandidateFile(platform::Environment& environment, std::string_view name);
+// Reads the file of that name and checks it; nothing when there is no such file. Throws
+// report::FileFailure when it is there but cannot be read.
+std::optional<CandidateFile> readCandidateFile(platform::Environment& environment, std::string_view name);
 
 }  // namespace mchpack::unpack

@@ -77,20 +77,19 @@ public:
     int run() {
         if (environment_.isDirectory(file_))
             return trouble(report::filled(report::kCannotRead, {file_, report::kUnpackIsDirectory}));
-        if (!environment_.fileExists(file_))
-            return trouble(report::filled(report::kCannotRead, {file_, report::kUnpackNotAFile}));
-        CandidateFile read;
+        std::optional<CandidateFile> read;
         try {
             read = readCandidateFile(environment_, file_);
         } catch (const report::FileFailure& failure) {
             return trouble(report::filled(report::kCannotReadBecause, {file_, report::failureText(failure)}));
         }
-        if (!read.departures.empty()) return refuse(read.departures);
+        if (!read) return trouble(report::filled(report::kCannotRead, {file_, report::kUnpackNotAFile}));
+        if (!read->departures.empty()) return refuse(read->departures);
         if (request_.check) {
             environment_.printLine(report::filled(report::kUnpackRebuildable, {file_}));
             return kStatusDone;
         }
-        return write(output::unpackCombinedFile(read.bytes, file_));
+        return write(output::unpackCombinedFile(read->bytes, file_));
     }
 
 private:

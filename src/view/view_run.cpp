@@ -191,13 +191,11 @@ private:
     }
 
     int readPalette(const std::string& name, screen::Palette& palette) {
-        if (!environment_.fileExists(name)) {
-            return trouble(report::filled(report::kViewNoSuchPalette, {name}));
-        }
         std::vector<std::uint8_t> bytes;
+        bool there = false;
         try {
             std::array<char, screen::kPaletteFileBytes> buffer{};
-            environment_.readFile(name, buffer, [&](std::string_view chunk) {
+            there = environment_.readFile(name, buffer, [&](std::string_view chunk) {
                 const std::size_t kept = std::min(chunk.size(), screen::kPaletteFileBytes - bytes.size());
                 bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(kept));
                 return bytes.size() < screen::kPaletteFileBytes;
@@ -205,6 +203,7 @@ private:
         } catch (const report::FileFailure& failure) {
             return trouble(report::filled(report::kViewCannotReadPalette, {name, report::failureText(failure)}));
         }
+        if (!there) return trouble(report::filled(report::kViewNoSuchPalette, {name}));
         const std::optional<screen::Palette> given = screen::paletteFromFile(bytes);
         if (!given) {
             return trouble(report::filled(report::kViewShortPalette, {name, std::to_string(bytes.size())}));
@@ -215,12 +214,15 @@ private:
 
     // The file as it stands, when mchunpack would accept it.
     int read(std::optional<output::CombinedFile>& file) {
-        unpack::CandidateFile candidate;
+        std::optional<unpack::CandidateFile> read;
         try {
-            candidate = unpack::readCandidateFile(environment_, source_);
+            read = unpack::readCandidateFile(environment_, source_);
         } catch (const report::FileFailure& failure) {
             return trouble(report::filled(report::kCannotReadBecause, {source_, report::failureText(failure)}));
         }
+        // It was there when the run began; gone now, it is no more there than at the start.
+        if (!read) return trouble(report::filled(report::kCannotRead, {source_, report::kViewNoSuchSource}));
+        const unpack::CandidateFile& candidate = *read;
         if (!candidate.departures.empty()) {
             environment_.printErrorLine(kTexts.says(report::filled(report::kUnpackRefused, {source_})));
             for (const std::string& line : output::describeDepartures(candidate.departures)) {

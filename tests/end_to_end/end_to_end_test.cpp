@@ -1,6 +1,9 @@
 // Runs of the built converter in temporary directories: streams, statuses and output.mch bytes.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <set>
 #include <sstream>
@@ -152,6 +155,25 @@ TEST_F(EndToEndTest, UnreadableListingEndsWith217) {
     EXPECT_FALSE(fs::exists(at("output.mch")));
 }
 
+TEST_F(EndToEndTest, AnInputThatIsThereButWillNotOpenEndsWith217AtTheOpening) {
+    writeAll(at("output.mch"), "earlier");
+    fs::remove(at("output.png.pmg"));
+    // A socket is a file that stat finds and open refuses, to every user.
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = at("output.png.pmg").string();
+    ASSERT_LT(path.size(), sizeof(address.sun_path));
+    std::copy(path.begin(), path.end(), address.sun_path);
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    const Outcome run = runConverter(dir.path());
+    ::close(socket);
+    EXPECT_EQ(run.status, 217);
+    EXPECT_EQ(run.out, "\tdey\r\n\tinc\r\n");
+    EXPECT_TRUE(run.err.starts_with("An unhandled exception occurred at $00000201:\r\nEInOutError: ")) << run.err;
+    EXPECT_EQ(output(), "earlier");
+}
+
 TEST_F(EndToEndTest, OutputThatIsADirectoryEndsWith217AndLeavesNoTemporaryFile) {
     fs::create_directory(at("output.mch"));
     const Outcome run = runConverter(dir.path());
@@ -165,10 +187,13 @@ TEST_F(EndToEndTest, OutputThatIsADirectoryEndsWith217AndLeavesNoTemporaryFile) 
 TEST_F(EndToEndTest, OutputLinkStaysALinkAndItsTargetGetsTheFile) {
     fs::create_directory(at("elsewhere"));
     writeAll(at("elsewhere/picture.mch"), "earlier");
+    const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read;
+    fs::permissions(at("elsewhere/picture.mch"), mode);
     fs::create_symlink("elsewhere/picture.mch", at("output.mch"));
     ASSERT_EQ(runConverter(dir.path()).status, 0);
     EXPECT_TRUE(fs::is_symlink(at("output.mch")));
     EXPECT_EQ(readAll(at("elsewhere/picture.mch")).size(), 30833U);
+    EXPECT_EQ(fs::status(at("elsewhere/picture.mch")).permissions(), mode) << "the target keeps its mode";
     EXPECT_EQ(namesIn(at("elsewhere")), std::set<std::string>{"picture.mch"});
 
     fs::remove(at("elsewhere/picture.mch"));  // a dangling link gets its target created

@@ -54,18 +54,21 @@ public:
         return found->second.size();
     }
     bool isDirectory(std::string_view name) override { return directories.contains(name); }
-    void readFile(std::string_view name, std::span<char> buffer, const platform::ChunkHandler& handler) override {
+    bool readFile(std::string_view name, std::span<char> buffer, const platform::ChunkHandler& handler) override {
+        const auto found = files.find(name);
+        if (found == files.end()) return false;
         filesRead.emplace_back(name);
         if (unreadable.contains(name)) {
             throw report::FileFailure(report::FileOperation::Read, report::FailureCause::Other, "Input/output error");
         }
-        const std::string& bytes = files.find(name)->second;
+        const std::string& bytes = found->second;
         const std::size_t chunk = std::min(chunkSize, buffer.size());
         for (std::size_t at = 0; at < bytes.size(); at += chunk) {
             const std::string_view piece = std::string_view(bytes).substr(at, chunk);
             std::copy(piece.begin(), piece.end(), buffer.begin());
-            if (!handler(std::string_view(buffer.data(), piece.size()))) return;
+            if (!handler(std::string_view(buffer.data(), piece.size()))) return true;
         }
+        return true;
     }
     void replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) override {
         if (outputFails || unwritable.contains(name))
