@@ -1,6 +1,7 @@
 // The seam between the run and the machine: files and the two text streams.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -14,8 +15,9 @@ namespace mchpack::platform {
 
 // Files are read through a buffer of this size. A large file goes through it as fast as through
 // 64 KiB (a 256 MiB raster listing: 0.32 s either way), while a conversion touches fewer pages of
-// memory, each a page fault (45 in all, from 55): a real-size conversion was 2.6 and 3.7 % faster
-// than with 64 KiB, in two runs of 400 alternating rounds. At 4 KiB large files slow down by a sixth.
+// memory, which came each by a page fault when this was measured (45 in all, from 55): a real-size
+// conversion was 2.6 and 3.7 % faster than with 64 KiB, in two runs of 400 alternating rounds. At
+// 4 KiB large files slow down by a sixth.
 inline constexpr std::size_t kLargeFileChunk = std::size_t{8} * 1024;
 
 // Receives the bytes of a file in order, a chunk at a time; returns false when it wants no more.
@@ -49,6 +51,10 @@ public:
     virtual void makeDirectories(std::string_view path) = 0;
     // Removes the file, if it is there; a failure is not reported.
     virtual void removeFile(std::string_view name) = 0;
+    // Asks the machine to provide the pages of `memory` for writing now, all in one call, rather
+    // than one page fault at a time as they are first written. A hint: it may do nothing, and it
+    // changes no byte.
+    virtual void prepareMemory(std::span<std::byte> /*memory*/) {}
 };
 
 }  // namespace mchpack::platform

@@ -110,8 +110,7 @@ void writeCombinedFile(ConversionState& state, platform::Environment& environmen
 void runConversion(ConversionState& state, platform::Environment& environment) {
     raster::RasterState& raster = state.raster;
     // One read buffer serves every file of the run; its size is chosen where it is declared.
-    const auto reads = std::make_unique_for_overwrite<char[]>(platform::kLargeFileChunk);
-    const std::span<char> buffer(reads.get(), platform::kLargeFileChunk);
+    const std::span<char> buffer(state.reads);
     const raster::RasterListingLines interpret{raster, environment};
 
     raster.listing = {-1, 0};
@@ -201,6 +200,11 @@ Ending convertOrStop(platform::Environment& environment) {
     try {
         try {
             const auto state = std::make_unique_for_overwrite<ConversionState>();
+            // The run writes nearly every page of its state. Provided in one call rather than each by
+            // a fault of its own, they make a real-size conversion 2.2 % faster on average (1 to 3.5 %
+            // in twelve same-run comparisons of 400 rounds), with 33 page faults in the whole process
+            // instead of 43.
+            environment.prepareMemory(std::as_writable_bytes(std::span(state.get(), 1)));
             runConversion(*state, environment);
         } catch (const report::HandledStop& stop) {
             inStep(report::Place::MessageOutput, [&] {

@@ -13,20 +13,22 @@
 
 namespace mchpack::run {
 
-// Everything a conversion builds; all zero at the start, but for the bitmap and the file: a run
-// takes its state default-initialised and leaves those bytes as they come. It reads as many bytes
-// of the bitmap as the file holds, and the layout writes the file whole.
+// Everything a conversion builds, and the buffer it reads through; all zero at the start, but for
+// the bitmap, the file and the buffer: a run takes its state default-initialised and leaves those
+// bytes as they come. It reads as many bytes of the bitmap as the file holds, and the layout writes
+// the file whole.
 struct ConversionState {
     raster::RasterState raster;  // listing state, register image, the raster listing's instruction table
     pmg::PmgStream pmg{};
     std::array<std::uint8_t, output::kBitmapUsedBytes> bitmap;  // the used bytes of the bitmap file
     output::CombinedFile file;                                  // the file, laid out last
+    std::array<char, platform::kLargeFileChunk> reads;          // every file of the run is read through it
 };
 
 // Ends the run with the missing-file report: throws HandledStop (an empty line, then the name).
 [[noreturn]] void reportMissingFile(std::string_view name);
 
-// Tests and reads the bitmap through `buffer`, lays out the combined picture file in `state.file`
+// Reads the bitmap through `buffer`, lays out the combined picture file in `state.file`
 // and replaces "output.mch" by it.
 void writeCombinedFile(ConversionState& state, platform::Environment& environment, std::span<char> buffer);
 
