@@ -201,9 +201,9 @@ Ending convertOrStop(platform::Environment& environment) {
         try {
             const auto state = std::make_unique_for_overwrite<ConversionState>();
             // The run writes nearly every page of its state. Provided in one call rather than each by
-            // a fault of its own, they make a real-size conversion 2.2 % faster on average (1 to 3.5 %
-            // in twelve same-run comparisons of 400 rounds), with 33 page faults in the whole process
-            // instead of 43.
+            // a fault of its own, they make a real-size conversion 2.2 % faster on average (0.8 to
+            // 3.1 % in sixteen same-run comparisons of 400 rounds, either program first), with 33
+            // page faults in the whole process instead of 43.
             environment.prepareMemory(std::as_writable_bytes(std::span(state.get(), 1)));
             runConversion(*state, environment);
         } catch (const report::HandledStop& stop) {
