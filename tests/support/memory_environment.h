@@ -23,6 +23,7 @@ public:
     // buffer size where that is smaller, copied into that buffer as a real read would.
     std::map<std::string, std::string, std::less<>> files;
     std::set<std::string, std::less<>> unreadable;  // exist, but reading them fails
+    std::set<std::string, std::less<>> vanishing;   // exist when looked at, but are gone when read
     std::size_t chunkSize = 7;
     bool stdoutFails = false;
     bool stdoutRunsOutOfMemory = false;             // printing to standard output throws std::bad_alloc
@@ -56,7 +57,7 @@ public:
     bool isDirectory(std::string_view name) override { return directories.contains(name); }
     bool readFile(std::string_view name, std::span<char> buffer, const platform::ChunkHandler& handler) override {
         const auto found = files.find(name);
-        if (found == files.end()) return false;
+        if (found == files.end() || vanishing.contains(name)) return false;
         filesRead.emplace_back(name);
         if (unreadable.contains(name)) {
             throw report::FileFailure(report::FileOperation::Read, report::FailureCause::Other, "Input/output error");

@@ -139,6 +139,8 @@ TEST(ViewRunTest, FilesThatCannotBeReadOrHoldNoPictureAreRefused) {
     environment.files["short.mch"] = std::string(100, '\0');
     environment.files["locked.mch"] = environment.file("picture.mch").value();
     environment.unreadable.insert("locked.mch");
+    environment.files["gone.mch"] = environment.file("picture.mch").value();
+    environment.vanishing.insert("gone.mch");
     const struct {
         Arguments arguments;
         int status;
@@ -147,6 +149,9 @@ TEST(ViewRunTest, FilesThatCannotBeReadOrHoldNoPictureAreRefused) {
         {{"nowhere.mch"},
          kStatusTrouble,
          "mchview: cannot read nowhere.mch: there is no such file or directory; check the name\r\n"},
+        {{"gone.mch"},
+         kStatusTrouble,
+         "mchview: cannot read gone.mch: there is no such file or directory; check the name\r\n"},
         {{"locked.mch"},
          kStatusTrouble,
          "mchview: cannot read locked.mch: Input/output error; check that you may read it\r\n"},
