@@ -30,6 +30,9 @@ skipped='EndToEndTest.ReplacedOutputKeepsItsPermissions:EndToEndTest.OutputLinkS
 skipped="$skipped:FaultTest.ForbiddenInputIsAccessDenied:FaultTest.OutputInAForbiddenDirectory*"
 # - AnUnwritableDirectoryIsAccessDenied...: the same.
 skipped="$skipped:UnpackEndToEndTest.AnUnwritableDirectoryIsAccessDenied*"
+# - AnInputThatIsThereButWillNotOpen...: it puts a Unix socket where an input should be, which Wine
+#   shows to Windows programs as no file at all, so the .exe reports the input missing.
+skipped="$skipped:EndToEndTest.AnInputThatIsThereButWillNotOpen*"
 MCHPACK_TEST_BINARY="$root/build/windows/mchpack.exe" MCHUNPACK_TEST_BINARY="$root/build/windows/mchunpack.exe" \
     MCHVIEW_TEST_BINARY="$root/build/windows/mchview.exe" \
     MCHPACK_TEST_LAUNCHER=wine \
