@@ -193,14 +193,15 @@ bool PlatformEnvironment::readFile(std::string_view name, std::span<char> buffer
 }
 
 void PlatformEnvironment::replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) {
-    const auto [target, mode] = replaceTargetOf(std::string(name));
+    const ReplaceTarget replaced = replaceTargetOf(std::string(name));
+    const std::string& target = replaced.path;
     const std::size_t slash = target.rfind('/');
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string pattern = directoryOf(target) + "/." + base + ".XXXXXX";
     Descriptor file(::mkstemp(pattern.data()));
     if (file.get() < 0) fail(report::FileOperation::Create, errno);
     OutputTemporary temporary(pattern);
-    if (::fchmod(file.get(), mode) != 0) fail(report::FileOperation::Create, errno);
+    if (::fchmod(file.get(), replaced.mode) != 0) fail(report::FileOperation::Create, errno);
 
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -240,8 +241,10 @@ void PlatformEnvironment::prepareMemory(std::span<std::byte> memory) {
     const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto first = reinterpret_cast<std::uintptr_t>(memory.data()) & ~(pageSize - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(memory.data() + memory.size()) + pageSize - 1) & ~(pageSize - 1);
-    // Systems before Linux 5.14 refuse the request, and the pages come one fault at a time as before.
-    static_cast<void>(::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE));
+    // The first page is named by its address, as the system call takes it. Systems before Linux 5.14
+    // refuse the request, and the pages come one fault at a time as before.
+    void* const firstPage = reinterpret_cast<void*>(first);  // NOLINT(performance-no-int-to-ptr)
+    static_cast<void>(::madvise(firstPage, end - first, MADV_POPULATE_WRITE));
 #else
     static_cast<void>(memory);
 #endif

@@ -158,16 +158,18 @@ TEST_F(EndToEndTest, UnreadableListingEndsWith217) {
 TEST_F(EndToEndTest, AnInputThatIsThereButWillNotOpenEndsWith217AtTheOpening) {
     writeAll(at("output.mch"), "earlier");
     fs::remove(at("output.png.pmg"));
-    // A socket is a file that stat finds and open refuses, to every user.
-    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    // A socket is a file that stat finds and open refuses, to every user; it stays in the directory
+    // when the socket that made it is closed.
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::string path = at("output.png.pmg").string();
     ASSERT_LT(path.size(), sizeof(address.sun_path));
     std::copy(path.begin(), path.end(), address.sun_path);
-    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-    const Outcome run = runConverter(dir.path());
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const int bound = ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
     ::close(socket);
+    ASSERT_EQ(bound, 0);
+    const Outcome run = runConverter(dir.path());
     EXPECT_EQ(run.status, 217);
     EXPECT_EQ(run.out, "\tdey\r\n\tinc\r\n");
     EXPECT_TRUE(run.err.starts_with("An unhandled exception occurred at $00000201:\r\nEInOutError: ")) << run.err;
