@@ -87,10 +87,10 @@ void reportMissingFile(std::string_view name) {
     throw report::HandledStop({std::string(), std::move(message)});
 }
 
-void writeCombinedFile(ConversionState& state, platform::Environment& environment, std::span<char> buffer) {
+void writeCombinedFile(ConversionState& state, platform::Environment& environment) {
     // The used bytes of the bitmap are kept; the rest are read up to the limit and change nothing.
     std::size_t read = 0;
-    const bool there = environment.readFile(report::kBitmapFile, buffer, [&](std::string_view bytes) {
+    const bool there = environment.readFile(report::kBitmapFile, state.reads, [&](std::string_view bytes) {
         const std::size_t wanted = std::min(bytes.size(), output::kBitmapReadLimit - read);
         if (read < state.bitmap.size()) {
             const std::size_t kept = std::min(wanted, state.bitmap.size() - read);
@@ -133,7 +133,7 @@ void runConversion(ConversionState& state, platform::Environment& environment) {
         readListing(environment, report::kPmgListing, buffer,
                     [&](std::string_view line) { pmg::decodePmgLine(line, raster.listing, state.pmg); });
     });
-    inStep(report::Place::CombinedFile, [&] { writeCombinedFile(state, environment, buffer); });
+    inStep(report::Place::CombinedFile, [&] { writeCombinedFile(state, environment); });
 }
 
 std::vector<std::string> unhandledErrorReport(const report::UnhandledError& error) {

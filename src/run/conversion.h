@@ -28,9 +28,9 @@ struct ConversionState {
 // Ends the run with the missing-file report: throws HandledStop (an empty line, then the name).
 [[noreturn]] void reportMissingFile(std::string_view name);
 
-// Reads the bitmap through `buffer`, lays out the combined picture file in `state.file`
-// and replaces "output.mch" by it.
-void writeCombinedFile(ConversionState& state, platform::Environment& environment, std::span<char> buffer);
+// Reads the bitmap through the state's read buffer, lays out the combined picture file in
+// `state.file` and replaces "output.mch" by it.
+void writeCombinedFile(ConversionState& state, platform::Environment& environment);
 
 // The passes in their order, from the first listing to the written file. Throws report::HandledStop or
 // report::UnhandledError where the run ends early.

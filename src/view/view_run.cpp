@@ -214,18 +214,17 @@ private:
 
     // The file as it stands, when mchunpack would accept it.
     int read(std::optional<output::CombinedFile>& file) {
-        std::optional<unpack::CandidateFile> read;
+        std::optional<unpack::CandidateFile> candidate;
         try {
-            read = unpack::readCandidateFile(environment_, source_);
+            candidate = unpack::readCandidateFile(environment_, source_);
         } catch (const report::FileFailure& failure) {
             return trouble(report::filled(report::kCannotReadBecause, {source_, report::failureText(failure)}));
         }
         // It was there when the run began; gone now, it is no more there than at the start.
-        if (!read) return trouble(report::filled(report::kCannotRead, {source_, report::kViewNoSuchSource}));
-        const unpack::CandidateFile& candidate = *read;
-        if (!candidate.departures.empty()) {
+        if (!candidate) return trouble(report::filled(report::kCannotRead, {source_, report::kViewNoSuchSource}));
+        if (!candidate->departures.empty()) {
             environment_.printErrorLine(kTexts.says(report::filled(report::kUnpackRefused, {source_})));
-            for (const std::string& line : output::describeDepartures(candidate.departures)) {
+            for (const std::string& line : output::describeDepartures(candidate->departures)) {
                 environment_.printErrorLine(line);
             }
             environment_.printErrorLine(report::kViewRefusedAdvice);
@@ -233,7 +232,7 @@ private:
             return kStatusNotDrawable;
         }
         file.emplace();
-        std::copy_n(candidate.bytes.begin(), file->size(), file->begin());
+        std::copy_n(candidate->bytes.begin(), file->size(), file->begin());
         return kStatusDrawn;
     }
 
