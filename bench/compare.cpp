@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -37,6 +38,26 @@ std::vector<std::string> wordsOf(const char* command) {
 // How many copies of each executable file the rounds go through.
 constexpr std::size_t kCopies = 8;
 
+// A new folder in the temporary directory, removed with all it holds on every way out.
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::string name = (std::filesystem::temp_directory_path() / "mchpack-compare-XXXXXX").string();
+        if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+        path_ = name;
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 // A program as it is run: the copies of its executable, and its command's words, the executable first.
 struct Program {
     std::vector<std::string> copies;
@@ -47,20 +68,14 @@ struct Program {
 Program copiesOf(const char* command, const std::filesystem::path& folder, std::size_t index) {
     Program program;
     program.words = wordsOf(command);
-    if (program.words.empty()) {
-        std::fprintf(stderr, "compare: an empty PROGRAM\n");
-        std::exit(2);
-    }
+    if (program.words.empty()) throw std::runtime_error("an empty PROGRAM");
     const std::filesystem::path executable = program.words.front();
     for (std::size_t copy = 0; copy != kCopies; ++copy) {
         const std::filesystem::path target =
             folder / (std::to_string(index) + "-" + std::to_string(copy) + "-" + executable.filename().string());
         std::error_code error;
         std::filesystem::copy_file(executable, target, error);
-        if (error) {
-            std::fprintf(stderr, "compare: cannot copy %s: %s\n", executable.c_str(), error.message().c_str());
-            std::exit(1);
-        }
+        if (error) throw std::runtime_error("cannot copy " + executable.string() + ": " + error.message());
         program.copies.push_back(target.string());
     }
     return program;
@@ -76,10 +91,7 @@ double timeOnce(const char* directory, const std::string& executable, std::vecto
     const pid_t child = mchpack::bench::startQuietly(directory, argv.data());
     int status = 0;
     ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "compare: %s failed\n", executable.c_str());
-        std::exit(1);
-    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(words.front() + " failed");
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -97,29 +109,27 @@ int main(int argc, char** argv) {
     }
     const int rounds = std::atoi(argv[1]);
     const auto programs = static_cast<std::size_t>(argc - 2) / 2;
-    std::string folderName = (std::filesystem::temp_directory_path() / "mchpack-compare-XXXXXX").string();
-    if (::mkdtemp(folderName.data()) == nullptr) {
-        std::perror("compare: mkdtemp");
-        return 1;
-    }
-    const std::filesystem::path folder = folderName;
-    std::vector<Program> runs;
-    for (std::size_t p = 0; p < programs; ++p) runs.push_back(copiesOf(argv[3 + 2 * p], folder, p));
     std::vector<std::vector<double>> seconds(programs);
     std::vector<std::vector<double>> ratios(programs);
-    for (int round = 0; round < rounds; ++round) {
-        // Both orders of a round use the same copies before the next ones take over.
-        const std::size_t copy = static_cast<std::size_t>(round / 2) % kCopies;
-        std::vector<double> times(programs);
-        for (std::size_t i = 0; i < programs; ++i) {
-            const std::size_t p = round % 2 == 0 ? i : programs - 1 - i;
-            times[p] = timeOnce(argv[2 + 2 * p], runs[p].copies[copy], runs[p].words);
-            seconds[p].push_back(times[p]);
+    try {
+        const TemporaryFolder folder;
+        std::vector<Program> runs;
+        for (std::size_t p = 0; p < programs; ++p) runs.push_back(copiesOf(argv[3 + 2 * p], folder.path(), p));
+        for (int round = 0; round < rounds; ++round) {
+            // Both orders of a round use the same copies before the next ones take over.
+            const std::size_t copy = static_cast<std::size_t>(round / 2) % kCopies;
+            std::vector<double> times(programs);
+            for (std::size_t i = 0; i < programs; ++i) {
+                const std::size_t p = round % 2 == 0 ? i : programs - 1 - i;
+                times[p] = timeOnce(argv[2 + 2 * p], runs[p].copies[copy], runs[p].words);
+                seconds[p].push_back(times[p]);
+            }
+            for (std::size_t p = 1; p < programs; ++p) ratios[p].push_back(times[0] / times[p]);
         }
-        for (std::size_t p = 1; p < programs; ++p) ratios[p].push_back(times[0] / times[p]);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "compare: %s\n", error.what());
+        return 1;
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
     for (std::size_t p = 0; p < programs; ++p) std::printf("%.6f ", median(seconds[p]));
     for (std::size_t p = 1; p < programs; ++p) std::printf("%.4f ", median(ratios[p]));
     std::printf("\n");
