@@ -59,16 +59,20 @@ bool runsBefore(const TimedInstruction& instruction, int position) {
 // One player's latest copy on the current scan line.
 struct PlayerCopy {
     bool started = false;
-    int start = 0;
-    int lastStart = 0;  // 0 at the start of every scan line, as the model counts restarts from there
-    int carried = 0;    // how far the copy before runs on into this one, 0 when it does not
+    int start = 0;       // the copy's first pixel
+    int keptHpos = 0;    // the position value at which the copy started; 0 at the start of every scan line
+    int carried = 0;     // how far the copy before runs on into this one, 0 when it does not
 
-    void begin(int position) {
-        const int distance = position - lastStart;
+    // Starts a copy where the player's horizontal position register, `hpos`, meets the walk. The
+    // optimiser counts the distance to the copy before in position units, modulo 256, from the value
+    // kept for the line: a copy less than 32 units after it also shows the rest of that copy.
+    void begin(int hpos) {
+        constexpr int kPositionValues = 256;
+        const int distance = ((hpos - keptHpos) % kPositionValues + kPositionValues) % kPositionValues;
         carried = distance > 0 && distance < kPlayerWidth ? distance : 0;
         started = true;
-        start = position;
-        lastStart = position;
+        start = hpos - kPlayerPositionBase;
+        keptHpos = hpos;
     }
 
     // Whether the copy shows a bit of `row` at `position`.
@@ -116,9 +120,8 @@ void drawScanLine(const Picture& picture, int y, Machine& machine, Screen& scree
     std::size_t next = 0;
     for (int position = kFirstPosition; position <= kLastPosition; ++position) {
         for (int n = 0; n < kPlayers; ++n) {
-            if (machine.chip[static_cast<std::size_t>(n)] == position + kPlayerPositionBase) {
-                players[static_cast<std::size_t>(n)].begin(position);
-            }
+            const int hpos = machine.chip[static_cast<std::size_t>(n)];
+            if (hpos == position + kPlayerPositionBase) players[static_cast<std::size_t>(n)].begin(hpos);
         }
         while (next < program.count && runsBefore(program.instructions[next], position)) {
             machine.run(program.instructions[next++].slot);

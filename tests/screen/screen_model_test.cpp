@@ -236,14 +236,27 @@ TEST(PlayerTest, ARestartWithinThirtyTwoPixelsAlsoShowsTheCopyBefore) {
     EXPECT_EQ(pixelsOf(screen, 1, 0x80), range(48, 51));
 }
 
-TEST(PlayerTest, AFirstStartWithinThirtyTwoPixelsOfZeroCountsAsARestart) {
-    // Each line starts with the last start at 0, so a copy at x = 10 also shows, at offset k, the
-    // bit for offset k + 10.
+TEST(PlayerTest, RestartsAreCountedInPositionUnitsFromZeroAtEachLinesStart) {
+    // Row byte $BB, 1011 1011: offsets 0-3, 8-19 and 24-31 are set.
     Picture picture = background();
+    picture.registers[kColBak] = 0x00;
     picture.registers[kColPm0] = 0x80;
-    picture.registers[kHposP0] = 48 + 10;
-    setRow(picture, 0, 0, 0x81);
-    EXPECT_EQ(pixelsOf(drawScreen(picture), 0, 0x80), joined(joined(range(10, 13), range(28, 31)), range(38, 41)));
+    picture.registers[kHposP0] = 75;  // x = 27: 75 units after the line's 0, too far to carry anything
+    setRow(picture, 0, 0, 0xBB);
+    setRow(picture, 0, 1, 0xBB);
+    // Line 1 moves the player 10 units on with a store at cycle 18 (slot 39, pixel 30): the copy at
+    // 27 runs to x = 36, then a copy starts at 37 whose offset k also shows the bit for k + 10.
+    std::vector<InstructionSlot> line1{lda(85)};
+    const std::vector<InstructionSlot> pad = delays(16);
+    line1.insert(line1.end(), pad.begin(), pad.end());
+    line1.push_back(sta(kHposP0));
+    program(picture, 1, line1);
+    const Screen screen = drawScreen(picture);
+    EXPECT_EQ(pixelsOf(screen, 0, 0x00), joined(range(0, 26), joined(range(31, 34), joined(range(47, 50), range(59, 159)))))
+        << "x = 31, offset 4, shows COLBAK: bit 6 is clear";
+    // The second copy: offsets 4-7 (x = 41-44) and 20-21 (57-58) show bits 14-17 and 30-31; offsets
+    // 22-23 (59-60) have no bit 32-33 to show.
+    EXPECT_EQ(pixelsOf(screen, 1, 0x80), joined(range(27, 30), joined(range(35, 58), range(61, 68))));
 }
 
 TEST(PlayerTest, ThePlayfieldHidesPlayersAndTheLowerPlayerWins) {
