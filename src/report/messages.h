@@ -128,34 +128,56 @@ inline constexpr std::string_view kViewPreviewFile = "preview.png";
 // An image drawn from FILE is named FILE with this suffix in place of the first, or added.
 inline constexpr std::string_view kCombinedSuffix = ".mch";
 inline constexpr std::string_view kImageSuffix = ".png";
-inline constexpr std::array<std::string_view, 21> kViewHelp{
-    "Usage: mchview [--force] [--scale N] [--palette FILE] [-o OUT] SOURCE",
+// The image of two frames is named after the first, with this in place of kImageSuffix.
+inline constexpr std::string_view kBlendImageSuffix = ".blend.png";
+// Sized by its lines, so that no line is left empty by a count too large.
+inline constexpr auto kViewHelp = std::to_array<std::string_view>({
+    "Usage: mchview [--force] [--scale N] [--palette FILE] [--blend yuv|rgb] [-o OUT] SOURCE [SOURCE2]",
     "Draws a picture into a PNG image as the picture optimiser's model of the screen shows it.",
     "SOURCE is a combined picture file of 30833 bytes as mchpack writes it (only one that mchunpack",
     "accepts), or a directory holding output.png.rp, output.png.rp.ini, output.png.pmg and",
     "output.png.mic, which are converted in memory as mchpack run there would convert them; no",
     "output.mch is written.",
+    "SOURCE and SOURCE2 are the two frames of a two-frame picture, which the machine shows in turn,",
+    "one each video frame. Each is drawn as one SOURCE is; the image shows their blend, what the eye",
+    "sees of the two as the optimiser models it (the flicker of a real screen is not drawn).",
     "",
     "  -o, --output OUT  write the image to OUT; by default SOURCE with .png in place of .mch (or",
-    "                    with .png added), or SOURCE/preview.png for a directory",
+    "                    with .png added), or SOURCE/preview.png for a directory; for two frames",
+    "                    the same name with .blend.png in place of .png",
     "  --force           replace OUT where it exists",
     "  --scale N         draw each picture pixel 2N x N image pixels, N from 1 to 8; 1, the",
     "                    default, gives 320 x 240 pixels",
     "  --palette FILE    take the 256 colours from FILE, an .act or .pal palette: its first 768",
     "                    bytes are red, green, blue for each colour value (default: the optimiser's",
     "                    own palette)",
+    "  --blend yuv|rgb   how two frames' colours mix: yuv, the default, as the optimiser mixes",
+    "                    them; rgb, each of red, green and blue halved from the two frames' sum",
     "  --help            show this text",
     "  --version         show the version",
     "",
     "Exit status: 0 drawn, 1 SOURCE holds no picture to draw (the conversion in a directory stopped,",
     "or the file is not one that mchpack writes), 2 a usage or file-system error, 217 the conversion",
-    "in a directory ended with an unhandled error.",
-};
+    "in a directory ended with an unhandled error. With two frames, the first frame that cannot be",
+    "drawn gives the status, and nothing is written.",
+});
 inline constexpr std::string_view kViewTryHelp =
-    "Usage: mchview [--force] [--scale N] [--palette FILE] [-o OUT] SOURCE; mchview --help tells more.";
+    "Usage: mchview [--force] [--scale N] [--palette FILE] [--blend yuv|rgb] [-o OUT] SOURCE [SOURCE2]; "
+    "mchview --help tells more.";
 inline constexpr std::string_view kViewNoSuchSource = "there is no such file or directory; check the name";
 inline constexpr std::string_view kViewExpectedSource = "expected SOURCE, a file or a directory";
-inline constexpr std::string_view kViewOneSourceOnly = "expected one SOURCE only";
+inline constexpr std::string_view kViewOneSourceOnly = "expected one SOURCE, or two for a two-frame picture";
+// The two ways of blending two frames, as --blend names them.
+inline constexpr std::string_view kViewBlendYuv = "yuv";
+inline constexpr std::string_view kViewBlendRgb = "rgb";
+inline constexpr std::string_view kViewBadBlend = "--blend takes yuv or rgb, not {}";
+inline constexpr std::string_view kViewBlendNeedsTwo = "--blend mixes two frames; give two SOURCEs";
+// Which of two frames a message or a warning speaks of.
+inline constexpr std::string_view kViewFirstFrame = "first frame";
+inline constexpr std::string_view kViewSecondFrame = "second frame";
+inline constexpr std::string_view kViewFrameNotDrawn =
+    "the {} ({}) cannot be drawn, as above; a two-frame picture needs both, and nothing was written.";
+inline constexpr std::string_view kViewDrewBlend = "Drew the blend ({}) of {} and {} into {}, {} x {} pixels.";
 inline constexpr std::string_view kViewBadScale = "--scale takes a whole number from 1 to 8, not {}";
 inline constexpr std::string_view kViewTakesNoValue = "{} takes no value";
 inline constexpr std::string_view kViewNeedsValue = "{} needs a value";
@@ -177,11 +199,12 @@ inline constexpr std::string_view kViewShortPalette =
     "{} is too short for a palette: it needs 768 bytes, red, green and blue for each of the 256 colour values; it "
     "has {}.";
 // Scan lines whose instructions run past the free cycles of the line: named as mchpack names its
-// scan lines, then summed up.
+// scan lines, then summed up. The first slot names the frame, when there are two: kViewFrameOfWarning.
 inline constexpr std::string_view kViewWarningOverlong =
-    "Warning: scan line {} takes more than 57 processor cycles; the preview runs its last instructions after the "
+    "Warning: {}scan line {} takes more than 57 processor cycles; the preview runs its last instructions after the "
     "line's last pixel";
 inline constexpr std::string_view kViewWarningOverlongSummed =
-    "Warning: more scan lines take more than 57 processor cycles; only the first 10 are named";
+    "Warning: {}more scan lines take more than 57 processor cycles; only the first 10 are named";
+inline constexpr std::string_view kViewFrameOfWarning = "{} ({}): ";
 
 }  // namespace mchpack::report

@@ -29,9 +29,10 @@ void appendBytes(void* context, void* data, int size) {
     bytes->insert(bytes->end(), first, first + size);
 }
 
-}  // namespace
-
-Image imageOf(const Screen& screen, const Palette& palette, int scale) {
+// The picture at a scale from kMinScale to kMaxScale, each picture pixel in the colour that
+// `colourAt(x, y)` gives.
+template <typename ColourAt>
+Image scaledImage(int scale, ColourAt colourAt) {
     scale = std::clamp(scale, kMinScale, kMaxScale);
     const int across = 2 * scale;  // image pixels a picture pixel is wide
     Image image{kPictureWidth * across, kPictureHeight * scale, {}};
@@ -40,7 +41,7 @@ Image imageOf(const Screen& screen, const Palette& palette, int scale) {
     for (int y = 0; y < kPictureHeight; ++y) {
         const auto rowStart = out;
         for (int x = 0; x < kPictureWidth; ++x) {
-            const Rgb& colour = colourOf(palette, screen.at(x, y));
+            const Rgb& colour = colourAt(x, y);
             for (int i = 0; i < across; ++i) {
                 *out++ = colour.red;
                 *out++ = colour.green;
@@ -52,6 +53,16 @@ Image imageOf(const Screen& screen, const Palette& palette, int scale) {
         for (int copy = 1; copy < scale; ++copy) out = std::copy(rowStart, rowStart + rowBytes, out);
     }
     return image;
+}
+
+}  // namespace
+
+Image imageOf(const Screen& screen, const Palette& palette, int scale) {
+    return scaledImage(scale, [&](int x, int y) -> const Rgb& { return colourOf(palette, screen.at(x, y)); });
+}
+
+Image blendedImageOf(const Screen& first, const Screen& second, const BlendTable& blends, int scale) {
+    return scaledImage(scale, [&](int x, int y) -> const Rgb& { return blends.of(first.at(x, y), second.at(x, y)); });
 }
 
 std::vector<std::uint8_t> encodePng(const Image& image) {

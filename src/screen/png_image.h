@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "screen/blend.h"
 #include "screen/palette.h"
 #include "screen/screen_model.h"
 
@@ -23,6 +24,9 @@ struct Image {
 
 // The screen in the palette's colours at a scale from kMinScale to kMaxScale.
 Image imageOf(const Screen& screen, const Palette& palette, int scale);
+
+// Two frames' screens, each pixel in the blend of its two colours, at a scale as above.
+Image blendedImageOf(const Screen& first, const Screen& second, const BlendTable& blends, int scale);
 
 // The image as the bytes of a PNG file.
 std::vector<std::uint8_t> encodePng(const Image& image);

@@ -59,9 +59,9 @@ bool runsBefore(const TimedInstruction& instruction, int position) {
 // One player's latest copy on the current scan line.
 struct PlayerCopy {
     bool started = false;
-    int start = 0;       // the copy's first pixel
-    int keptHpos = 0;    // the position value at which the copy started; 0 at the start of every scan line
-    int carried = 0;     // how far the copy before runs on into this one, 0 when it does not
+    int start = 0;     // the copy's first pixel
+    int keptHpos = 0;  // the position value at which the copy started; 0 at the start of every scan line
+    int carried = 0;   // how far the copy before runs on into this one, 0 when it does not
 
     // Starts a copy where the player's horizontal position register, `hpos`, meets the walk. The
     // optimiser counts the distance to the copy before in position units, modulo 256, from the value
@@ -166,14 +166,14 @@ Screen drawScreen(const Picture& picture) {
     return screen;
 }
 
-std::vector<std::string> overlongWarnings(const Screen& screen) {
+std::vector<std::string> overlongWarnings(const Screen& screen, std::string_view frame) {
     std::vector<std::string> lines;
     for (const int line : screen.overlongLines) {
         if (lines.size() == kNamedOverlongLines) {
-            lines.emplace_back(report::kViewWarningOverlongSummed);
+            lines.push_back(report::filled(report::kViewWarningOverlongSummed, {frame}));
             break;
         }
-        lines.push_back(report::filled(report::kViewWarningOverlong, {std::to_string(line)}));
+        lines.push_back(report::filled(report::kViewWarningOverlong, {frame, std::to_string(line)}));
     }
     return lines;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "output/combined_file.h"
@@ -101,7 +102,8 @@ Screen drawScreen(const Picture& picture);
 // Overlong scan lines named in a warning each; the rest are summed up in one line.
 inline constexpr std::size_t kNamedOverlongLines = 10;
 
-// The warnings for the overlong scan lines, one line each, without line ends.
-std::vector<std::string> overlongWarnings(const Screen& screen);
+// The warnings for the overlong scan lines, one line each, without line ends; `frame`, when not
+// empty, says which frame they belong to and stands before the rest of each warning.
+std::vector<std::string> overlongWarnings(const Screen& screen, std::string_view frame = {});
 
 }  // namespace mchpack::screen

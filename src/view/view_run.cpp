@@ -15,6 +15,7 @@
 #include "report/messages.h"
 #include "report/program_answers.h"
 #include "run/conversion.h"
+#include "screen/blend.h"
 #include "screen/laoo_palette.h"
 #include "screen/palette.h"
 #include "screen/png_image.h"
@@ -31,6 +32,7 @@ struct Request {
     bool help = false;
     bool version = false;
     int scale = screen::kMinScale;
+    std::optional<screen::BlendMode> blend;
     std::optional<std::string> output;
     std::optional<std::string> palette;
     std::vector<std::string_view> operands;
@@ -61,8 +63,10 @@ public:
                 option(argument);
             }
         }
-        if (request_.problem.empty() && !request_.help && !request_.version && request_.operands.size() != 1) {
-            problem(std::string(request_.operands.empty() ? report::kViewExpectedSource : report::kViewOneSourceOnly));
+        if (request_.problem.empty() && !request_.help && !request_.version) {
+            if (request_.operands.empty()) problem(std::string(report::kViewExpectedSource));
+            if (request_.operands.size() > 2) problem(std::string(report::kViewOneSourceOnly));
+            if (request_.operands.size() == 1 && request_.blend) problem(std::string(report::kViewBlendNeedsTwo));
         }
         return request_;
     }
@@ -83,6 +87,8 @@ private:
             if (const auto value = valueOf(name, attached)) request_.palette = std::string(*value);
         } else if (name == "--scale") {
             if (const auto value = valueOf(name, attached)) scale(*value);
+        } else if (name == "--blend") {
+            if (const auto value = valueOf(name, attached)) blend(*value);
         } else {
             problem(report::filled(report::kUnknownOption, {argument}));
         }
@@ -100,6 +106,16 @@ private:
             request_.scale = *given;
         } else {
             problem(report::filled(report::kViewBadScale, {value}));
+        }
+    }
+
+    void blend(std::string_view value) {
+        if (value == report::kViewBlendYuv) {
+            request_.blend = screen::BlendMode::Yuv;
+        } else if (value == report::kViewBlendRgb) {
+            request_.blend = screen::BlendMode::Rgb;
+        } else {
+            problem(report::filled(report::kViewBadBlend, {value}));
         }
     }
 
@@ -124,11 +140,18 @@ static_assert(kStatusDrawn == report::kStatusAnswered && kStatusTrouble == repor
 constexpr report::ProgramTexts kTexts{report::kViewName, report::kViewHelp, report::kViewTryHelp,
                                       report::kViewOutOfMemory, MCHPACK_VERSION};
 
-// The image's name when none is given: next to a file, with .png in place of .mch; inside a directory.
-std::string defaultOutput(std::string_view source, bool directory) {
-    if (directory) return platform::pathIn(source, report::kViewPreviewFile);
+// The image's name when none is given: next to a file, with .png in place of .mch; inside a
+// directory. The blend of two frames is named after the first, so that it cannot be taken for
+// either frame's own image.
+std::string defaultOutput(std::string_view source, bool directory, bool blended) {
+    const std::string_view suffix = blended ? report::kBlendImageSuffix : report::kImageSuffix;
+    if (directory) {
+        std::string_view preview = report::kViewPreviewFile;
+        preview.remove_suffix(report::kImageSuffix.size());
+        return platform::pathIn(source, std::string(preview) + std::string(suffix));
+    }
     if (source.ends_with(report::kCombinedSuffix)) source.remove_suffix(report::kCombinedSuffix.size());
-    return std::string(source) + std::string(report::kImageSuffix);
+    return std::string(source) + std::string(suffix);
 }
 
 // The directory's files as the converter's run inside it would see them; what it writes as
@@ -147,17 +170,37 @@ public:
     std::optional<output::CombinedFile> converted;
 };
 
+// One source, and what is drawn of it.
+struct Frame {
+    std::string source;
+    bool directory = false;
+    std::string name;  // which frame it is, when there are two; empty when it is the only one
+    std::optional<output::CombinedFile> file;
+};
+
 class Viewer {
 public:
-    Viewer(const Request& request, platform::Environment& environment)
-        : request_(request), environment_(environment), source_(request.operands.front()) {}
+    Viewer(const Request& request, platform::Environment& environment) : request_(request), environment_(environment) {
+        const bool two = request.operands.size() == 2;
+        for (std::size_t i = 0; i < request.operands.size(); ++i) {
+            const std::string_view name = !two     ? std::string_view()
+                                          : i == 0 ? report::kViewFirstFrame
+                                                   : report::kViewSecondFrame;
+            frames_.push_back({std::string(request.operands[i]), false, std::string(name), std::nullopt});
+        }
+    }
 
     int run() {
-        const bool directory = environment_.isDirectory(source_);
-        if (!directory && !environment_.fileExists(source_)) {
-            return trouble(report::filled(report::kCannotRead, {source_, report::kViewNoSuchSource}));
+        for (Frame& frame : frames_) {
+            frame.directory = environment_.isDirectory(frame.source);
+            if (!frame.directory && !environment_.fileExists(frame.source)) {
+                return notDrawn(
+                    frame, trouble(report::filled(report::kCannotRead, {frame.source, report::kViewNoSuchSource})));
+            }
         }
-        const std::string out = request_.output ? *request_.output : defaultOutput(source_, directory);
+        const std::string out = request_.output
+                                    ? *request_.output
+                                    : defaultOutput(frames_.front().source, frames_.front().directory, blended());
         if (environment_.isDirectory(out)) return trouble(report::filled(report::kViewOutputIsDirectory, {out}));
         if (!request_.force && environment_.fileExists(out)) {
             return trouble(report::filled(report::kViewOutputExists, {out}));
@@ -167,27 +210,61 @@ public:
             const int status = readPalette(*request_.palette, palette);
             if (status != kStatusDrawn) return status;
         }
-        std::optional<output::CombinedFile> file;
-        const int status = directory ? convert(file) : read(file);
-        if (status != kStatusDrawn) return status;
-
-        const screen::Screen screen = screen::drawScreen(screen::pictureOf(*file));
-        for (const std::string& warning : screen::overlongWarnings(screen)) environment_.printErrorLine(warning);
-        const screen::Image image = screen::imageOf(screen, palette, request_.scale);
+        for (Frame& frame : frames_) {
+            const int status = frame.directory ? convert(frame) : read(frame);
+            if (status != kStatusDrawn) return notDrawn(frame, status);
+        }
+        const screen::Image image = imageOf(palette);
         try {
             environment_.replaceFile(out, screen::encodePng(image));
         } catch (const report::FileFailure& failure) {
             return trouble(report::filled(report::kViewCannotWrite, {out, report::failureText(failure)}));
         }
-        environment_.printLine(report::filled(
-            report::kViewDrew, {source_, out, std::to_string(image.width), std::to_string(image.height)}));
+        environment_.printLine(drewLine(out, image));
         return kStatusDrawn;
     }
 
 private:
+    bool blended() const { return frames_.size() == 2; }
+    screen::BlendMode blendMode() const { return request_.blend.value_or(screen::BlendMode::Yuv); }
+
+    // Each frame's screen drawn, its warnings said, and the image of the one or the blend of the two.
+    screen::Image imageOf(const screen::Palette& palette) {
+        std::vector<screen::Screen> screens;
+        for (const Frame& frame : frames_) {
+            screens.push_back(screen::drawScreen(screen::pictureOf(*frame.file)));
+            const std::string where =
+                blended() ? report::filled(report::kViewFrameOfWarning, {frame.name, frame.source}) : std::string();
+            for (const std::string& warning : screen::overlongWarnings(screens.back(), where)) {
+                environment_.printErrorLine(warning);
+            }
+        }
+        if (!blended()) return screen::imageOf(screens[0], palette, request_.scale);
+        return screen::blendedImageOf(screens[0], screens[1], screen::BlendTable(palette, blendMode()), request_.scale);
+    }
+
+    std::string drewLine(const std::string& out, const screen::Image& image) const {
+        const std::string width = std::to_string(image.width);
+        const std::string height = std::to_string(image.height);
+        if (!blended()) return report::filled(report::kViewDrew, {frames_[0].source, out, width, height});
+        const std::string_view mode =
+            blendMode() == screen::BlendMode::Yuv ? report::kViewBlendYuv : report::kViewBlendRgb;
+        return report::filled(report::kViewDrewBlend, {mode, frames_[0].source, frames_[1].source, out, width, height});
+    }
+
     int trouble(const std::string& text) {
         environment_.printErrorLine(kTexts.says(text));
         return kStatusTrouble;
+    }
+
+    // A frame that cannot be drawn ends the run with its own status; of two frames, a last line says
+    // which one it was.
+    int notDrawn(const Frame& frame, int status) {
+        if (!frame.name.empty()) {
+            environment_.printErrorLine(
+                kTexts.says(report::filled(report::kViewFrameNotDrawn, {frame.name, frame.source})));
+        }
+        return status;
     }
 
     int readPalette(const std::string& name, screen::Palette& palette) {
@@ -213,17 +290,18 @@ private:
     }
 
     // The file as it stands, when mchunpack would accept it.
-    int read(std::optional<output::CombinedFile>& file) {
+    int read(Frame& frame) {
+        const std::string& source = frame.source;
         std::optional<unpack::CandidateFile> candidate;
         try {
-            candidate = unpack::readCandidateFile(environment_, source_);
+            candidate = unpack::readCandidateFile(environment_, source);
         } catch (const report::FileFailure& failure) {
-            return trouble(report::filled(report::kCannotReadBecause, {source_, report::failureText(failure)}));
+            return trouble(report::filled(report::kCannotReadBecause, {source, report::failureText(failure)}));
         }
         // It was there when the run began; gone now, it is no more there than at the start.
-        if (!candidate) return trouble(report::filled(report::kCannotRead, {source_, report::kViewNoSuchSource}));
+        if (!candidate) return trouble(report::filled(report::kCannotRead, {source, report::kViewNoSuchSource}));
         if (!candidate->departures.empty()) {
-            environment_.printErrorLine(kTexts.says(report::filled(report::kUnpackRefused, {source_})));
+            environment_.printErrorLine(kTexts.says(report::filled(report::kUnpackRefused, {source})));
             for (const std::string& line : output::describeDepartures(candidate->departures)) {
                 environment_.printErrorLine(line);
             }
@@ -231,27 +309,27 @@ private:
             environment_.printErrorLine(report::kViewNotDrawn);
             return kStatusNotDrawable;
         }
-        file.emplace();
-        std::copy_n(candidate->bytes.begin(), file->size(), file->begin());
+        frame.file.emplace();
+        std::copy_n(candidate->bytes.begin(), frame.file->size(), frame.file->begin());
         return kStatusDrawn;
     }
 
     // The converter's run in the directory, in memory, with its messages and statuses.
-    int convert(std::optional<output::CombinedFile>& file) {
-        PreviewDirectory directory(environment_, source_);
+    int convert(Frame& frame) {
+        PreviewDirectory directory(environment_, frame.source);
         const run::RunEnding ending = run::convertPicture(directory);
         if (ending.ending == run::Ending::Failed) return ending.status;
         if (ending.ending == run::Ending::Stopped || !directory.converted) {
-            environment_.printErrorLine(kTexts.says(report::filled(report::kViewConversionStopped, {source_})));
+            environment_.printErrorLine(kTexts.says(report::filled(report::kViewConversionStopped, {frame.source})));
             return kStatusNotDrawable;
         }
-        file = directory.converted;
+        frame.file = directory.converted;
         return kStatusDrawn;
     }
 
     const Request& request_;
     platform::Environment& environment_;
-    std::string source_;
+    std::vector<Frame> frames_;
 };
 
 }  // namespace

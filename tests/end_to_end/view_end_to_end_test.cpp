@@ -100,5 +100,36 @@ TEST_F(ViewEndToEndTest, RefusalsWriteNothing) {
     EXPECT_FALSE(fs::exists(at("picture.png")));
 }
 
+// Two frames: the sample's file, and its directory whose scan line 0 has COLBAK $86 in place of $00.
+TEST_F(ViewEndToEndTest, TwoFramesAreDrawnAsTheirBlend) {
+    std::string listing = readAll(at("sample/output.png.rp"));
+    listing.replace(listing.find("lda #$00"), 8, "lda #$86");
+    writeAll(at("sample/output.png.rp"), listing);
+    std::string palette(768, '\0');
+    palette[0] = '\xFF';                          // $00: red
+    palette[std::size_t{3} * 0x86 + 2] = '\xFF';  // $86: blue
+    writeAll(at("red-blue.act"), palette);
+
+    const Outcome yuv = runViewer(dir.path(), {"--palette", "red-blue.act", "picture.mch", "sample"});
+    ASSERT_EQ(yuv.status, 0) << yuv.err;
+    EXPECT_EQ(yuv.out, "Drew the blend (yuv) of picture.mch and sample into picture.blend.png, 320 x 240 pixels.\r\n");
+    const DecodedPng blended = decodePng(readAll(at("picture.blend.png")));
+    EXPECT_EQ(blended.at(0, 0), (screen::Rgb{128, 0, 128}));
+    EXPECT_EQ(blended.at(0, 1), (screen::Rgb{255, 0, 0})) << "scan line 1 is alike in both frames";
+
+    const Outcome rgb = runViewer(dir.path(), {"--blend", "rgb", "--palette", "red-blue.act", "sample", "picture.mch"});
+    ASSERT_EQ(rgb.status, 0) << rgb.err;
+    EXPECT_EQ(decodePng(readAll(at("sample/preview.blend.png"))).at(0, 0), (screen::Rgb{127, 0, 127}));
+
+    fs::remove(at("sample/output.png.pmg"));
+    const Outcome stopped = runViewer(dir.path(), {"--force", "picture.mch", "sample"});
+    EXPECT_EQ(stopped.status, 1);
+    EXPECT_EQ(stopped.err,
+              "mchview: sample: the conversion stopped, as above; nothing was drawn.\r\n"
+              "mchview: the second frame (sample) cannot be drawn, as above; a two-frame picture needs both, and "
+              "nothing was written.\r\n");
+    EXPECT_EQ(decodePng(readAll(at("picture.blend.png"))).at(0, 0), (screen::Rgb{128, 0, 128})) << "left as it was";
+}
+
 }  // namespace
 }  // namespace mchpack::testing

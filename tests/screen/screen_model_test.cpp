@@ -252,7 +252,8 @@ TEST(PlayerTest, RestartsAreCountedInPositionUnitsFromZeroAtEachLinesStart) {
     line1.push_back(sta(kHposP0));
     program(picture, 1, line1);
     const Screen screen = drawScreen(picture);
-    EXPECT_EQ(pixelsOf(screen, 0, 0x00), joined(range(0, 26), joined(range(31, 34), joined(range(47, 50), range(59, 159)))))
+    EXPECT_EQ(pixelsOf(screen, 0, 0x00),
+              joined(range(0, 26), joined(range(31, 34), joined(range(47, 50), range(59, 159)))))
         << "x = 31, offset 4, shows COLBAK: bit 6 is clear";
     // The second copy: offsets 4-7 (x = 41-44) and 20-21 (57-58) show bits 14-17 and 30-31; offsets
     // 22-23 (59-60) have no bit 32-33 to show.

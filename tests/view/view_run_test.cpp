@@ -17,14 +17,17 @@ namespace {
 using Arguments = std::vector<std::string_view>;
 
 constexpr std::string_view kTryHelp =
-    "Usage: mchview [--force] [--scale N] [--palette FILE] [-o OUT] SOURCE; mchview --help tells more.\r\n";
+    "Usage: mchview [--force] [--scale N] [--palette FILE] [--blend yuv|rgb] [-o OUT] SOURCE [SOURCE2]; mchview "
+    "--help tells more.\r\n";
 
 // The four inputs of a small picture: a COLBAK of $0E, then $34 from scan line 1 on, over a
 // bitmap of COLOR0 ($46) and background pixels; the listing has a line that the converter echoes.
-void putPicture(testing::MemoryEnvironment& environment, const std::string& prefix) {
-    environment.files[prefix + "output.png.rp"] =
-        "line0\n lda #$0E\n sta COLBAK\n jmp elsewhere\nline1\n"
-        " lda #$34\n sta COLBAK\n";
+// Another frame gives other values for the first COLBAK.
+void putPicture(testing::MemoryEnvironment& environment, const std::string& prefix,
+                const std::string& firstColbak = "0E") {
+    environment.files[prefix + "output.png.rp"] = "line0\n lda #$" + firstColbak +
+                                                  "\n sta COLBAK\n jmp elsewhere\nline1\n"
+                                                  " lda #$34\n sta COLBAK\n";
     environment.files[prefix + "output.png.rp.ini"] = " lda #$46\n sta COLOR0\n";
     environment.files[prefix + "output.png.pmg"] = " .he 01 02 03 04 05 06 07 08 09\n";
     environment.files[prefix + "output.png.mic"] = std::string(9600, '\x11');  // 00 01 00 01
@@ -55,8 +58,8 @@ testing::DecodedPng imageIn(const testing::MemoryEnvironment& environment, const
 TEST(ViewRunTest, HelpAndVersionGoToStandardOutput) {
     testing::MemoryEnvironment environment;
     EXPECT_EQ(run(environment, {"--help"}), kStatusDrawn);
-    EXPECT_EQ(environment.out.substr(0, 71),
-              "Usage: mchview [--force] [--scale N] [--palette FILE] [-o OUT] SOURCE\r\n");
+    EXPECT_EQ(environment.out.substr(0, 99),
+              "Usage: mchview [--force] [--scale N] [--palette FILE] [--blend yuv|rgb] [-o OUT] SOURCE [SOURCE2]\r\n");
     EXPECT_NE(environment.out.find("Exit status: 0 drawn, 1 SOURCE holds no picture to draw"), std::string::npos);
     testing::MemoryEnvironment version;
     EXPECT_EQ(run(version, {"--version"}), kStatusDrawn);
@@ -70,7 +73,9 @@ TEST(ViewRunTest, UsageErrorsSayWhatWasWrongAndWriteNothing) {
         std::string problem;
     } cases[] = {
         {{}, "expected SOURCE, a file or a directory"},
-        {{"picture.mch", "pic"}, "expected one SOURCE only"},
+        {{"picture.mch", "pic", "picture.mch"}, "expected one SOURCE, or two for a two-frame picture"},
+        {{"--blend", "rgb", "picture.mch"}, "--blend mixes two frames; give two SOURCEs"},
+        {{"--blend=cmyk", "picture.mch", "pic"}, "--blend takes yuv or rgb, not cmyk"},
         {{"--fast", "picture.mch"}, "unknown option --fast"},
         {{"-x", "picture.mch"}, "unknown option -x"},
         {{"picture.mch", "-o"}, "-o needs a value"},
@@ -267,6 +272,103 @@ TEST(ViewRunTest, OverlongScanLinesAreNamedOnStandardError) {
               "the line's last pixel\r\n"
               "Warning: scan line 7 takes more than 57 processor cycles; the preview runs its last instructions after "
               "the line's last pixel\r\n");
+}
+
+// Two frames: picture.mch, and in "second" the same picture with a first COLBAK of $86.
+testing::MemoryEnvironment withTwoFrames() {
+    testing::MemoryEnvironment environment = withPicture();
+    environment.directories.insert("second");
+    putPicture(environment, "second/", "86");
+    return environment;
+}
+
+TEST(ViewTwoFramesTest, EachPixelIsTheBlendOfTheTwoFramesPixels) {
+    testing::MemoryEnvironment environment = withTwoFrames();
+    std::string act(768, '\0');
+    act[std::size_t{3} * 0x0E] = '\xFF';      // the first frame's COLBAK: red
+    act[std::size_t{3} * 0x86 + 2] = '\xFF';  // the second's: blue
+    act[std::size_t{3} * 0x34 + 1] = '\x40';  // line 1 on, the same in both
+    environment.files["red-blue.act"] = act;
+    // A file and a directory, mixed; the image is named after the first.
+    ASSERT_EQ(run(environment, {"--palette", "red-blue.act", "picture.mch", "second"}), kStatusDrawn)
+        << environment.err;
+    EXPECT_EQ(environment.out,
+              " jmp elsewhere\r\nDrew the blend (yuv) of picture.mch and second into picture.blend.png, 320 x 240 "
+              "pixels.\r\n");
+    EXPECT_EQ(environment.err, "");
+    const testing::DecodedPng yuv = imageIn(environment, "picture.blend.png");
+    EXPECT_EQ(yuv.at(0, 0), (screen::Rgb{128, 0, 128}));
+    EXPECT_EQ(yuv.at(2, 0), (screen::Rgb{0, 0, 0}));  // COLOR0 in both
+    EXPECT_EQ(yuv.at(0, 1), (screen::Rgb{0, 0x40, 0}));
+
+    environment.out.clear();
+    ASSERT_EQ(run(environment, {"--palette=red-blue.act", "--blend=rgb", "-o", "rgb.png", "picture.mch", "second"}),
+              kStatusDrawn);
+    EXPECT_EQ(imageIn(environment, "rgb.png").at(0, 0), (screen::Rgb{127, 0, 127}));
+    // The second frame first: a directory's blend is named inside it.
+    ASSERT_EQ(run(environment, {"second", "picture.mch"}), kStatusDrawn);
+    EXPECT_TRUE(environment.file("second/preview.blend.png").has_value());
+}
+
+TEST(ViewTwoFramesTest, TheSameFrameTwiceGivesTheSingleFramesImage) {
+    testing::MemoryEnvironment environment = withPicture();
+    ASSERT_EQ(run(environment, {"picture.mch"}), kStatusDrawn);
+    ASSERT_EQ(run(environment, {"picture.mch", "picture.mch"}), kStatusDrawn);
+    ASSERT_EQ(run(environment, {"--scale", "2", "pic", "picture.mch"}), kStatusDrawn);
+    ASSERT_EQ(run(environment, {"--scale", "2", "picture.mch", "-o", "single2.png"}), kStatusDrawn);
+    EXPECT_EQ(imageIn(environment, "picture.blend.png").pixels, imageIn(environment, "picture.png").pixels);
+    EXPECT_EQ(imageIn(environment, "pic/preview.blend.png").pixels, imageIn(environment, "single2.png").pixels);
+}
+
+TEST(ViewTwoFramesTest, AFrameThatCannotBeDrawnIsNamedAndNothingIsWritten) {
+    constexpr std::string_view kRefusal =
+        "mchview: short.mch is not a file that mchpack can rebuild. Where it departs from one:\r\n"
+        "  file:\r\n"
+        "    at 100 (0x0064): expected 30833 bytes; found 100 bytes\r\n"
+        "Only a file that mchpack writes can be drawn; mchunpack --check tells the same about it.\r\n"
+        "Nothing was drawn.\r\n";
+    const struct {
+        Arguments arguments;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"picture.mch", "short.mch"},
+         kStatusNotDrawable,
+         std::string(kRefusal) +
+             "mchview: the second frame (short.mch) cannot be drawn, as above; a two-frame picture needs both, and "
+             "nothing was written.\r\n"},
+        {{"nowhere.mch", "picture.mch"},
+         kStatusTrouble,
+         "mchview: cannot read nowhere.mch: there is no such file or directory; check the name\r\n"
+         "mchview: the first frame (nowhere.mch) cannot be drawn, as above; a two-frame picture needs both, and "
+         "nothing was written.\r\n"},
+        {{"second", "pic"},
+         kStatusNotDrawable,
+         "mchview: pic: the conversion stopped, as above; nothing was drawn.\r\n"
+         "mchview: the second frame (pic) cannot be drawn, as above; a two-frame picture needs both, and nothing "
+         "was written.\r\n"},
+    };
+    for (const auto& c : cases) {
+        testing::MemoryEnvironment environment = withTwoFrames();
+        environment.files["short.mch"] = std::string(100, '\0');
+        environment.files.erase("pic/output.png.pmg");
+        const std::size_t files = environment.files.size();
+        EXPECT_EQ(run(environment, c.arguments), c.status) << c.err;
+        EXPECT_EQ(environment.err, c.err);
+        EXPECT_EQ(environment.files.size(), files) << "nothing written";
+    }
+}
+
+TEST(ViewTwoFramesTest, OverlongScanLinesNameTheirFrame) {
+    testing::MemoryEnvironment environment = withTwoFrames();
+    std::string listing = "line5\n";
+    for (int i = 0; i < 20; ++i) listing += " cmp byt2\n";
+    listing += " sta COLBAK\n";
+    environment.files["second/output.png.rp"] = listing;
+    ASSERT_EQ(run(environment, {"picture.mch", "second"}), kStatusDrawn);
+    EXPECT_EQ(environment.err,
+              "Warning: second frame (second): scan line 5 takes more than 57 processor cycles; the preview runs its "
+              "last instructions after the line's last pixel\r\n");
 }
 
 }  // namespace
