@@ -25,6 +25,9 @@ public:
     void replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) override {
         base_.replaceFile(path(name), bytes);
     }
+    void createFile(std::string_view name, std::span<const std::uint8_t> bytes) override {
+        base_.createFile(path(name), bytes);
+    }
     void makeDirectories(std::string_view name) override { base_.makeDirectories(path(name)); }
     void removeFile(std::string_view name) override { base_.removeFile(path(name)); }
     void prepareMemory(std::span<std::byte> memory) override { base_.prepareMemory(memory); }

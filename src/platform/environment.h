@@ -46,6 +46,11 @@ public:
     // Replaces the content of the file by `bytes`, all or nothing: on failure it throws
     // report::FileFailure and the former content stays.
     virtual void replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) = 0;
+    // Puts a new file of that name in place, all or nothing, where nothing of that name is there at
+    // the moment it is put in place: a file that was made there meanwhile, by anyone, is never
+    // replaced, and the call throws report::FileFailure with cause Exists. A link is followed, as
+    // replaceFile follows it. Other failures are thrown as replaceFile throws them.
+    virtual void createFile(std::string_view name, std::span<const std::uint8_t> bytes) = 0;
     // Makes the directory and any of its parents that are missing. Throws report::FileFailure
     // when one cannot be made or a part of the path is no directory.
     virtual void makeDirectories(std::string_view path) = 0;

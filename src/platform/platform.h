@@ -17,6 +17,7 @@ public:
     bool isDirectory(std::string_view name) override;
     bool readFile(std::string_view name, std::span<char> buffer, const ChunkHandler& handler) override;
     void replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) override;
+    void createFile(std::string_view name, std::span<const std::uint8_t> bytes) override;
     void makeDirectories(std::string_view path) override;
     void removeFile(std::string_view name) override;
     void prepareMemory(std::span<std::byte> memory) override;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,7 +24,8 @@ namespace mchpack::platform {
 
 namespace {
 
-// Links are followed this many times at most before "output.mch" is taken as it stands.
+// Links are followed this many times at most, as the system itself follows them; a name that leads
+// on further, or round in a loop, is not written.
 constexpr int kMaxLinkDepth = 40;
 
 // The cause of a failed file operation, as the programs tell causes apart.
@@ -118,21 +120,77 @@ struct ReplaceTarget {
 };
 
 // The file that a write to `path` reaches: links are followed, so that they stay links. The status
-// of the last name looked at gives the mode, so that each name is looked at once.
+// of the last name looked at gives the mode, so that each name is looked at once. Links that lead
+// round in a loop, or on through more than kMaxLinkDepth of them, are left as they are and the
+// write fails, as opening the name would.
 ReplaceTarget replaceTargetOf(std::string path) {
-    for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
+    for (int depth = 0; depth <= kMaxLinkDepth; ++depth) {
         struct stat status {};
         if (::lstat(path.c_str(), &status) != 0) return {path, newFileMode()};
         if (!S_ISLNK(status.st_mode)) return {path, modeReplacing(status)};
         std::vector<char> target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1);
         const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-        if (length < 0 || static_cast<std::size_t>(length) >= target.size()) break;
+        if (length < 0) fail(report::FileOperation::Replace, errno);
+        if (static_cast<std::size_t>(length) >= target.size()) continue;  // it grew since: look again
         const std::string_view next(target.data(), static_cast<std::size_t>(length));
         path = (next.front() == '/') ? std::string(next) : directoryOf(path).append("/").append(next);
     }
-    // A link that cannot be followed further is written through as the system resolves it.
-    struct stat status {};
-    return {path, ::stat(path.c_str(), &status) == 0 ? modeReplacing(status) : newFileMode()};
+    fail(report::FileOperation::Replace, ELOOP);
+}
+
+// A name stood where a new file was to be put, and was left as it is.
+[[noreturn]] void failExisting() {
+    throw report::FileFailure(report::FileOperation::Replace, report::FailureCause::Exists, std::strerror(EEXIST));
+}
+
+// Puts the finished temporary file in place at `target`: over what stands there, or only where
+// nothing does.
+void putInPlace(OutputTemporary& temporary, const std::string& target, bool replace) {
+    if (replace) {
+        if (::rename(temporary.path().c_str(), target.c_str()) != 0) fail(report::FileOperation::Replace, errno);
+        temporary.keep();
+        return;
+    }
+#if defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, temporary.path().c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        temporary.keep();
+        return;
+    }
+    if (errno == EEXIST) failExisting();
+    // A file system that cannot rename without replacing says so; a new link serves as well.
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) fail(report::FileOperation::Replace, errno);
+#endif
+    // A second name for the temporary file is made only where none stands; the temporary name then
+    // goes as the temporary file is dropped.
+    if (::link(temporary.path().c_str(), target.c_str()) != 0) {
+        if (errno == EEXIST) failExisting();
+        fail(report::FileOperation::Replace, errno);
+    }
+}
+
+// Writes `bytes` to a new temporary file beside the file that a write to `name` reaches, then puts
+// it in place there.
+void writeFile(std::string_view name, std::span<const std::uint8_t> bytes, bool replace) {
+    const ReplaceTarget replaced = replaceTargetOf(std::string(name));
+    const std::string& target = replaced.path;
+    const std::size_t slash = target.rfind('/');
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string pattern = directoryOf(target) + "/." + base + ".XXXXXX";
+    Descriptor file(::mkstemp(pattern.data()));
+    if (file.get() < 0) fail(report::FileOperation::Create, errno);
+    OutputTemporary temporary(pattern);
+    if (::fchmod(file.get(), replaced.mode) != 0) fail(report::FileOperation::Create, errno);
+
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(file.get(), bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) fail(report::FileOperation::Write, errno);
+        if (written == 0) fail(report::FileOperation::Write, ENOSPC);
+        done += static_cast<std::size_t>(written);
+    }
+    if (!file.close()) fail(report::FileOperation::Write, errno);
+    putInPlace(temporary, target, replace);
 }
 
 }  // namespace
@@ -193,27 +251,11 @@ bool PlatformEnvironment::readFile(std::string_view name, std::span<char> buffer
 }
 
 void PlatformEnvironment::replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) {
-    const ReplaceTarget replaced = replaceTargetOf(std::string(name));
-    const std::string& target = replaced.path;
-    const std::size_t slash = target.rfind('/');
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string pattern = directoryOf(target) + "/." + base + ".XXXXXX";
-    Descriptor file(::mkstemp(pattern.data()));
-    if (file.get() < 0) fail(report::FileOperation::Create, errno);
-    OutputTemporary temporary(pattern);
-    if (::fchmod(file.get(), replaced.mode) != 0) fail(report::FileOperation::Create, errno);
+    writeFile(name, bytes, true);
+}
 
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(file.get(), bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) fail(report::FileOperation::Write, errno);
-        if (written == 0) fail(report::FileOperation::Write, ENOSPC);
-        done += static_cast<std::size_t>(written);
-    }
-    if (!file.close()) fail(report::FileOperation::Write, errno);
-    if (::rename(temporary.path().c_str(), target.c_str()) != 0) fail(report::FileOperation::Replace, errno);
-    temporary.keep();
+void PlatformEnvironment::createFile(std::string_view name, std::span<const std::uint8_t> bytes) {
+    writeFile(name, bytes, false);
 }
 
 void PlatformEnvironment::makeDirectories(std::string_view path) {

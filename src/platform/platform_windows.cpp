@@ -186,7 +186,11 @@ bool PlatformEnvironment::readFile(std::string_view name, std::span<char> buffer
     return true;
 }
 
-void PlatformEnvironment::replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) {
+namespace {
+
+// Writes `bytes` to a new temporary file beside the file that a write to `name` reaches, then moves
+// it there: over what stands there, or only where nothing does.
+void writeFile(std::string_view name, std::span<const std::uint8_t> bytes, bool replace) {
     const std::string target = followLinks(std::string(name));
     std::vector<char> temporaryName(MAX_PATH + 1);
     if (::GetTempFileNameA(directoryOf(target).c_str(), "mch", 0, temporaryName.data()) == 0) {
@@ -199,11 +203,25 @@ void PlatformEnvironment::replaceFile(std::string_view name, std::span<const std
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!writeAll(file.get(), content)) fail(report::FileOperation::Write, ::GetLastError());
     if (!file.close()) fail(report::FileOperation::Write, ::GetLastError());
-    if (::MoveFileExA(temporary.path().c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ==
-        0) {
-        fail(report::FileOperation::Replace, ::GetLastError());
+    const DWORD flags = replace ? MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH : MOVEFILE_WRITE_THROUGH;
+    if (::MoveFileExA(temporary.path().c_str(), target.c_str(), flags) == 0) {
+        const DWORD error = ::GetLastError();
+        if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
+            throw report::FileFailure(report::FileOperation::Replace, report::FailureCause::Exists, failureText(error));
+        }
+        fail(report::FileOperation::Replace, error);
     }
     temporary.keep();
+}
+
+}  // namespace
+
+void PlatformEnvironment::replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) {
+    writeFile(name, bytes, true);
+}
+
+void PlatformEnvironment::createFile(std::string_view name, std::span<const std::uint8_t> bytes) {
+    writeFile(name, bytes, false);
 }
 
 void PlatformEnvironment::makeDirectories(std::string_view path) {

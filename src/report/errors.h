@@ -76,9 +76,9 @@ private:
 // Which file operation failed; standard output counts as a file.
 enum class FileOperation { Open, Read, Close, Create, Write, Replace, MakeDirectory, WriteStdout };
 
-// Why it failed, as far as the programs tell causes apart: no access, no space, or anything else,
-// which the system's own text describes.
-enum class FailureCause { AccessDenied, DiskFull, Other };
+// Why it failed, as far as the programs tell causes apart: no access, no space, a file in the way of
+// one that was to be new, or anything else, which the system's own text describes.
+enum class FailureCause { AccessDenied, DiskFull, Exists, Other };
 
 // A failed file operation as the platform reports it, in no program's words: each program turns it
 // into a report of its own.
@@ -105,6 +105,7 @@ inline std::string failureText(const FileFailure& failure) {
             return std::string(kAccessDenied);
         case FailureCause::DiskFull:
             return std::string(kDiskFull);
+        case FailureCause::Exists:
         case FailureCause::Other:
             break;
     }

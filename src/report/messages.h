@@ -111,6 +111,11 @@ inline constexpr std::string_view kUnpackNothingLeft = "Nothing of this run was 
 inline constexpr std::string_view kUnpackAlreadyReplaced = "Already replaced: {}; the other files are as they were.";
 inline constexpr std::string_view kUnpackWriteAdvice =
     " Free some space or choose another directory, and run mchunpack again.";
+// Something of a file's name that stood there when the file was put in place (made since the run
+// looked for the four files, say): the first part of such a failed write, and its advice.
+inline constexpr std::string_view kUnpackInTheWay =
+    "{} was there when the run came to write it, and was not replaced. ";
+inline constexpr std::string_view kUnpackInTheWayAdvice = " Choose another directory, or give --force to replace it.";
 inline constexpr std::string_view kUnpackIsDirectory = "it is a directory; name the combined picture file in it";
 inline constexpr std::string_view kUnpackRefused =
     "{} is not a file that mchpack can rebuild. Where it departs from one:";
@@ -194,6 +199,9 @@ inline constexpr std::string_view kViewOutOfMemory = "mchview: Out of memory";
 inline constexpr std::string_view kViewConversionStopped = "{}: the conversion stopped, as above; nothing was drawn.";
 inline constexpr std::string_view kViewOutputExists =
     "{} already exists; nothing was drawn. Give --force to replace it, or name another file with -o.";
+inline constexpr std::string_view kViewOutputInTheWay =
+    "{} was there when the image came to be written, and was not replaced; nothing was drawn. Give --force to "
+    "replace it, or name another file with -o.";
 inline constexpr std::string_view kViewOutputIsDirectory = "{} is a directory; name the image file to write with -o.";
 inline constexpr std::string_view kViewShortPalette =
     "{} is too short for a palette: it needs 768 bytes, red, green and blue for each of the 256 colour values; it "

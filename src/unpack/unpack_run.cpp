@@ -138,11 +138,18 @@ private:
         std::vector<std::string_view> written;
         for (const auto& [name, content] : files) {
             const std::string path = platform::pathIn(directory, name);
+            const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(content->data()),
+                                                      content->size()};
             try {
-                environment_.replaceFile(path,
-                                         {reinterpret_cast<const std::uint8_t*>(content->data()), content->size()});
+                // Without --force a file is only ever put where none stands, also one made after the
+                // look above.
+                if (request_.force) {
+                    environment_.replaceFile(path, bytes);
+                } else {
+                    environment_.createFile(path, bytes);
+                }
             } catch (const report::FileFailure& failure) {
-                return failedWrite(path, report::failureText(failure), directory, written, existing);
+                return failedWrite(path, failure, directory, written, existing);
             }
             written.push_back(name);
         }
@@ -152,7 +159,7 @@ private:
 
     // A write failed: the files that this run made are removed again; those it replaced (with
     // --force) cannot be given back, and the message says which they are.
-    int failedWrite(const std::string& path, const std::string& text, std::string_view directory,
+    int failedWrite(const std::string& path, const report::FileFailure& failure, std::string_view directory,
                     const std::vector<std::string_view>& written, const std::vector<std::string_view>& existing) {
         std::vector<std::string_view> replaced;
         for (std::string_view name : written) {
@@ -162,10 +169,13 @@ private:
                 environment_.removeFile(platform::pathIn(directory, name));
             }
         }
-        std::string message = report::filled(report::kUnpackCannotWrite, {path, text});
+        const bool inTheWay = failure.cause() == report::FailureCause::Exists;
+        std::string message = inTheWay
+                                  ? report::filled(report::kUnpackInTheWay, {path})
+                                  : report::filled(report::kUnpackCannotWrite, {path, report::failureText(failure)});
         message += replaced.empty() ? report::filled(report::kUnpackNothingLeft, {directory})
                                     : report::filled(report::kUnpackAlreadyReplaced, {listOf(replaced)});
-        return trouble(message.append(report::kUnpackWriteAdvice));
+        return trouble(message.append(inTheWay ? report::kUnpackInTheWayAdvice : report::kUnpackWriteAdvice));
     }
 
     const Request& request_;

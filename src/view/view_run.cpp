@@ -160,6 +160,7 @@ class PreviewDirectory final : public platform::DirectoryEnvironment {
 public:
     using DirectoryEnvironment::DirectoryEnvironment;
 
+    void createFile(std::string_view name, std::span<const std::uint8_t> bytes) override { replaceFile(name, bytes); }
     void replaceFile(std::string_view /*name*/, std::span<const std::uint8_t> bytes) override {
         if (bytes.size() == output::kCombinedFileSize) {
             converted.emplace();
@@ -216,8 +217,17 @@ public:
         }
         const screen::Image image = imageOf(palette);
         try {
-            environment_.replaceFile(out, screen::encodePng(image));
+            // Without --force the image is only ever put where nothing stands, also where someone
+            // made a file after the look above.
+            if (request_.force) {
+                environment_.replaceFile(out, screen::encodePng(image));
+            } else {
+                environment_.createFile(out, screen::encodePng(image));
+            }
         } catch (const report::FileFailure& failure) {
+            if (failure.cause() == report::FailureCause::Exists) {
+                return trouble(report::filled(report::kViewOutputInTheWay, {out}));
+            }
             return trouble(report::filled(report::kViewCannotWrite, {out, report::failureText(failure)}));
         }
         environment_.printLine(drewLine(out, image));

@@ -3,9 +3,11 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -94,9 +96,14 @@ inline std::string reachableCopy(const std::string& binary, const TemporaryDirec
     return copy.string();
 }
 
+// How large a file the program may write, when it is limited: a write past the limit fails with
+// EFBIG, as SIGXFSZ is ignored, and one that crosses it is cut short there.
+using FileSizeLimit = std::optional<rlim_t>;
+
 // Runs `program` with `arguments` in `directory`, with standard input closed.
 inline Outcome runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                          const fs::path& directory, Stdout where = Stdout::Captured, User user = User::Same) {
+                          const fs::path& directory, Stdout where = Stdout::Captured, User user = User::Same,
+                          FileSizeLimit fileSizeLimit = std::nullopt) {
     TemporaryDirectory streams;
     const fs::path outPath = streams.path() / "stdout";
     const fs::path errPath = streams.path() / "stderr";
@@ -139,6 +146,10 @@ inline Outcome runProgram(const std::string& program, const std::vector<std::str
         if (user == User::Unprivileged &&
             (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedGroup) != 0 || ::setuid(kUnprivilegedUser) != 0)) {
             ::_exit(125);
+        }
+        if (fileSizeLimit) {
+            const rlimit limit{*fileSizeLimit, *fileSizeLimit};
+            if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(124);
         }
         ::execvp(argv[0], argv.data());
         ::_exit(127);

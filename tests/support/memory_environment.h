@@ -30,6 +30,9 @@ public:
     int stderrAllocationFailures = 0;               // so many prints to standard error throw std::bad_alloc first
     bool outputFails = false;                       // replacing any file fails
     std::set<std::string, std::less<>> unwritable;  // replacing these files fails
+    // Files that someone else makes at these names after the run has looked for them, just before
+    // the run puts its own file in place there.
+    std::map<std::string, std::string, std::less<>> appearing;
 
     std::string out;  // standard output bytes
     std::string err;  // standard error bytes
@@ -74,6 +77,15 @@ public:
     void replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) override {
         if (outputFails || unwritable.contains(name))
             throw report::FileFailure(report::FileOperation::Write, report::FailureCause::DiskFull, "full");
+        arrive(name);
+        files[std::string(name)] = std::string(bytes.begin(), bytes.end());
+    }
+    void createFile(std::string_view name, std::span<const std::uint8_t> bytes) override {
+        if (outputFails || unwritable.contains(name))
+            throw report::FileFailure(report::FileOperation::Write, report::FailureCause::DiskFull, "full");
+        arrive(name);
+        if (files.contains(name) || directories.contains(name))
+            throw report::FileFailure(report::FileOperation::Replace, report::FailureCause::Exists, "File exists");
         files[std::string(name)] = std::string(bytes.begin(), bytes.end());
     }
 
@@ -87,6 +99,13 @@ public:
     void removeFile(std::string_view name) override {
         const auto found = files.find(name);
         if (found != files.end()) files.erase(found);
+    }
+
+    void arrive(std::string_view name) {
+        const auto found = appearing.find(name);
+        if (found == appearing.end()) return;
+        files[found->first] = found->second;
+        appearing.erase(found);
     }
 
     std::optional<std::string> file(std::string_view name) const {

@@ -98,6 +98,23 @@ TEST(UnpackRunTest, ExistingFilesAreKeptUnlessForced) {
     EXPECT_NE(environment.file("out/output.png.pmg"), "mine");
 }
 
+TEST(UnpackRunTest, AFileMadeBySomeoneElseAfterTheLookIsNeverReplacedWithoutForce) {
+    testing::MemoryEnvironment environment = withPicture();
+    environment.appearing["out/output.png.pmg"] = "theirs";
+    EXPECT_EQ(run(environment, {"picture.mch", "out"}), kStatusTrouble);
+    EXPECT_EQ(environment.err,
+              "mchunpack: out/output.png.pmg was there when the run came to write it, and was not replaced. Nothing "
+              "of this run was left in out. Choose another directory, or give --force to replace it.\r\n");
+    EXPECT_EQ(environment.file("out/output.png.pmg"), "theirs");
+    EXPECT_EQ(environment.files.size(), 2U) << "the two listings that the run made are gone";
+
+    // With --force the run replaces what it finds, as it always did.
+    environment.appearing["out/output.png.mic"] = "theirs too";
+    environment.err.clear();
+    EXPECT_EQ(run(environment, {"--force", "picture.mch", "out"}), kStatusDone) << environment.err;
+    EXPECT_EQ(environment.file("out/output.png.mic").value().size(), 9600U);
+}
+
 TEST(UnpackRunTest, AFailedWriteRemovesWhatTheRunMadeAndNamesWhatItReplaced) {
     testing::MemoryEnvironment environment = withPicture();
     environment.unwritable.insert("out/output.png.pmg");

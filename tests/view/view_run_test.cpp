@@ -197,6 +197,22 @@ TEST(ViewRunTest, AnExistingImageIsReplacedOnlyWithForce) {
     EXPECT_EQ(environment.err, "mchview: images is a directory; name the image file to write with -o.\r\n");
 }
 
+TEST(ViewRunTest, AnImageMadeBySomeoneElseAfterTheLookIsNeverReplacedWithoutForce) {
+    testing::MemoryEnvironment environment = withPicture();
+    environment.appearing["picture.png"] = "theirs";
+    EXPECT_EQ(run(environment, {"picture.mch"}), kStatusTrouble);
+    EXPECT_EQ(environment.err,
+              "mchview: picture.png was there when the image came to be written, and was not replaced; nothing was "
+              "drawn. Give --force to replace it, or name another file with -o.\r\n");
+    EXPECT_EQ(environment.out, "");
+    EXPECT_EQ(environment.file("picture.png"), "theirs");
+
+    environment.appearing["picture.png"] = "theirs again";
+    environment.err.clear();
+    EXPECT_EQ(run(environment, {"--force", "picture.mch"}), kStatusDrawn) << environment.err;
+    EXPECT_EQ(imageIn(environment, "picture.png").width, 320);
+}
+
 TEST(ViewRunTest, NamesAndScaleOfTheImage) {
     testing::MemoryEnvironment environment = withPicture();
     environment.files["frame"] = environment.file("picture.mch").value();
