@@ -33,6 +33,9 @@ skipped="$skipped:UnpackEndToEndTest.AnUnwritableDirectoryIsAccessDenied*"
 # - AnInputThatIsThereButWillNotOpen...: it puts a Unix socket where an input should be, which Wine
 #   shows to Windows programs as no file at all, so the .exe reports the input missing.
 skipped="$skipped:EndToEndTest.AnInputThatIsThereButWillNotOpen*"
+# - AnOutputLinkThatLoopsIsLeftAlone: as for the links above, Wine shows the looping Unix links to
+#   Windows programs as something else than links.
+skipped="$skipped:WriteFailureTest.AnOutputLinkThatLoopsIsLeftAlone"
 MCHPACK_TEST_BINARY="$root/build/windows/mchpack.exe" MCHUNPACK_TEST_BINARY="$root/build/windows/mchunpack.exe" \
     MCHVIEW_TEST_BINARY="$root/build/windows/mchview.exe" \
     MCHPACK_TEST_LAUNCHER=wine \

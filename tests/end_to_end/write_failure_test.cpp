@@ -14,6 +14,15 @@ namespace {
 // Smaller than every file that the programs write for the sample.
 constexpr rlim_t kSmallLimit = 400;
 
+// A message that names the failure in the system's own words ("File too large" here, other words on
+// Windows) between the designed words before and after it.
+::testing::AssertionResult saysAround(const std::string& message, const std::string& before, const std::string& after) {
+    if (message.starts_with(before) && message.ends_with(after) && message.size() > before.size() + after.size()) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << message << "is not " << before << "..." << after;
+}
+
 std::set<std::string> namesIn(const fs::path& directory) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
@@ -40,7 +49,7 @@ TEST_F(WriteFailureTest, AConversionCutShortKeepsTheEarlierOutput) {
     const Outcome run =
         runProgram(converterPath(), {}, at("sample"), Stdout::Captured, User::Same, FileSizeLimit(kSmallLimit));
     EXPECT_EQ(run.status, 217);
-    EXPECT_EQ(reportedError(run.err), "EInOutError: File too large") << run.err;
+    EXPECT_TRUE(reportedError(run.err).starts_with("EInOutError: ")) << run.err;
     EXPECT_TRUE(run.err.starts_with("An unhandled exception occurred at $00000402:")) << "the write: " << run.err;
     EXPECT_EQ(readAll(at("sample/output.mch")), "earlier");
     EXPECT_EQ(namesIn(at("sample")), before) << "no temporary file is left";
@@ -53,9 +62,9 @@ TEST_F(WriteFailureTest, AnUnpackingCutShortKeepsTheEarlierListings) {
     const Outcome forced = runProgram(unpackerPath(), {"--force", "sample/output.mch", "listings"}, dir.path(),
                                       Stdout::Captured, User::Same, FileSizeLimit(kSmallLimit));
     EXPECT_EQ(forced.status, 2);
-    EXPECT_EQ(forced.err,
-              "mchunpack: cannot write listings/output.png.rp: File too large. Nothing of this run was left in "
-              "listings. Free some space or choose another directory, and run mchunpack again.\r\n");
+    EXPECT_TRUE(saysAround(forced.err, "mchunpack: cannot write listings/output.png.rp: ",
+                           ". Nothing of this run was left in listings. Free some space or choose another directory, "
+                           "and run mchunpack again.\r\n"));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(readAll(at("listings") / names[i]), earlier[i]) << names[i];
     EXPECT_EQ(namesIn(at("listings")).size(), 4U) << "no temporary file is left";
 
@@ -70,9 +79,9 @@ TEST_F(WriteFailureTest, AnUnpackingThatMeetsADirectoryRemovesTheFilesItMade) {
     fs::create_directories(at("new/output.png.mic"));
     const Outcome forced = runUnpacker(dir.path(), {"--force", "sample/output.mch", "new"});
     EXPECT_EQ(forced.status, 2);
-    EXPECT_EQ(forced.err,
-              "mchunpack: cannot write new/output.png.mic: Is a directory. Nothing of this run was left in new. Free "
-              "some space or choose another directory, and run mchunpack again.\r\n");
+    EXPECT_TRUE(saysAround(forced.err, "mchunpack: cannot write new/output.png.mic: ",
+                           ". Nothing of this run was left in new. Free some space or choose another directory, and "
+                           "run mchunpack again.\r\n"));
     EXPECT_EQ(namesIn(at("new")), std::set<std::string>{"output.png.mic"});
     EXPECT_TRUE(fs::is_empty(at("new/output.png.mic")));
 
@@ -92,9 +101,8 @@ TEST_F(WriteFailureTest, AnImageCutShortKeepsTheEarlierImage) {
                                    Stdout::Captured, User::Same, FileSizeLimit(kSmallLimit));
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err,
-              "mchview: cannot write picture.png: File too large. Nothing was drawn; free some space or name another "
-              "file with -o.\r\n");
+    EXPECT_TRUE(saysAround(run.err, "mchview: cannot write picture.png: ",
+                           ". Nothing was drawn; free some space or name another file with -o.\r\n"));
     EXPECT_EQ(readAll(at("picture.png")), "earlier");
     EXPECT_EQ(namesIn(dir.path()), before) << "no temporary file is left";
 }
