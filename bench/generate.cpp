@@ -4,20 +4,81 @@
 //   line    one single line: an instruction with a trailing comment, without line end
 //   picture a raster listing of real size, whatever MIB says: 240 labelled scan lines of 16
 //           instructions each (loads and stores of A, X and Y, a nop, a delay compare), 4081 lines
+//   optimiser-hex, optimiser-dec
+//           a raster listing of real size in the picture optimiser's own form, whatever MIB says:
+//           its header, then 240 scan lines labelled in upper-case hexadecimal (today's optimiser)
+//           or decimal (older ones), each of 7 or 8 loads with the optimiser's comment, 5 stores,
+//           2 fillers, a "nop " and the closing compare with its comment; 4213 lines
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+namespace {
+
+// The optimiser's own form, line for line: what each of its line kinds looks like.
+int writeOptimiserListing(std::FILE* out, bool hexadecimalLabels) {
+    std::fputs(
+        "; ---------------------------------------------------------------------------\r\n"
+        "; raster program written by the picture optimiser, version 1.0\r\n"
+        "; input: castle.png\r\n"
+        "; command line: optimiser castle.png /distance=yuv /s=4 /max_evals=100000000\r\n"
+        "; evaluations: 100000000\r\n"
+        "; score: 1234567.25\r\n"
+        "; ---------------------------------------------------------------------------\r\n"
+        "; Proper offset\r\n"
+        "	nop\r\n	nop\r\n	nop\r\n	nop\r\n"
+        "	cmp byt2;\r\n",
+        out);
+    static const char* const kStored[] = {"COLBAK", "COLPM0", "COLPM1", "COLPM2", "COLPM3", "COLOR0",
+                                          "COLOR1", "COLOR2", "HPOSP0", "HPOSP1", "HPOSP2", "HPOSP3"};
+    // A body's lines: L a load (of A, X or Y in turn), S a store of the register last loaded into
+    // that one's turn, F a filler, N a nop with a trailing blank. Odd scan lines leave out the last load.
+    static const char kBody[] = "LLLSSFLSLNSLLSFL";
+    unsigned seed = 12345;
+    for (unsigned y = 0; y < 240; ++y) {
+        std::fprintf(out, hexadecimalLabels ? "line%X\r\n" : "line%u\r\n", y);
+        unsigned load = 0;
+        unsigned store = 0;
+        for (std::size_t i = 0; kBody[i] != '\0'; ++i) {
+            if (y % 2 == 1 && kBody[i + 1] == '\0') break;
+            switch (kBody[i]) {
+                case 'L': {
+                    seed = seed * 1103515245U + 12345U;
+                    const unsigned value = (seed >> 16) % 256;
+                    std::fprintf(out, "	ld%c #$%02X ; %u (spr=%d)\r\n", "axy"[load++ % 3], value, value,
+                                 static_cast<int>(value) - 48);
+                    break;
+                }
+                case 'S':
+                    std::fprintf(out, "	st%c %s\r\n", "axy"[store % 3], kStored[(y + store) % 12]);
+                    ++store;
+                    break;
+                case 'F':
+                    std::fputs("	nop ; filler\r\n", out);
+                    break;
+                default:
+                    std::fputs("	nop \r\n", out);
+                    break;
+            }
+        }
+        std::fputs("	cmp byt2; on zero page so 3 cycles\r\n", out);
+    }
+    return std::fclose(out) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: generate raster|hex|line|picture MIB FILE\n");
+        std::fprintf(stderr, "usage: generate raster|hex|line|picture|optimiser-hex|optimiser-dec MIB FILE\n");
         return 2;
     }
     const std::string kind = argv[1];
     const std::size_t size = std::strtoul(argv[2], nullptr, 10) << 20;
     std::FILE* out = std::fopen(argv[3], "wb");
     if (out == nullptr) return 1;
+    if (kind == "optimiser-hex" || kind == "optimiser-dec") return writeOptimiserListing(out, kind == "optimiser-hex");
     static const char* const kRegisters[] = {"COLBAK", "COLPM0", "COLPM1", "COLOR0", "COLOR1", "COLOR2", "HPOSP0"};
     if (kind == "picture") {
         static const char* const kPictureRegisters[] = {"COLBAK", "COLPM0", "COLPM1", "COLPM2", "COLPM3", "COLOR0",

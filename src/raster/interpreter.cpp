@@ -391,14 +391,16 @@ void interpretRasterLine(std::string_view line, RasterState& state, report::Cons
 
 namespace {
 
-// Where the line of `text` ends when something follows an instruction's operand at `at`, so that the
-// line is still that instruction: when the line end lies in the text and the line holds no label
-// word. kNotTakenIn otherwise. Kept out of the loop over a listing's bytes, where it would cost the
-// lines that end at their operand 4 % more instructions on a real-size conversion.
+// Where the line of `text` ends when something follows an instruction's operand at `at` (a
+// comment, as the optimiser writes after its loads), so that the line is still that instruction:
+// when the line end lies in the text and the line holds no label word. kNotTakenIn otherwise. A
+// label word lies either in the part read whole, which holds none (as for a line that ends at its
+// operand), or ends past `at`, and so starts at most three bytes before it: the search for it and
+// for the line end are one pass from there. Kept out of the loop over a listing's bytes, where it
+// would cost the lines that end at their operand 4 % more instructions on a real-size conversion.
 [[gnu::noinline]] std::size_t endOfLineAfterOperand(std::string_view text, std::size_t at) {
-    const std::size_t end = text::findLineEnd(text, at);
-    if (end == text.size() || text::containsCaseless(text.substr(0, end), kLabelWord)) return text::kNotTakenIn;
-    return end;
+    constexpr std::size_t kWordReach = kLabelWord.size() - 1;
+    return text::findLineEndUnlessWord(text, at > kWordReach ? at - kWordReach : 0, kLabelWord);
 }
 
 }  // namespace

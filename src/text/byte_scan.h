@@ -76,6 +76,46 @@ inline std::uint32_t placesOf(std::string_view text, std::size_t at, char a, cha
     return places;
 }
 
+// What a block of kBlockBytes bytes from `at` on holds, bit i for byte at + i: `ends`, the places of
+// `a`, `b` or `c` (as placesOf gives them); `pairs`, the places where the two lower-case ASCII
+// letters `first` and `second` stand in a row, each in either case. The second letter of a pair
+// at the block's last byte is not looked at: that place is marked when the first letter is there.
+// Places past the end of `text` are never set.
+struct BlockMarks {
+    std::uint32_t ends;
+    std::uint32_t pairs;
+};
+
+inline BlockMarks marksOf(std::string_view text, std::size_t at, char a, char b, char c, char first, char second) {
+    constexpr char kCaseBit = 0x20;
+#if defined(__SSE2__)
+    if (text.size() - at >= kBlockBytes) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const __m128i ends =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(a)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(b))),
+                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
+        const __m128i caseless = _mm_or_si128(bytes, _mm_set1_epi8(kCaseBit));
+        const auto firsts =
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(caseless, _mm_set1_epi8(first))));
+        const auto seconds =
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(caseless, _mm_set1_epi8(second))));
+        constexpr std::uint32_t kLastPlace = std::uint32_t{1} << (kBlockBytes - 1);
+        return {static_cast<std::uint32_t>(_mm_movemask_epi8(ends)), firsts & ((seconds >> 1) | kLastPlace)};
+    }
+#endif
+    BlockMarks marks{0, 0};
+    const std::size_t end = std::min(text.size(), at + kBlockBytes);
+    for (std::size_t i = at; i < end; ++i) {
+        const std::uint32_t place = std::uint32_t{1} << (i - at);
+        if (text[i] == a || text[i] == b || text[i] == c) marks.ends |= place;
+        if (static_cast<char>(text[i] | kCaseBit) == first &&
+            (i + 1 == end || static_cast<char>(text[i + 1] | kCaseBit) == second)) {
+            marks.pairs |= place;
+        }
+    }
+    return marks;
+}
+
 // How many ASCII letters and digits stand in a row from `at` on, as the name of a register is
 // written. Sixteen bytes are classed at once with SSE2; the rest one by one.
 inline std::size_t nameLength(std::string_view text, std::size_t at) {

@@ -183,6 +183,15 @@ TEST(InstructionLineTest, TakesInOnlyInstructionsThatAreCarriedOutAndEndInTheTex
         {"\tcmp 0 ; lin e\n", 14},
         {"\tsta COLPM0 ; line\n", text::kNotTakenIn},
         {"\tnop LINE\n", text::kNotTakenIn},
+        // The optimiser's comments, and the label word past their first sixteen bytes or running on
+        // from the operand.
+        {"\tlda #$D2 ; 210 (spr=162)\r\n", 25},
+        {"\tnop ; filler\r\n", 13},
+        {"\tcmp byt2; on zero page so 3 cycles\r\n", 35},
+        {"\tlda #$D2 ; 210 (spr=162), as on the line before\r\n", text::kNotTakenIn},
+        {"\tnopline\n", text::kNotTakenIn},
+        {"\tlda #linE\n", text::kNotTakenIn},
+        {"\tlda #$lINE\n", text::kNotTakenIn},
         // The line end is not in the text: the line may go on in the next chunk.
         {"\tlda #$4C", text::kNotTakenIn},
         {"\tnop", text::kNotTakenIn},

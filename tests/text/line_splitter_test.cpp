@@ -124,5 +124,40 @@ TEST(SplitterTest, WantsNoMoreBytesAfterCtrlZ) {
     EXPECT_EQ(lines, (Lines{"a", "b"}));
 }
 
+// The line end after a comment, found in the same pass as a label word in it: the same answer as
+// looking for the one, then the other, wherever the word and the line end stand in the blocks.
+TEST(FindLineEndUnlessWordTest, AgreesWithAPlainSearchWhereverWordAndLineEndStand) {
+    const auto plain = [](std::string_view text, std::size_t at) {
+        const std::size_t end = text.find_first_of("\n\r\x1A", at);
+        if (end == std::string_view::npos) return kNotTakenIn;
+        for (std::size_t place = at; place + 4 <= end; ++place) {
+            std::string lower(text.substr(place, 4));
+            for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            if (lower == "line") return kNotTakenIn;
+        }
+        return end;
+    };
+    // Bytes that are near the word or the line ends without being them: first letters, pairs, the
+    // word cut short, bytes that differ from a letter in bit 5 only, and high bytes.
+    const std::string filler = "; 210 (spr=162) li LIN fiLLer \xCC\xEC\x0C\x2C lINf l\xE9ne cycles";
+    for (const std::string_view word : {"", "lInE", "LINE"}) {
+        for (const std::string_view end : {"", "\r\n", "\n", "\r", "\x1A"}) {
+            for (std::size_t length = 0; length <= filler.size(); length += 3) {
+                for (std::size_t place = 0; place <= length; ++place) {
+                    std::string text = filler.substr(0, length);
+                    text.insert(place, word);
+                    text += end;
+                    text += "line";  // the next line's word is not this line's
+                    for (const std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{5}}) {
+                        if (at > text.size()) continue;
+                        ASSERT_EQ(findLineEndUnlessWord(text, at, "line"), plain(text, at))
+                            << "word " << word << " at " << place << " of " << length << ", from " << at;
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace mchpack::text
