@@ -9,6 +9,8 @@
 //           its header, then 240 scan lines labelled in upper-case hexadecimal (today's optimiser)
 //           or decimal (older ones), each of 7 or 8 loads with the optimiser's comment, 5 stores,
 //           2 fillers, a "nop " and the closing compare with its comment; 4213 lines
+//   bitmap  a bitmap of real size, whatever MIB says: 9600 pseudo-random bytes, detail in every
+//           byte where the sample's bitmap is mostly blank
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,7 +73,7 @@ int writeOptimiserListing(std::FILE* out, bool hexadecimalLabels) {
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: generate raster|hex|line|picture|optimiser-hex|optimiser-dec MIB FILE\n");
+        std::fprintf(stderr, "usage: generate raster|hex|line|picture|optimiser-hex|optimiser-dec|bitmap MIB FILE\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -79,6 +81,14 @@ int main(int argc, char** argv) {
     std::FILE* out = std::fopen(argv[3], "wb");
     if (out == nullptr) return 1;
     if (kind == "optimiser-hex" || kind == "optimiser-dec") return writeOptimiserListing(out, kind == "optimiser-hex");
+    if (kind == "bitmap") {
+        unsigned seed = 6789;
+        for (int i = 0; i < 9600; ++i) {
+            seed = seed * 1103515245U + 12345U;
+            std::fputc(static_cast<int>((seed >> 16) & 0xFF), out);
+        }
+        return std::fclose(out) == 0 ? 0 : 1;
+    }
     static const char* const kRegisters[] = {"COLBAK", "COLPM0", "COLPM1", "COLOR0", "COLOR1", "COLOR2", "HPOSP0"};
     if (kind == "picture") {
         static const char* const kPictureRegisters[] = {"COLBAK", "COLPM0", "COLPM1", "COLPM2", "COLPM3", "COLOR0",

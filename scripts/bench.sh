@@ -20,11 +20,18 @@ mkdir -p "$work"
 measure() { "$tools/mchpack_measure" "$@"; }
 mib() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1048576 }'; }
 
-echo "== Real-size case: a 4081-line raster listing (240 scan lines of 16 instructions) with the sample's"
-echo "   other inputs, $pairs rounds, the three programs in turn"
+echo "== Real-size case: a raster listing in the optimiser's own form (4213 lines: 240 scan lines labelled"
+echo "   in hexadecimal, loads with its comments, stores, fillers) with the sample's other inputs, $pairs"
+echo "   rounds, the three programs in turn"
 sample/make-sample.sh "$work/sample" > /dev/null
 cp -r "$work/sample" "$work/real"
-"$tools/mchpack_generate" picture 0 "$work/real/output.png.rp"
+"$tools/mchpack_generate" optimiser-hex 0 "$work/real/output.png.rp"
+# Beside it, the same form labelled in decimal, as older optimisers write it, and the synthetic listing
+# of 4081 lines without comments that the figures were steered by before.
+for form in optimiser-dec picture; do
+    cp -r "$work/sample" "$work/real-$form"
+    "$tools/mchpack_generate" "$form" 0 "$work/real-$form/output.png.rp"
+done
 for copy in mchpack floor replace; do cp -r "$work/real" "$work/real-$copy"; done
 set -- $(measure 3 "$work/real" "$bin/mchpack")
 convert_kib=$2
@@ -48,6 +55,8 @@ instructions_in() {
 }
 instructions() { instructions_in empty "$@"; }
 convert_instructions=$(instructions "$work/real" "$bin/mchpack")
+decimal_instructions=$(instructions "$work/real-optimiser-dec" "$bin/mchpack")
+synthetic_instructions=$(instructions "$work/real-picture" "$bin/mchpack")
 convert_instructions_here=$(instructions_in this "$work/real" "$bin/mchpack")
 replace_instructions=$(instructions "$work/real" "$tools/mchpack_floor_replace")
 set -- $("$tools/mchpack_compare" "$pairs" "$work/real-mchpack" "$bin/mchpack" "$work/real-floor" \
@@ -58,28 +67,33 @@ printf '%-44s %10s %12s %14s\n' "mchpack" "$(ms "$1")" "$(mib $((convert_kib * 1
 printf '%-44s %10s %12s %14s\n' "floor (read 4, write 30833 in place)" "$(ms "$2")" "$(mib $((floor_kib * 1024)))" "-"
 printf '%-44s %10s %12s %14s\n' "floor (read 4, write new file, rename over)" "$(ms "$3")" \
     "$(mib $((replace_kib * 1024)))" "$replace_instructions"
-echo "instructions of mchpack, whole process under callgrind: $convert_instructions (target at most 800000)"
-echo "  in an empty environment; in this one, of $(env | wc -l) variables: $convert_instructions_here"
+echo "instructions of mchpack, whole process under callgrind, in an empty environment:"
+echo "  optimiser's form, hexadecimal labels: $convert_instructions (target at most 700000)"
+echo "  optimiser's form, decimal labels:     $decimal_instructions"
+echo "  synthetic listing without comments:   $synthetic_instructions (4081 lines)"
+echo "  the first in this environment, of $(env | wc -l) variables: $convert_instructions_here"
 echo "ratio mchpack / in-place floor: $4 (median of the $pairs rounds' ratios)"
 echo "ratio mchpack / safe-replace floor: $5 (target at most 1.05)"
 echo "linking: mchpack $(ldd "$bin/mchpack" 2>&1 | tr -d '\t' | head -n 1), floors the same"
 echo
 
-echo "== Preview beside conversion: the sample, $pairs rounds, in turn"
+echo "== Preview beside conversion: a real-size picture (the optimiser's form above and a bitmap with"
+echo "   detail in every byte), $pairs rounds, in turn"
 # mchview draws the same picture from the four inputs (converting them in memory) and from the
 # converted file; each run replaces the preview the one before left.
-for copy in convert view-dir view-file; do cp -r "$work/sample" "$work/sample-$copy"; done
-(cd "$work/sample-view-file" && "$bin/mchpack" > /dev/null)
+"$tools/mchpack_generate" bitmap 0 "$work/real/output.png.mic"
+for copy in convert view-dir view-file; do cp -r "$work/real" "$work/preview-$copy"; done
+(cd "$work/preview-view-file" && "$bin/mchpack" > /dev/null)
 view_dir="$bin/mchview --force -o preview.png ."
 view_file="$bin/mchview --force -o preview.png output.mch"
-set -- $("$tools/mchpack_compare" "$pairs" "$work/sample-convert" "$bin/mchpack" "$work/sample-view-dir" \
-    "$view_dir" "$work/sample-view-file" "$view_file")
+set -- $("$tools/mchpack_compare" "$pairs" "$work/preview-convert" "$bin/mchpack" "$work/preview-view-dir" \
+    "$view_dir" "$work/preview-view-file" "$view_file")
 printf '%-44s %10s %14s\n' "program" "median ms" "instructions"
-printf '%-44s %10s %14s\n' "mchpack (conversion)" "$(ms "$1")" "$(instructions "$work/sample-convert" "$bin/mchpack")"
+printf '%-44s %10s %14s\n' "mchpack (conversion)" "$(ms "$1")" "$(instructions "$work/preview-convert" "$bin/mchpack")"
 printf '%-44s %10s %14s\n' "mchview DIR (conversion in memory, preview)" "$(ms "$2")" \
-    "$(instructions "$work/sample-view-dir" $view_dir)"
+    "$(instructions "$work/preview-view-dir" $view_dir)"
 printf '%-44s %10s %14s\n' "mchview FILE (preview of output.mch)" "$(ms "$3")" \
-    "$(instructions "$work/sample-view-file" $view_file)"
+    "$(instructions "$work/preview-view-file" $view_file)"
 awk -v d="$4" -v f="$5" 'BEGIN {
     printf "ratio preview / conversion: DIR %.4f, FILE %.4f (median of the rounds; target at most 3)\n", 1 / d, 1 / f }'
 echo
