@@ -161,7 +161,7 @@ std::string scanLineWarning(std::int32_t line, std::string_view reason) {
 void warnPastEnd(LostSlotLog& log, std::int32_t line, report::Console& console) {
     if (log.pastEndSummed) return;
     const std::span<const std::int32_t> named = std::span(log.pastEnd).first(log.pastEndCount);
-    if (std::ranges::find(named, line) != named.end()) return;
+    if (std::find(named.begin(), named.end(), line) != named.end()) return;
     if (log.pastEndCount == log.pastEnd.size()) {
         log.pastEndSummed = true;
         console.printErrorLine(report::kWarningPastEndSummed);
@@ -278,7 +278,7 @@ MCHPACK_IN_PLACE void readOperand(std::string_view text, std::size_t at, Reading
     } else {
         // A compare is a delay only with the operand "0" or "BYT2".
         const ReadName name = readName(text, at);
-        if (std::ranges::find(kDelayCompareKeys, name.key) != kDelayCompareKeys.end()) {
+        if (std::find(kDelayCompareKeys.begin(), kDelayCompareKeys.end(), name.key) != kDelayCompareKeys.end()) {
             reading.operand = reading.instruction->cycles;
             reading.wholeEnd = at + name.size;
         }
@@ -302,7 +302,8 @@ Reading readInstruction(std::string_view text, std::size_t first) {
 // straight after it. Neither can happen, so such a line is no label and is not searched for the word.
 constexpr bool wholeInstructionsHoldNoLabelWord() {
     const auto caselessEqual = [](std::string_view a, std::string_view b) {
-        return std::ranges::equal(a, b, {}, text::asciiUpper, text::asciiUpper);
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](char x, char y) { return text::asciiUpper(x) == text::asciiUpper(y); });
     };
     const auto holdsWord = [&](std::string_view name) {
         for (std::size_t at = 0; at + kLabelWord.size() <= name.size(); ++at) {

@@ -199,7 +199,9 @@ int reportUnhandled(platform::Environment& environment, report::UnhandledError& 
 Ending convertOrStop(platform::Environment& environment) {
     try {
         try {
-            const auto state = std::make_unique_for_overwrite<ConversionState>();
+            // Made without zeroing what the run writes before it reads; spelled out, as not every
+            // standard library offers make_unique_for_overwrite yet.
+            const std::unique_ptr<ConversionState> state(new ConversionState);  // NOLINT(modernize-make-unique)
             // The run writes nearly every page of its state. Provided in one call rather than each by
             // a fault of its own, they make a real-size conversion 2.2 % faster on average (0.8 to
             // 3.1 % in sixteen same-run comparisons of 400 rounds, either program first), with 33

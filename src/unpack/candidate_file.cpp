@@ -9,7 +9,10 @@
 namespace mchpack::unpack {
 
 std::optional<CandidateFile> readCandidateFile(platform::Environment& environment, std::string_view name) {
-    const auto buffer = std::make_unique_for_overwrite<char[]>(platform::kLargeFileChunk);
+    // Left unfilled, as each read fills what it hands over; spelled out, as not every standard library
+    // offers make_unique_for_overwrite yet.
+    const std::unique_ptr<char[]> buffer(
+        new char[platform::kLargeFileChunk]);  // NOLINT(modernize-avoid-c-arrays,modernize-make-unique)
     CandidateFile read;
     const bool there =
         environment.readFile(name, {buffer.get(), platform::kLargeFileChunk}, [&](std::string_view chunk) {
