@@ -3,7 +3,7 @@
 # text and report at the bottom, the core (raster, pmg, output, and the screen model on them) above,
 # the platform seam above that, and each program's driver (run for mchpack, unpack for mchunpack)
 # on top; mchview's driver (view) stands on both of the others, whose conversion and file reading
-# it shares.
+# it shares, and the page's driver (web) on all three.
 set -eu
 cd "$(dirname "$0")/.."
 allowed() {  # folder -> the folders it may include from
@@ -18,6 +18,7 @@ allowed() {  # folder -> the folders it may include from
         run) echo "text report raster pmg output platform run" ;;
         unpack) echo "text report raster pmg output platform unpack" ;;
         view) echo "text report raster pmg output screen platform run unpack view" ;;
+        web) echo "text report raster pmg output screen platform run unpack view web" ;;
         *) echo "" ;;
     esac
 }

@@ -7,6 +7,8 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scripts/install-deps.sh dpkg-dev man-db
+# The release carries the page: it is built first.
+scripts/build-web.sh > /dev/null
 cmake --workflow --preset release > /dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -53,13 +55,14 @@ mkdir "$work/archive"
 tar -xzf "$archive" -C "$work/archive"
 top=$work/archive/$(basename "$archive" .tar.gz)
 contents=$(cd "$top" && find . -type f | sort | tr '\n' ' ')
-expected="./bin/mchpack ./bin/mchunpack ./bin/mchview ./share/doc/mchpack/LICENSE ./share/doc/mchpack/README.md ./share/man/man1/mchpack.1 ./share/man/man1/mchunpack.1 ./share/man/man1/mchview.1 "
+expected="./bin/mchpack ./bin/mchunpack ./bin/mchview ./share/doc/mchpack/LICENSE ./share/doc/mchpack/README.md ./share/doc/mchpack/mchpack.html ./share/man/man1/mchpack.1 ./share/man/man1/mchunpack.1 ./share/man/man1/mchview.1 "
 [ "$contents" = "$expected" ] || { echo "unexpected archive contents: $contents"; exit 1; }
 check_conversion "$top/bin/mchpack"
 check_round_trip "$top/bin"
 echo "archive: $(basename "$archive") holds $contents and converts the sample"
 
 deb=$(ls build/release/mchpack_*.deb)
+dpkg-deb -c "$deb" | grep -q '/usr/share/doc/mchpack/mchpack.html$' || { echo "$(basename "$deb") has no page"; exit 1; }
 depends=$(dpkg-deb -f "$deb" Depends)
 [ -z "$depends" ] || { echo "$(basename "$deb") still depends on: $depends"; exit 1; }
 # A copy of mchpack that this machine has installed already is never replaced or removed: the

@@ -42,9 +42,10 @@ MCHPACK_TEST_BINARY="$root/build/windows/mchpack.exe" MCHUNPACK_TEST_BINARY="$ro
     build/debug/tests/mchpack_end_to_end_tests --gtest_filter="-$skipped" --gtest_brief=1
 echo "Windows: unit tests and end-to-end tests passed under Wine"
 
-# The release .zip: the three .exe files, the README and the licence, and nothing else.
+# The release .zip: the three .exe files, the page, the README and the licence, and nothing else.
+scripts/build-web.sh > /dev/null
 (cd build/windows && cpack > /dev/null)
 zip=$(ls build/windows/mchpack-*-windows-x86_64.zip)
 contents=$(cd build/windows && cmake -E tar tf "$(basename "$zip")" | sort | tr '\n' ' ')
-[ "$contents" = "LICENSE README.md mchpack.exe mchunpack.exe mchview.exe " ] || { echo "unexpected release zip contents: $contents"; exit 1; }
+[ "$contents" = "LICENSE README.md mchpack.exe mchpack.html mchunpack.exe mchview.exe " ] || { echo "unexpected release zip contents: $contents"; exit 1; }
 echo "Windows: release zip $(basename "$zip") holds $contents"

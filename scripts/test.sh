@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds mchpack and runs every test: once in a plain debug build, once under AddressSanitizer
-# and UndefinedBehaviorSanitizer.
+# and UndefinedBehaviorSanitizer; then builds the page and tests it in headless Chromium against the
+# debug build's programs.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -10,3 +11,4 @@ cmake --workflow --preset debug
 long=$(ctest --preset debug -N | sed -n 's/^ *Test *#[0-9]*: //p' | awk 'length($0) >= 100')
 [ -z "$long" ] || { echo "test names of 100 characters or more:"; echo "$long"; exit 1; }
 cmake --workflow --preset sanitize
+scripts/test-web.sh

@@ -223,12 +223,6 @@ bool PlatformEnvironment::isDirectory(std::string_view name) {
     return ::stat(std::string(name).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-std::string pathIn(std::string_view directory, std::string_view name) {
-    std::string path(directory);
-    if (!path.empty() && path.back() != '/') path += '/';
-    return path.append(name);
-}
-
 bool PlatformEnvironment::readFile(std::string_view name, std::span<char> buffer, const ChunkHandler& handler) {
     // The file is opened without being looked at first: the common case takes no extra call, and
     // only a failure asks whether there was a file to open.

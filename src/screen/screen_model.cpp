@@ -99,18 +99,36 @@ unsigned bitmapValue(const Picture& picture, int x, int y) {
     return (static_cast<unsigned>(byte) >> shift) & 3U;
 }
 
-std::uint8_t pixelColour(const Picture& picture, const Machine& machine,
-                         const std::array<PlayerCopy, kPlayers>& players, int x, int y) {
+// The colour register that shows at a pixel.
+ColourSource pixelSource(const Picture& picture, const std::array<PlayerCopy, kPlayers>& players, int x, int y) {
     const unsigned value = bitmapValue(picture, x, y);
-    if (value != 0) return machine.chip[raster::kColor0 + value - 1];  // the playfield hides every player
+    if (value != 0) return static_cast<ColourSource>(value);  // the playfield hides every player
     for (int n = 0; n < kPlayers; ++n) {
         const std::uint8_t row =
             picture.pmg[kPlayerPage * static_cast<std::size_t>(n + 1) + static_cast<std::size_t>(y)];
         if (players[static_cast<std::size_t>(n)].shows(row, x)) {
-            return machine.chip[raster::kColPm0 + static_cast<std::size_t>(n)];
+            return static_cast<ColourSource>(static_cast<int>(ColourSource::Player0) + n);
         }
     }
-    return machine.chip[raster::kColBak];
+    return ColourSource::Colbak;
+}
+
+// The register's entry in the chip's registers.
+std::size_t registerOf(ColourSource source) {
+    switch (source) {
+        case ColourSource::Colbak:
+            return raster::kColBak;
+        case ColourSource::Color0:
+        case ColourSource::Color1:
+        case ColourSource::Color2:
+            return raster::kColor0 + static_cast<std::size_t>(source) - static_cast<std::size_t>(ColourSource::Color0);
+        case ColourSource::Player0:
+        case ColourSource::Player1:
+        case ColourSource::Player2:
+        case ColourSource::Player3:
+            break;
+    }
+    return raster::kColPm0 + static_cast<std::size_t>(source) - static_cast<std::size_t>(ColourSource::Player0);
 }
 
 void drawScanLine(const Picture& picture, int y, Machine& machine, Screen& screen) {
@@ -127,8 +145,9 @@ void drawScanLine(const Picture& picture, int y, Machine& machine, Screen& scree
             machine.run(program.instructions[next++].slot);
         }
         if (position >= 0 && position < kPictureWidth) {
-            screen.colours[static_cast<std::size_t>(y) * kPictureWidth + static_cast<std::size_t>(position)] =
-                pixelColour(picture, machine, players, position, y);
+            const ColourSource source = pixelSource(picture, players, position, y);
+            screen.sources[Screen::indexOf(position, y)] = source;
+            screen.colours[Screen::indexOf(position, y)] = machine.chip[registerOf(source)];
         }
     }
     // What is left runs after the last pixel, and its effects carry over to the next scan line.

@@ -83,15 +83,23 @@ inline constexpr int kPlayers = 4;
 // Player n's row bytes are page n + 1 of the player/missile block, one for each scan line.
 inline constexpr std::size_t kPlayerPage = 256;
 
-// The screen as drawn: a colour register value for each picture pixel, row by row from the top.
+// Where a pixel's colour came from: the background, a playfield colour, or a player.
+enum class ColourSource : std::uint8_t { Colbak, Color0, Color1, Color2, Player0, Player1, Player2, Player3 };
+
+// The screen as drawn: a colour register value for each picture pixel, row by row from the top,
+// and the register it was taken from.
 struct Screen {
     std::array<std::uint8_t, static_cast<std::size_t>(kPictureWidth) * kPictureHeight> colours{};
+    std::array<ColourSource, static_cast<std::size_t>(kPictureWidth) * kPictureHeight> sources{};
     // The scan lines whose instructions take more than 57 cycles, in order; their last ones run
     // after the line's last pixel.
     std::vector<int> overlongLines;
 
-    std::uint8_t at(int x, int y) const {
-        return colours[static_cast<std::size_t>(y) * kPictureWidth + static_cast<std::size_t>(x)];
+    std::uint8_t at(int x, int y) const { return colours[indexOf(x, y)]; }
+    ColourSource sourceAt(int x, int y) const { return sources[indexOf(x, y)]; }
+
+    static std::size_t indexOf(int x, int y) {
+        return static_cast<std::size_t>(y) * kPictureWidth + static_cast<std::size_t>(x);
     }
 };
 

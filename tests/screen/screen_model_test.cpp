@@ -274,6 +274,12 @@ TEST(PlayerTest, ThePlayfieldHidesPlayersAndTheLowerPlayerWins) {
     EXPECT_EQ(pixelsOf(screen, 0, 0x20), std::vector<int>{41});
     EXPECT_EQ(pixelsOf(screen, 0, 0x80), joined(std::vector<int>{40}, range(42, 55)));
     EXPECT_EQ(pixelsOf(screen, 0, 0x90), range(56, 71));
+    // Each pixel says which register it shows, also where two registers hold the same value.
+    EXPECT_EQ(screen.sourceAt(41, 0), ColourSource::Color0);
+    EXPECT_EQ(screen.sourceAt(40, 0), ColourSource::Player0);
+    EXPECT_EQ(screen.sourceAt(56, 0), ColourSource::Player1);
+    EXPECT_EQ(screen.sourceAt(72, 0), ColourSource::Colbak);
+    EXPECT_EQ(screen.sourceAt(0, 1), ColourSource::Colbak);
 }
 
 TEST(ScreenModelTest, OverlongLinesRunTheirRestAfterTheLastPixelAndAreNamedTenAtMost) {

@@ -1,0 +1,191 @@
+// The page's driver: the three programs run on files in memory, and the screens drawn for the
+// canvas, behind a few C functions that the page's script calls.
+#include <emscripten/emscripten.h>
+
+#include <array>
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/combined_file.h"
+#include "platform/directory_environment.h"
+#include "run/conversion.h"
+#include "screen/blend.h"
+#include "screen/laoo_palette.h"
+#include "screen/palette.h"
+#include "screen/png_image.h"
+#include "screen/screen_model.h"
+#include "unpack/unpack_run.h"
+#include "view/view_run.h"
+#include "web/page_environment.h"
+
+namespace mchpack::web {
+namespace {
+
+// The page's one set of files and messages, and what it has drawn; the page runs one thing at a time.
+// (cppcheck does not follow the members' uses through page() into the C functions below.)
+struct Page {
+    PageEnvironment environment;                          // cppcheck-suppress unusedStructMember
+    std::array<std::optional<screen::Screen>, 2> frames;  // cppcheck-suppress unusedStructMember
+    screen::Palette palette = screen::kLaooPalette;
+    // The canvas's pixels, 320 x 240, as the last image made them.
+    std::vector<std::uint8_t> rgba;  // cppcheck-suppress unusedStructMember
+    // The last text handed to the page.
+    std::string result;  // cppcheck-suppress unusedStructMember
+};
+
+Page& page() {
+    static Page thePage;
+    return thePage;
+}
+
+// The words of `text`, one a line, as a program's arguments.
+std::vector<std::string_view> argumentsOf(std::string_view text) {
+    std::vector<std::string_view> arguments;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        arguments.push_back(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return arguments;
+}
+
+// Which image the canvas shows.
+enum class Shown { FirstFrame = 0, SecondFrame = 1, BlendYuv = 2, BlendRgb = 3 };
+
+}  // namespace
+}  // namespace mchpack::web
+
+using mchpack::web::page;
+
+extern "C" {
+
+// Forgets every file, message and drawn frame, and takes the built-in palette again.
+EMSCRIPTEN_KEEPALIVE void pageReset() {
+    auto& thePage = page();
+    thePage.environment.files.clear();
+    thePage.environment.directories.clear();
+    thePage.environment.messages.clear();
+    thePage.frames = {};
+    thePage.palette = mchpack::screen::kLaooPalette;
+}
+
+// Makes a directory in the page's files.
+EMSCRIPTEN_KEEPALIVE void pageMakeDirectory(const char* name) {
+    page().environment.directories.emplace(name);
+}
+
+// Puts a file in the page's files; false when memory ran out.
+EMSCRIPTEN_KEEPALIVE int pagePutFile(const char* name, const std::uint8_t* bytes, std::size_t size) {
+    try {
+        page().environment.files[name].assign(bytes, bytes + size);
+        return 1;
+    } catch (const std::bad_alloc&) {
+        page().environment.files.erase(name);
+        return 0;
+    }
+}
+
+// The size of a file in the page's files; -1 when there is none.
+EMSCRIPTEN_KEEPALIVE int pageFileSize(const char* name) {
+    const auto& files = page().environment.files;
+    const auto found = files.find(std::string_view(name));
+    return found == files.end() ? -1 : static_cast<int>(found->second.size());
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* pageFileData(const char* name) {
+    const auto& files = page().environment.files;
+    const auto found = files.find(std::string_view(name));
+    return found == files.end() ? nullptr : found->second.data();
+}
+
+// What the programs printed since the last call, standard output and standard error as one text.
+EMSCRIPTEN_KEEPALIVE const char* pageTakeMessages() {
+    auto& thePage = page();
+    thePage.result = std::move(thePage.environment.messages);
+    thePage.environment.messages.clear();
+    return thePage.result.c_str();
+}
+
+// Runs a program on the page's files and gives its exit status: "mchpack" in the directory that
+// `arguments` names (the converter takes no arguments), "mchunpack" and "mchview" with their
+// arguments, one a line.
+EMSCRIPTEN_KEEPALIVE int pageRun(const char* program, const char* arguments) {
+    auto& environment = page().environment;
+    const std::string_view name(program);
+    const std::vector<std::string_view> words = mchpack::web::argumentsOf(arguments);
+    if (name == "mchpack") {
+        mchpack::platform::DirectoryEnvironment directory(environment, words.empty() ? "." : std::string(words[0]));
+        return mchpack::run::convertInDirectory(directory);
+    }
+    if (name == "mchunpack") return mchpack::unpack::runUnpack(words, environment);
+    return mchpack::view::runView(words, environment);
+}
+
+// Draws the combined picture file of that name, one that mchview draws, as frame `slot` (0 or 1);
+// false when there is no such file of the right size.
+EMSCRIPTEN_KEEPALIVE int pageDrawFrame(int slot, const char* name) {
+    auto& thePage = page();
+    const auto found = thePage.environment.files.find(std::string_view(name));
+    if (found == thePage.environment.files.end() || found->second.size() != mchpack::output::kCombinedFileSize ||
+        slot < 0 || slot > 1) {
+        return 0;
+    }
+    const std::span<const std::uint8_t, mchpack::output::kCombinedFileSize> file(found->second.data(),
+                                                                                 mchpack::output::kCombinedFileSize);
+    thePage.frames[static_cast<std::size_t>(slot)] = mchpack::screen::drawScreen(mchpack::screen::pictureOf(file));
+    return 1;
+}
+
+// Takes the colours from the palette file of that name; false when it is too short.
+EMSCRIPTEN_KEEPALIVE int pageUsePalette(const char* name) {
+    auto& thePage = page();
+    const auto found = thePage.environment.files.find(std::string_view(name));
+    if (found == thePage.environment.files.end()) return 0;
+    const std::optional<mchpack::screen::Palette> palette = mchpack::screen::paletteFromFile(found->second);
+    if (!palette) return 0;
+    thePage.palette = *palette;
+    return 1;
+}
+
+// The canvas's pixels, 320 x 240 RGBA, of a frame or of the blend of both, as mchview draws them at
+// scale 1; nullptr when that frame was not drawn.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* pageImage(int shown) {
+    using mchpack::web::Shown;
+    auto& thePage = page();
+    const auto& [first, second] = thePage.frames;
+    std::optional<mchpack::screen::Image> image;
+    const auto which = static_cast<Shown>(shown);
+    if (which == Shown::FirstFrame && first) image = mchpack::screen::imageOf(*first, thePage.palette, 1);
+    if (which == Shown::SecondFrame && second) image = mchpack::screen::imageOf(*second, thePage.palette, 1);
+    if ((which == Shown::BlendYuv || which == Shown::BlendRgb) && first && second) {
+        const mchpack::screen::BlendMode mode =
+            which == Shown::BlendYuv ? mchpack::screen::BlendMode::Yuv : mchpack::screen::BlendMode::Rgb;
+        image = mchpack::screen::blendedImageOf(*first, *second, mchpack::screen::BlendTable(thePage.palette, mode), 1);
+    }
+    if (!image) return nullptr;
+    thePage.rgba.clear();
+    for (std::size_t at = 0; at < image->rgb.size(); at += 3) {
+        thePage.rgba.insert(thePage.rgba.end(), {image->rgb[at], image->rgb[at + 1], image->rgb[at + 2], 0xFF});
+    }
+    return thePage.rgba.data();
+}
+
+// What the screen model says of a picture pixel of frame `slot`: its colour value in the low byte,
+// and where the colour came from (0 COLBAK, 1-3 COLOR0-COLOR2, 4-7 players 0-3) in the next; -1 for
+// no such pixel.
+EMSCRIPTEN_KEEPALIVE int pagePixel(int slot, int x, int y) {
+    const auto& frames = page().frames;
+    if (slot < 0 || slot > 1 || !frames[static_cast<std::size_t>(slot)] || x < 0 ||
+        x >= mchpack::screen::kPictureWidth || y < 0 || y >= mchpack::screen::kPictureHeight) {
+        return -1;
+    }
+    const mchpack::screen::Screen& screen = *frames[static_cast<std::size_t>(slot)];
+    return screen.at(x, y) | (static_cast<int>(screen.sourceAt(x, y)) << 8);
+}
+
+}  // extern "C"

@@ -1,0 +1,256 @@
+// The page in headless Chromium, opened from file://, held against the native programs built from
+// the same tree: the .mch bytes against mchpack's, the canvas's pixels against mchview's PNG decoded
+// in the page, the listings against mchunpack's, and the messages and statuses against theirs.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const pagePath = process.env.MCHPACK_PAGE ?? path.join(root, 'build/web/mchpack.html');
+const nativeDir = process.env.MCHPACK_NATIVE_DIR ?? path.join(root, 'build/debug');
+const screenshotPath = process.env.MCHPACK_SCREENSHOT ?? path.join(root, 'build/web/screenshot.png');
+const chromium = process.env.CHROMIUM ?? '/usr/bin/chromium';
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'mchpack-page-'));
+let browser;
+let page;
+
+// Runs a native program in `cwd`: its status, and standard output and standard error as one text in
+// the order written, as the page shows them.
+function runNative(program, args, cwd) {
+  const log = path.join(work, `log-${process.hrtime.bigint()}`);
+  const fd = fs.openSync(log, 'w');
+  const result = spawnSync(path.join(nativeDir, program), args, { cwd, stdio: ['ignore', fd, fd] });
+  fs.closeSync(fd);
+  return { status: result.status, messages: fs.readFileSync(log, 'latin1') };
+}
+
+// A directory with the sample picture's four listings under `name` (output.png.rp, ... by default).
+function sample(directory, name = 'output.png') {
+  const dir = path.join(work, directory);
+  const made = spawnSync('sh', [path.join(root, 'sample/make-sample.sh'), dir], { stdio: 'ignore' });
+  assert.equal(made.status, 0);
+  if (name !== 'output.png') {
+    for (const ending of ['.rp', '.rp.ini', '.pmg', '.mic']) {
+      fs.renameSync(path.join(dir, `output.png${ending}`), path.join(dir, `${name}${ending}`));
+    }
+  }
+  return dir;
+}
+
+const listingsOf = (dir, name = 'output.png') =>
+  ['.rp', '.rp.ini', '.pmg', '.mic'].map((ending) => path.join(dir, `${name}${ending}`));
+
+// The native converter's file for the listings in `dir` (under their fixed names).
+function convertNatively(dir) {
+  const run = runNative('mchpack', [], dir);
+  return { ...run, bytes: fs.readFileSync(path.join(dir, 'output.mch')) };
+}
+
+// Chooses the files on the page and waits for the run to end; gives its status.
+async function choose(files) {
+  await page.evaluate(() => delete document.body.dataset.status);
+  const input = await page.$('#files');
+  await input.uploadFile(...files);
+  await page.waitForFunction(() => document.body.dataset.status !== undefined, { timeout: 30000 });
+  return page.evaluate(() => document.body.dataset.status);
+}
+
+const messages = () => page.$eval('#messages', (element) => element.textContent);
+
+// The files the page offers: name and bytes, read back from their blob URLs.
+async function downloads() {
+  const offered = await page.$$eval('#downloads a', (links) =>
+    Promise.all(links.map(async (link) => {
+      const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
+      let text = '';
+      for (const byte of bytes) text += String.fromCharCode(byte);
+      return { name: link.download, base64: btoa(text) };
+    })));
+  return Object.fromEntries(offered.map(({ name, base64 }) => [name, Buffer.from(base64, 'base64')]));
+}
+
+// Where the canvas's pixels first differ from the PNG file's, decoded in the page; -1 where they are
+// the same everywhere.
+async function canvasDiffersFrom(png) {
+  return page.evaluate(async (base64) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
+      { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    if (bitmap.width !== 320 || bitmap.height !== 240) return -2;
+    const decoded = new OffscreenCanvas(320, 240).getContext('2d');
+    decoded.drawImage(bitmap, 0, 0);
+    const expected = decoded.getImageData(0, 0, 320, 240).data;
+    const shown = document.getElementById('picture').getContext('2d').getImageData(0, 0, 320, 240).data;
+    for (let i = 0; i < expected.length; ++i) if (expected[i] !== shown[i]) return i;
+    return -1;
+  }, png.toString('base64'));
+}
+
+// The native mchview's image of `sources` (run in `cwd`) at scale 1.
+function viewNatively(cwd, args) {
+  const out = path.join(work, `view-${process.hrtime.bigint()}.png`);
+  const run = runNative('mchview', [...args, '-o', out], cwd);
+  assert.equal(run.status, 0, run.messages);
+  return fs.readFileSync(out);
+}
+
+before(async () => {
+  browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    userDataDir: fs.mkdtempSync(path.join(work, 'profile-')),
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+  });
+  page = await browser.newPage();
+  await page.setViewport({ width: 1100, height: 1000 });
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error));
+  page.errors = errors;
+  // Nothing is to be asked of any server: the page loads from file:// and its own blob: URLs only.
+  await page.setRequestInterception(true);
+  page.requests = [];
+  page.on('request', (request) => {
+    page.requests.push(request.url());
+    request.continue();
+  });
+  await page.goto(pathToFileURL(pagePath).href);
+  await page.waitForFunction(() => document.body.dataset.ready !== undefined, { timeout: 30000 });
+});
+
+after(async () => {
+  await browser?.close();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+describe('the page', () => {
+  test('converts the sample as mchpack does and draws it as mchview does', async () => {
+    const dir = sample('plain');
+    const files = listingsOf(dir);
+    const status = await choose(files);
+    const native = convertNatively(dir);
+    assert.equal(status, String(native.status));
+    assert.equal(await messages(), native.messages);
+    const offered = await downloads();
+    assert.deepEqual(Object.keys(offered).sort(), ['output.mch', 'output.png']);
+    assert.ok(offered['output.mch'].equals(native.bytes), 'the .mch differs from mchpack\'s');
+    const png = viewNatively(dir, ['output.mch']);
+    assert.ok(offered['output.png'].equals(png), 'the preview differs from mchview\'s');
+    assert.equal(await canvasDiffersFrom(png), -1);
+
+    // Pointing at a pixel of the COLOR1 bar says so, from the screen model.
+    const box = await (await page.$('#picture')).boundingBox();
+    await page.mouse.move(box.x + (85 * 2 + 1) * (box.width / 320), box.y + 10.5 * (box.height / 240));
+    assert.equal(await page.$eval('#pixel', (element) => element.textContent),
+      'x 85, y 10 (scan line 10): $46 from COLOR1');
+    await page.screenshot({ path: screenshotPath, fullPage: true });
+  });
+
+  test('takes the files under the picture\'s own names, and a second choice replaces the first', async () => {
+    const dir = sample('castle', 'castle.png');
+    assert.equal(await choose(listingsOf(dir, 'castle.png')), '0');
+    const offered = await downloads();
+    assert.deepEqual(Object.keys(offered).sort(), ['castle.mch', 'castle.png']);
+    const fixed = sample('castle-fixed');
+    assert.ok(offered['castle.mch'].equals(convertNatively(fixed).bytes));
+    // The same files chosen again are run again.
+    assert.equal(await choose(listingsOf(dir, 'castle.png')), '0');
+    assert.deepEqual(Object.keys(await downloads()).sort(), ['castle.mch', 'castle.png']);
+  });
+
+  test('a stopped conversion shows the converter\'s message and no picture', async () => {
+    const dir = sample('stopped');
+    fs.appendFileSync(path.join(dir, 'output.png.rp'), '\tsta NOSUCH\r\n');
+    const status = await choose(listingsOf(dir));
+    const native = runNative('mchpack', [], dir);
+    assert.equal(status, String(native.status));
+    assert.equal(await messages(), native.messages);
+    assert.match(native.messages, /NOSUCH/);
+    assert.deepEqual(Object.keys(await downloads()), []);
+  });
+
+  test('an .mch is unpacked as mchunpack does, or refused with its departures', async () => {
+    const dir = sample('unpack');
+    const native = convertNatively(dir);
+    const file = path.join(work, 'picture.mch');
+    fs.writeFileSync(file, native.bytes);
+    assert.equal(await choose([file]), '0');
+    const offered = await downloads();
+    const unpacked = path.join(work, 'unpacked');
+    const run = runNative('mchunpack', ['picture.mch', unpacked], work);
+    assert.equal(run.status, 0);
+    assert.equal(await messages(), run.messages.replace(unpacked, 'picture'));
+    for (const ending of ['.rp', '.rp.ini', '.pmg', '.mic']) {
+      assert.ok(offered[`picture.png${ending}`].equals(fs.readFileSync(path.join(unpacked, `output.png${ending}`))),
+        ending);
+    }
+    assert.equal(await canvasDiffersFrom(viewNatively(work, ['picture.mch'])), -1);
+
+    const changed = Buffer.from(native.bytes);
+    changed[0x7850] = 20;
+    const refused = path.join(work, 'changed.mch');
+    fs.writeFileSync(refused, changed);
+    const status = await choose([refused]);
+    const nativeRefusal = runNative('mchunpack', ['changed.mch', 'changed'], work);
+    assert.equal(nativeRefusal.status, 1);
+    assert.equal(status, '1');
+    assert.equal(await messages(), nativeRefusal.messages);
+    assert.deepEqual(Object.keys(await downloads()), []);
+  });
+
+  test('two frames show their blend as mchview A B draws it, also in a palette file\'s colours', async () => {
+    const first = sample('first');
+    const second = sample('second');
+    const listing = fs.readFileSync(path.join(second, 'output.png.rp'), 'latin1');
+    fs.writeFileSync(path.join(second, 'output.png.rp'), listing.replaceAll('lda #$00', 'lda #$86'), 'latin1');
+    const a = path.join(work, 'a.mch');
+    fs.writeFileSync(a, convertNatively(first).bytes);
+    convertNatively(second);
+    // One .mch and one set of listings, named as the optimiser names them.
+    const castle = path.join(work, 'b');
+    fs.mkdirSync(castle);
+    for (const ending of ['.rp', '.rp.ini', '.pmg', '.mic']) {
+      fs.copyFileSync(path.join(second, `output.png${ending}`), path.join(castle, `b.png${ending}`));
+    }
+    assert.equal(await choose([a, ...listingsOf(castle, 'b.png')]), '0');
+    const blend = viewNatively(work, ['a.mch', path.join(second, 'output.mch')]);
+    assert.equal(await canvasDiffersFrom(blend), -1);
+    assert.ok((await downloads())['a.blend.png'].equals(blend));
+
+    const palette = Buffer.alloc(768);
+    palette[0] = 0xff;
+    palette[3 * 0x86 + 2] = 0xff;
+    const act = path.join(work, 'red-blue.act');
+    fs.writeFileSync(act, palette);
+    assert.equal(await choose([a, ...listingsOf(castle, 'b.png'), act]), '0');
+    assert.equal(await canvasDiffersFrom(viewNatively(work, ['--palette', act, 'a.mch',
+      path.join(second, 'output.mch')])), -1);
+    await page.select('#frame', 'blend-rgb');
+    assert.equal(await canvasDiffersFrom(viewNatively(work, ['--blend', 'rgb', '--palette', act, 'a.mch',
+      path.join(second, 'output.mch')])), -1);
+    await page.select('#frame', 'a');
+    assert.equal(await canvasDiffersFrom(viewNatively(work, ['--palette', act, 'a.mch'])), -1);
+    await page.select('#frame', 'blend-yuv');
+  });
+
+  test('a choice that fits nothing says what was expected', async () => {
+    const note = path.join(work, 'notes.txt');
+    fs.writeFileSync(note, 'hello');
+    assert.equal(await choose([note]), '2');
+    assert.match(await messages(), /^Not a file of a picture: notes\.txt\. Choose the four files of a picture/);
+    const dir = sample('incomplete');
+    assert.equal(await choose(listingsOf(dir).slice(0, 3)), '2');
+    assert.match(await messages(), /^Missing: output\.png\.mic\./);
+  });
+
+  test('asked nothing of any server and threw nothing', () => {
+    assert.deepEqual(page.requests.filter((url) => !url.startsWith('file:') && !url.startsWith('blob:')), []);
+    assert.deepEqual(page.errors, []);
+  });
+});

@@ -1,0 +1,281 @@
+// The page's script: takes the chosen files, runs the programs of the core on them in memory, and
+// shows what they print, the picture and the files they make.
+'use strict';
+
+(() => {
+  const kWidth = 320;
+  const kHeight = 240;
+  // Files the page takes into its memory at most, all chosen files together.
+  const kMostBytes = 256 * 1024 * 1024;
+  const kListingEndings = ['.rp.ini', '.rp', '.pmg', '.mic'];
+  const kFixedNames = { '.rp': 'output.png.rp', '.rp.ini': 'output.png.rp.ini', '.pmg': 'output.png.pmg',
+                        '.mic': 'output.png.mic' };
+  const kSources = ['COLBAK', 'COLOR0', 'COLOR1', 'COLOR2', 'player 0', 'player 1', 'player 2', 'player 3'];
+  const kExpected =
+    'Choose the four files of a picture (NAME.rp, NAME.rp.ini, NAME.pmg and NAME.mic), or one .mch ' +
+    'file; or two pictures (two sets of four files, two .mch files, or one of each) for a two-frame ' +
+    'picture; and, if you like, one .act or .pal palette file.';
+
+  const kOutOfMemory = 'The files chosen do not fit in the memory this page can have. Convert them with ' +
+    'mchpack on the command line.';
+
+  const $ = (id) => document.getElementById(id);
+  const state = $('state');
+  const canvas = $('picture');
+  const context = canvas.getContext('2d');
+  let core = null;
+  let urls = [];        // the blob URLs of the files offered, given back at the next choice
+  let drawnFrames = 0;  // how many frames the canvas can show
+
+  const lower = (name) => name.toLowerCase();
+  const endingOf = (name) => kListingEndings.find((ending) => lower(name).endsWith(ending));
+  const withoutEnding = (name, ending) => name.slice(0, name.length - ending.length);
+  // The picture's name: the listings' common start without ".png", or the .mch file's without ".mch".
+  const pictureName = (base) => (lower(base).endsWith('.png') ? base.slice(0, -4) : base);
+
+  // What the chosen files are: one or two pictures, each four listings or an .mch, and a palette;
+  // or the reason they are none of these.
+  function planOf(files) {
+    const pictures = [];
+    const groups = new Map();
+    let palette = null;
+    const others = [];
+    for (const file of files) {
+      const name = lower(file.name);
+      const ending = endingOf(file.name);
+      if (ending) {
+        const base = withoutEnding(file.name, ending);
+        if (!groups.has(base)) groups.set(base, {});
+        const group = groups.get(base);
+        if (group[ending]) return { problem: `${file.name} was chosen twice. ${kExpected}` };
+        group[ending] = file;
+      } else if (name.endsWith('.mch')) {
+        pictures.push({ kind: 'mch', base: file.name.slice(0, -4), file });
+      } else if ((name.endsWith('.act') || name.endsWith('.pal')) && palette === null) {
+        palette = file;
+      } else {
+        others.push(file.name);
+      }
+    }
+    for (const [base, group] of groups) {
+      const missing = kListingEndings.filter((ending) => !group[ending]).map((ending) => base + ending);
+      if (missing.length > 0) return { problem: `Missing: ${missing.join(', ')}. ${kExpected}` };
+      pictures.push({ kind: 'listings', base, group });
+    }
+    if (others.length > 0) return { problem: `Not a file of a picture: ${others.join(', ')}. ${kExpected}` };
+    if (pictures.length === 0 || pictures.length > 2) return { problem: kExpected };
+    pictures.sort((a, b) => (a.base < b.base ? -1 : a.base > b.base ? 1 : 0));
+    return { pictures, palette };
+  }
+
+  // Calls into the core with strings and byte arrays.
+  function putFile(name, bytes) {
+    const at = core._malloc(Math.max(bytes.length, 1));
+    if (at === 0) return false;
+    core.HEAPU8.set(bytes, at);
+    const put = core.ccall('pagePutFile', 'number', ['string', 'number', 'number'], [name, at, bytes.length]);
+    core._free(at);
+    return put === 1;
+  }
+  function fileOf(name) {
+    const size = core.ccall('pageFileSize', 'number', ['string'], [name]);
+    if (size < 0) return null;
+    const at = core.ccall('pageFileData', 'number', ['string'], [name]);
+    return core.HEAPU8.slice(at, at + size);
+  }
+  function run(program, args) {
+    return core.ccall('pageRun', 'number', ['string', 'string'], [program, args.join('\n')]);
+  }
+  const takeMessages = () => core.UTF8ToString(core.ccall('pageTakeMessages', 'number', [], []));
+
+  function offer(name, bytes, type) {
+    const url = URL.createObjectURL(new Blob([bytes], { type }));
+    urls.push(url);
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    link.textContent = name;
+    const item = document.createElement('li');
+    item.append(link, ` (${bytes.length} bytes)`);
+    $('downloads').append(item);
+  }
+
+  function clearOutput() {
+    for (const url of urls) URL.revokeObjectURL(url);
+    urls = [];
+    $('downloads').replaceChildren();
+    $('messages').textContent = '';
+    $('pixel').textContent = '\u00a0';
+    $('frame-choice').hidden = true;
+    drawnFrames = 0;
+    context.clearRect(0, 0, kWidth, kHeight);
+  }
+
+  // The shown image, by the frame choice: 0 first frame, 1 second, 2 blend in yuv, 3 in rgb.
+  function shownImage() {
+    if (drawnFrames < 2) return 0;
+    return { a: 0, b: 1, 'blend-yuv': 2, 'blend-rgb': 3 }[$('frame').value];
+  }
+
+  function paint() {
+    if (drawnFrames === 0) return;
+    const at = core.ccall('pageImage', 'number', ['number'], [shownImage()]);
+    if (at === 0) return;
+    const pixels = new ImageData(new Uint8ClampedArray(core.HEAPU8.slice(at, at + kWidth * kHeight * 4)), kWidth, kHeight);
+    context.putImageData(pixels, 0, 0);
+  }
+
+  function zoom() {
+    const factor = Number($('zoom').value);
+    canvas.style.width = `${kWidth * factor}px`;
+    canvas.style.height = `${kHeight * factor}px`;
+  }
+
+  // What the screen model says of the pixel under the pointer.
+  function describe(event) {
+    if (drawnFrames === 0) return;
+    const box = canvas.getBoundingClientRect();
+    const x = Math.floor(((event.clientX - box.left) / box.width) * kWidth / 2);
+    const y = Math.floor(((event.clientY - box.top) / box.height) * kHeight);
+    const parts = [];
+    const shown = shownImage();
+    const slots = drawnFrames === 1 ? [0] : shown === 0 ? [0] : shown === 1 ? [1] : [0, 1];
+    for (const slot of slots) {
+      const pixel = core.ccall('pagePixel', 'number', ['number', 'number', 'number'], [slot, x, y]);
+      if (pixel < 0) return;
+      const value = (pixel & 0xff).toString(16).toUpperCase().padStart(2, '0');
+      const frame = drawnFrames === 2 ? (slot === 0 ? 'first frame ' : 'second frame ') : '';
+      parts.push(`${frame}$${value} from ${kSources[pixel >> 8]}`);
+    }
+    $('pixel').textContent = `x ${x}, y ${y} (scan line ${y}): ${parts.join('; ')}`;
+  }
+
+  // One picture as its program makes it: a conversion by mchpack in a directory that holds the four
+  // listings under their fixed names, or an .mch unpacked by mchunpack. Gives the status, the
+  // messages, and the name of the combined file to draw when there is one.
+  function makePicture(picture, directory) {
+    const name = pictureName(picture.base);
+    if (picture.kind === 'listings') {
+      core.ccall('pageMakeDirectory', null, ['string'], [directory]);
+      for (const ending of kListingEndings) {
+        if (!putFile(`${directory}/${kFixedNames[ending]}`, picture.group[ending].bytes)) return null;
+      }
+      const status = run('mchpack', [directory]);
+      const messages = takeMessages();
+      const converted = `${directory}/output.mch`;
+      const bytes = fileOf(converted);
+      if (bytes) offer(`${name}.mch`, bytes, 'application/octet-stream');
+      return { status, messages, file: bytes ? converted : null, name };
+    }
+    // As "mchunpack castle.mch castle" would be run beside the file; a second file of the same name
+    // goes into the frame's own directory.
+    const taken = core.ccall('pageFileSize', 'number', ['string'], [picture.file.name]) >= 0;
+    const file = taken ? `${directory}/${picture.file.name}` : picture.file.name;
+    const listings = taken ? `${directory}/${picture.base}` : picture.base;
+    if (!putFile(file, picture.file.bytes)) return null;
+    const status = run('mchunpack', [file, listings]);
+    const messages = takeMessages();
+    if (status !== 0) return { status, messages, file: null, name };
+    for (const ending of kListingEndings) {
+      offer(`${picture.base}.png${ending}`, fileOf(`${listings}/${kFixedNames[ending]}`), 'text/plain');
+    }
+    return { status, messages, file, name };
+  }
+
+  function tooLarge(files) {
+    const total = files.reduce((sum, file) => sum + file.size, 0);
+    if (total <= kMostBytes) return null;
+    const mib = (bytes) => (bytes / 1048576).toFixed(1);
+    return `The files chosen hold ${mib(total)} MiB, more than the ${mib(kMostBytes)} MiB this page takes into ` +
+      'its memory. Convert them with mchpack on the command line.';
+  }
+
+  function finish(status, messages) {
+    $('messages').textContent = messages;
+    state.textContent = status === 0 ? 'Done.' : `Done, with exit status ${status}.`;
+    delete document.body.dataset.busy;
+    document.body.dataset.status = String(status);
+  }
+
+  async function choose(chosen) {
+    delete document.body.dataset.status;
+    document.body.dataset.busy = '';
+    state.textContent = 'Working';
+    clearOutput();
+    let status = 0;
+    let messages = '';
+    try {
+      const large = tooLarge(chosen);
+      if (large) return finish(2, large);
+      const files = await Promise.all(chosen.map(async (file) => ({
+        name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) })));
+      const plan = planOf(files);
+      if (plan.problem) return finish(2, plan.problem);
+      core.ccall('pageReset', null, [], []);
+      const paletteArgs = [];
+      if (plan.palette) {
+        if (!putFile('palette', plan.palette.bytes)) return finish(2, kOutOfMemory);
+        if (core.ccall('pageUsePalette', 'number', ['string'], ['palette']) !== 1) {
+          return finish(2, `mchview: ${plan.palette.name} is too short for a palette: it needs 768 bytes, red, ` +
+            `green and blue for each of the 256 colour values; it has ${plan.palette.bytes.length}.`);
+        }
+        paletteArgs.push('--palette', 'palette');
+      }
+      const made = [];
+      for (const [slot, picture] of plan.pictures.entries()) {
+        const result = makePicture(picture, `frame${slot}`);
+        if (!result) return finish(2, kOutOfMemory);
+        messages += result.messages;
+        if (status === 0) status = result.status;
+        made.push(result);
+      }
+      if (made.every((result) => result.file)) {
+        made.forEach((result, slot) => core.ccall('pageDrawFrame', 'number', ['number', 'string'], [slot, result.file]));
+        drawnFrames = made.length;
+        // The preview as mchview writes it, from the same files.
+        const preview = made.length === 2 ? `${made[0].name}.blend.png` : `${made[0].name}.png`;
+        const blend = made.length === 2 && $('frame').value === 'blend-rgb' ? ['--blend', 'rgb'] : [];
+        run('mchview', [...paletteArgs, ...blend, '-o', 'preview.png', ...made.map((result) => result.file)]);
+        takeMessages();
+        const png = fileOf('preview.png');
+        if (png) offer(preview, png, 'image/png');
+        $('frame-choice').hidden = made.length < 2;
+        paint();
+      }
+      return finish(status, messages);
+    } catch (error) {
+      // Memory that ran out in the core, say: the page stays usable for the next choice.
+      return finish(2, `${messages}The page could not go on: ${error && error.message ? error.message : error}. ` +
+        'Smaller files, or mchpack on the command line, will do.');
+    }
+  }
+
+  const input = $('files');
+  input.addEventListener('change', () => {
+    const chosen = [...input.files];
+    // The same files chosen again are a new choice too.
+    input.value = '';
+    if (chosen.length > 0) choose(chosen);
+  });
+  const drop = $('drop');
+  drop.addEventListener('dragover', (event) => { event.preventDefault(); drop.classList.add('over'); });
+  drop.addEventListener('dragleave', () => drop.classList.remove('over'));
+  drop.addEventListener('drop', (event) => {
+    event.preventDefault();
+    drop.classList.remove('over');
+    const chosen = [...event.dataTransfer.files];
+    if (chosen.length > 0) choose(chosen);
+  });
+  $('zoom').addEventListener('change', zoom);
+  $('frame').addEventListener('change', () => { paint(); });
+  canvas.addEventListener('mousemove', describe);
+  zoom();
+
+  createMchpackCore().then((module) => {
+    core = module;
+    state.textContent = 'Ready: choose the files of a picture.';
+    document.body.dataset.ready = '';
+  }, (error) => {
+    state.textContent = `The page could not start its converter: ${error}`;
+  });
+})();
