@@ -18,12 +18,6 @@ using namespace std::string_literals;
 
 const fs::path kFixtures = MCHPACK_FIXTURES;
 
-std::set<std::string> namesIn(const fs::path& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
-    return names;
-}
-
 class EndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override { fs::copy(kFixtures / "small-picture", dir.path(), fs::copy_options::recursive); }

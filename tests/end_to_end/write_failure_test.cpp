@@ -23,12 +23,6 @@ constexpr rlim_t kSmallLimit = 400;
     return ::testing::AssertionFailure() << message << "is not " << before << "..." << after;
 }
 
-std::set<std::string> namesIn(const fs::path& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
-    return names;
-}
-
 // The sample's inputs in "sample", converted there into output.mch, and unpacked into "listings".
 class WriteFailureTest : public ::testing::Test {
 protected:

@@ -247,6 +247,13 @@ describe('the page', () => {
     const dir = sample('incomplete');
     assert.equal(await choose(listingsOf(dir).slice(0, 3)), '2');
     assert.match(await messages(), /^Missing: output\.png\.mic\./);
+
+    // A listing too large for the page's memory is refused, and the page goes on as before.
+    const huge = sample('huge');
+    fs.truncateSync(path.join(huge, 'output.png.rp'), 300 * 1024 * 1024);
+    assert.equal(await choose(listingsOf(huge)), '2');
+    assert.match(await messages(), /^The files chosen hold 300\.\d MiB, more than the 256\.0 MiB this page takes/);
+    assert.equal(await choose(listingsOf(dir)), '0');
   });
 
   test('asked nothing of any server and threw nothing', () => {
