@@ -257,10 +257,11 @@
     input.value = '';
     if (chosen.length > 0) choose(chosen);
   });
+  // Files dropped anywhere on the page are a choice; the browser does not open them instead.
   const drop = $('drop');
-  drop.addEventListener('dragover', (event) => { event.preventDefault(); drop.classList.add('over'); });
-  drop.addEventListener('dragleave', () => drop.classList.remove('over'));
-  drop.addEventListener('drop', (event) => {
+  window.addEventListener('dragover', (event) => { event.preventDefault(); drop.classList.add('over'); });
+  window.addEventListener('dragleave', () => drop.classList.remove('over'));
+  window.addEventListener('drop', (event) => {
     event.preventDefault();
     drop.classList.remove('over');
     const chosen = [...event.dataTransfer.files];
