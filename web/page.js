@@ -215,10 +215,9 @@
       const paletteArgs = [];
       if (plan.palette) {
         if (!putFile('palette', plan.palette.bytes)) return finish(2, kOutOfMemory);
-        if (core.ccall('pageUsePalette', 'number', ['string'], ['palette']) !== 1) {
-          return finish(2, `mchview: ${plan.palette.name} is too short for a palette: it needs 768 bytes, red, ` +
-            `green and blue for each of the 256 colour values; it has ${plan.palette.bytes.length}.`);
-        }
+        const refusal = core.UTF8ToString(
+          core.ccall('pageUsePalette', 'number', ['string', 'string'], ['palette', plan.palette.name]));
+        if (refusal) return finish(2, `${refusal}\r\n`);
         paletteArgs.push('--palette', 'palette');
       }
       const made = [];

@@ -12,6 +12,7 @@
 
 #include "output/combined_file.h"
 #include "platform/directory_environment.h"
+#include "report/messages.h"
 #include "run/conversion.h"
 #include "screen/blend.h"
 #include "screen/laoo_palette.h"
@@ -141,15 +142,22 @@ EMSCRIPTEN_KEEPALIVE int pageDrawFrame(int slot, const char* name) {
     return 1;
 }
 
-// Takes the colours from the palette file of that name; false when it is too short.
-EMSCRIPTEN_KEEPALIVE int pageUsePalette(const char* name) {
+// Takes the colours from the palette file `name`, chosen as `chosen`: gives an empty text, or, for a
+// file too short for a palette, mchview's message for it.
+EMSCRIPTEN_KEEPALIVE const char* pageUsePalette(const char* name, const char* chosen) {
     auto& thePage = page();
     const auto found = thePage.environment.files.find(std::string_view(name));
-    if (found == thePage.environment.files.end()) return 0;
-    const std::optional<mchpack::screen::Palette> palette = mchpack::screen::paletteFromFile(found->second);
-    if (!palette) return 0;
-    thePage.palette = *palette;
-    return 1;
+    const std::size_t size = found == thePage.environment.files.end() ? 0 : found->second.size();
+    const std::optional<mchpack::screen::Palette> palette =
+        size == 0 ? std::nullopt : mchpack::screen::paletteFromFile(found->second);
+    thePage.result.clear();
+    if (palette) {
+        thePage.palette = *palette;
+    } else {
+        thePage.result = std::string(mchpack::report::kViewName) + ": " +
+                         mchpack::report::filled(mchpack::report::kViewShortPalette, {chosen, std::to_string(size)});
+    }
+    return thePage.result.c_str();
 }
 
 // The canvas's pixels, 320 x 240 RGBA, of a frame or of the blend of both, as mchview draws them at

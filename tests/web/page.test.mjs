@@ -237,6 +237,14 @@ describe('the page', () => {
     await page.select('#frame', 'a');
     assert.equal(await canvasDiffersFrom(viewNatively(work, ['--palette', act, 'a.mch'])), -1);
     await page.select('#frame', 'blend-yuv');
+
+    // A palette file too short is refused with mchview's words.
+    const short = path.join(work, 'short.pal');
+    fs.writeFileSync(short, palette.subarray(0, 767));
+    assert.equal(await choose([a, short]), '2');
+    const native = runNative('mchview', ['--palette', 'short.pal', 'a.mch'], work);
+    assert.equal(native.status, 2);
+    assert.equal(await messages(), native.messages);
   });
 
   test('a choice that fits nothing says what was expected', async () => {
