@@ -51,6 +51,14 @@ public:
     // replaced, and the call throws report::FileFailure with cause Exists. A link is followed, as
     // replaceFile follows it. Other failures are thrown as replaceFile throws them.
     virtual void createFile(std::string_view name, std::span<const std::uint8_t> bytes) = 0;
+    // replaceFile where `replace` says so, createFile otherwise.
+    void putFile(std::string_view name, std::span<const std::uint8_t> bytes, bool replace) {
+        if (replace) {
+            replaceFile(name, bytes);
+        } else {
+            createFile(name, bytes);
+        }
+    }
     // Makes the directory and any of its parents that are missing. Throws report::FileFailure
     // when one cannot be made or a part of the path is no directory.
     virtual void makeDirectories(std::string_view path) = 0;

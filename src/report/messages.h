@@ -129,7 +129,8 @@ inline constexpr std::string_view kUnpackRebuildable =
 // mchview's texts. Its messages begin with the program's name; SOURCE, OUT and FILE stand for the
 // names that the user gave.
 inline constexpr std::string_view kViewName = "mchview";
-inline constexpr std::string_view kViewPreviewFile = "preview.png";
+// The image drawn from DIR is DIR/preview.png, or DIR/preview.blend.png for two frames.
+inline constexpr std::string_view kViewPreviewName = "preview";
 // An image drawn from FILE is named FILE with this suffix in place of the first, or added.
 inline constexpr std::string_view kCombinedSuffix = ".mch";
 inline constexpr std::string_view kImageSuffix = ".png";

@@ -59,7 +59,6 @@ bool runsBefore(const TimedInstruction& instruction, int position) {
 // One player's latest copy on the current scan line.
 struct PlayerCopy {
     bool started = false;
-    int start = 0;     // the copy's first pixel
     int keptHpos = 0;  // the position value at which the copy started; 0 at the start of every scan line
     int carried = 0;   // how far the copy before runs on into this one, 0 when it does not
 
@@ -71,14 +70,13 @@ struct PlayerCopy {
         const int distance = ((hpos - keptHpos) % kPositionValues + kPositionValues) % kPositionValues;
         carried = distance > 0 && distance < kPlayerWidth ? distance : 0;
         started = true;
-        start = hpos - kPlayerPositionBase;
         keptHpos = hpos;
     }
 
     // Whether the copy shows a bit of `row` at `position`.
     bool shows(std::uint8_t row, int position) const {
         if (!started) return false;
-        const int offset = position - start;
+        const int offset = position + kPlayerPositionBase - keptHpos;
         if (offset < 0 || offset >= kPlayerWidth) return false;
         return bitAt(row, offset) || (carried != 0 && offset + carried < kPlayerWidth && bitAt(row, offset + carried));
     }

@@ -138,16 +138,11 @@ private:
         std::vector<std::string_view> written;
         for (const auto& [name, content] : files) {
             const std::string path = platform::pathIn(directory, name);
-            const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(content->data()),
-                                                      content->size()};
             try {
                 // Without --force a file is only ever put where none stands, also one made after the
                 // look above.
-                if (request_.force) {
-                    environment_.replaceFile(path, bytes);
-                } else {
-                    environment_.createFile(path, bytes);
-                }
+                environment_.putFile(path, {reinterpret_cast<const std::uint8_t*>(content->data()), content->size()},
+                                     request_.force);
             } catch (const report::FileFailure& failure) {
                 return failedWrite(path, failure, directory, written, existing);
             }

@@ -145,11 +145,7 @@ constexpr report::ProgramTexts kTexts{report::kViewName, report::kViewHelp, repo
 // either frame's own image.
 std::string defaultOutput(std::string_view source, bool directory, bool blended) {
     const std::string_view suffix = blended ? report::kBlendImageSuffix : report::kImageSuffix;
-    if (directory) {
-        std::string_view preview = report::kViewPreviewFile;
-        preview.remove_suffix(report::kImageSuffix.size());
-        return platform::pathIn(source, std::string(preview) + std::string(suffix));
-    }
+    if (directory) return platform::pathIn(source, std::string(report::kViewPreviewName) + std::string(suffix));
     if (source.ends_with(report::kCombinedSuffix)) source.remove_suffix(report::kCombinedSuffix.size());
     return std::string(source) + std::string(suffix);
 }
@@ -219,11 +215,7 @@ public:
         try {
             // Without --force the image is only ever put where nothing stands, also where someone
             // made a file after the look above.
-            if (request_.force) {
-                environment_.replaceFile(out, screen::encodePng(image));
-            } else {
-                environment_.createFile(out, screen::encodePng(image));
-            }
+            environment_.putFile(out, screen::encodePng(image), request_.force);
         } catch (const report::FileFailure& failure) {
             if (failure.cause() == report::FailureCause::Exists) {
                 return trouble(report::filled(report::kViewOutputInTheWay, {out}));
