@@ -200,8 +200,7 @@ TEST_F(EndToEndTest, OutputLinkStaysALinkAndItsTargetGetsTheFile) {
 
 TEST(SampleTest, TheBundledSamplePictureConverts) {
     TemporaryDirectory dir;
-    const std::string command = "sh '" MCHPACK_SAMPLE_SCRIPT "' '" + dir.path().string() + "' > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);  // NOLINT(cert-env33-c): running the script is the test
+    ASSERT_EQ(writeSample(dir.path()), 0);
     const Outcome run = runConverter(dir.path());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
@@ -229,8 +228,7 @@ std::string withDecimalLabels(const std::string& listing) {
 
 TEST(SampleTest, HexadecimalAndDecimalLabelsGiveTheSameFile) {
     TemporaryDirectory dir;
-    const std::string command = "sh '" MCHPACK_SAMPLE_SCRIPT "' '" + dir.path().string() + "' > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);  // NOLINT(cert-env33-c): running the script is the test
+    ASSERT_EQ(writeSample(dir.path()), 0);
     const fs::path listing = dir.path() / "output.png.rp";
     const std::string hexadecimal = readAll(listing);
     ASSERT_NE(hexadecimal.find("\nlineA\r\n"), std::string::npos);

@@ -58,6 +58,13 @@ inline void writeAll(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// Writes the bundled sample picture's four inputs into `directory` with its script; the script's
+// exit status.
+inline int writeSample(const fs::path& directory) {
+    const std::string command = "sh '" MCHPACK_SAMPLE_SCRIPT "' '" + directory.string() + "' > /dev/null";
+    return std::system(command.c_str());  // NOLINT(cert-env33-c): running the script is the test
+}
+
 // Where the converter's standard output goes.
 enum class Stdout { Captured, DevFull, PipeWithoutReader };
 

@@ -15,8 +15,7 @@ const char* const kNames[] = {"output.png.rp", "output.png.rp.ini", "output.png.
 class UnpackEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string command = "sh '" MCHPACK_SAMPLE_SCRIPT "' '" + at("sample").string() + "' > /dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0);  // NOLINT(cert-env33-c): running the script is the test
+        ASSERT_EQ(writeSample(at("sample")), 0);
         ASSERT_EQ(runConverter(at("sample")).status, 0);
         fs::rename(at("sample/output.mch"), at("picture.mch"));
         picture = readAll(at("picture.mch"));

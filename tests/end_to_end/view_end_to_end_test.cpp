@@ -13,8 +13,7 @@ namespace {
 class ViewEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string command = "sh '" MCHPACK_SAMPLE_SCRIPT "' '" + at("sample").string() + "' > /dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0);  // NOLINT(cert-env33-c): running the script is the test
+        ASSERT_EQ(writeSample(at("sample")), 0);
         const Outcome converted = runConverter(at("sample"));
         ASSERT_EQ(converted.status, 0) << converted.out << converted.err;
         fs::rename(at("sample/output.mch"), at("picture.mch"));

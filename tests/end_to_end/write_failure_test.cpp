@@ -27,8 +27,7 @@ constexpr rlim_t kSmallLimit = 400;
 class WriteFailureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string command = "sh '" MCHPACK_SAMPLE_SCRIPT "' '" + at("sample").string() + "' > /dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0);  // NOLINT(cert-env33-c): running the script is the test
+        ASSERT_EQ(writeSample(at("sample")), 0);
         ASSERT_EQ(runConverter(at("sample")).status, 0);
         ASSERT_EQ(runUnpacker(dir.path(), {"sample/output.mch", "listings"}).status, 0);
     }
