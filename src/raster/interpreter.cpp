@@ -218,6 +218,10 @@ struct Reading {
     // Where the line must end for the instruction, read with its operand, to take it in whole;
     // kNoWholeEnd when no line end there would do.
     std::size_t wholeEnd = kNoWholeEnd;
+    // Where a label word in the line could start at the earliest: the fields before it can neither
+    // hold one nor begin one. Only a load's operand in another form than "$" and two hexadecimal
+    // digits may hold letters that run on into text after it.
+    std::size_t wordFrom = kNoWholeEnd;
 };
 
 // Reads a load's operand where it stands, the three characters from `at`, after "#", or fewer where
@@ -229,6 +233,7 @@ MCHPACK_IN_PLACE void readLoadOperand(std::string_view text, std::size_t at, Rea
         if (const int byte = text::hexByte(text[at + 1], text[at + 2]); byte >= 0) {
             reading.operand = static_cast<std::uint8_t>(byte);
             reading.wholeEnd = at + kFieldWidth;
+            reading.wordFrom = reading.wholeEnd;
             return;
         }
     }
@@ -236,6 +241,7 @@ MCHPACK_IN_PLACE void readLoadOperand(std::string_view text, std::size_t at, Rea
     while (end - at < kFieldWidth && end < text.size() && !text::isLineEnd(text[end])) ++end;
     reading.operand = static_cast<std::uint8_t>(convertOperand(text.substr(at, end - at)));
     reading.wholeEnd = end;
+    reading.wordFrom = at;
 }
 
 // A form as a type, so that the reading and the effect of an instruction are chosen once, where
@@ -267,6 +273,7 @@ MCHPACK_IN_PLACE void readOperand(std::string_view text, std::size_t at, Reading
     if constexpr (F == Form::Nop) {
         reading.operand = reading.instruction->cycles;
         reading.wholeEnd = at;
+        reading.wordFrom = at;
     } else if constexpr (F == Form::Load) {
         // "#", then an operand of up to three characters.
         if (at < text.size() && text[at] == '#') readLoadOperand(text, at + 1, reading);
@@ -274,13 +281,13 @@ MCHPACK_IN_PLACE void readOperand(std::string_view text, std::size_t at, Reading
         // The register that the name spells, upper-cased.
         const ReadName name = readName(text, at);
         reading.operand = findRegister(name.key);
-        if (reading.operand) reading.wholeEnd = at + name.size;
+        if (reading.operand) reading.wholeEnd = reading.wordFrom = at + name.size;
     } else {
         // A compare is a delay only with the operand "0" or "BYT2".
         const ReadName name = readName(text, at);
         if (std::find(kDelayCompareKeys.begin(), kDelayCompareKeys.end(), name.key) != kDelayCompareKeys.end()) {
             reading.operand = reading.instruction->cycles;
-            reading.wholeEnd = at + name.size;
+            reading.wholeEnd = reading.wordFrom = at + name.size;
         }
     }
 }
@@ -392,16 +399,14 @@ void interpretRasterLine(std::string_view line, RasterState& state, report::Cons
 
 namespace {
 
-// Where the line of `text` ends when something follows an instruction's operand at `at` (a
-// comment, as the optimiser writes after its loads), so that the line is still that instruction:
-// when the line end lies in the text and the line holds no label word. kNotTakenIn otherwise. A
-// label word lies either in the part read whole, which holds none (as for a line that ends at its
-// operand), or ends past `at`, and so starts at most three bytes before it: the search for it and
-// for the line end are one pass from there. Kept out of the loop over a listing's bytes, where it
-// would cost the lines that end at their operand 4 % more instructions on a real-size conversion.
-[[gnu::noinline]] std::size_t endOfLineAfterOperand(std::string_view text, std::size_t at) {
-    constexpr std::size_t kWordReach = kLabelWord.size() - 1;
-    return text::findLineEndUnlessWord(text, at > kWordReach ? at - kWordReach : 0, kLabelWord);
+// Where the line of `text` ends when something follows an instruction's operand (a comment, as the
+// optimiser writes after its loads), so that the line is still that instruction: when the line end
+// lies in the text and the line holds no label word, which could start at `wordFrom` at the
+// earliest. kNotTakenIn otherwise. The search for the word and for the line end are one pass from
+// there. Kept out of the loop over a listing's bytes, where it would cost the lines that end at
+// their operand 4 % more instructions on a real-size conversion.
+[[gnu::noinline]] std::size_t endOfLineAfterOperand(std::string_view text, std::size_t wordFrom) {
+    return text::findLineEndUnlessWord(text, wordFrom, kLabelWord);
 }
 
 }  // namespace
@@ -419,7 +424,7 @@ std::size_t interpretInstructionLine(std::string_view text, RasterState& state, 
         // An instruction without its operand, or one that the text may not hold whole, is left alone.
         if (reading.wholeEnd >= text.size()) return text::kNotTakenIn;
         const std::size_t end =
-            text::isLineEnd(text[reading.wholeEnd]) ? reading.wholeEnd : endOfLineAfterOperand(text, reading.wholeEnd);
+            text::isLineEnd(text[reading.wholeEnd]) ? reading.wholeEnd : endOfLineAfterOperand(text, reading.wordFrom);
         if (end == text::kNotTakenIn) return text::kNotTakenIn;
         if (state.listing.lineNumber >= 0) carryOut<kForm>(*instruction, *reading.operand, state, console);
         return end;

@@ -36,6 +36,13 @@ constexpr bool isBlank(char c) {
 
 // The index of the first byte at or after `at` that is not a blank; the text's size when none is.
 inline std::size_t skipBlanks(std::string_view text, std::size_t at) {
+    // Listings mostly have one blank or none where blanks may stand: those two cases are tried
+    // before the loop, with one check of the text's end.
+    if (at + 2 <= text.size()) {
+        if (!isBlank(text[at])) return at;
+        if (!isBlank(text[at + 1])) return at + 1;
+        at += 2;
+    }
     while (at < text.size() && isBlank(text[at])) ++at;
     return at;
 }
