@@ -15,11 +15,10 @@ namespace {
 constexpr int kChannels = 3;
 
 // The encoder's settings. A preview has few colours, each pixel doubled: every row unfiltered
-// compresses best, and the least effort of stb's compressor (5) costs little in size. On the sample
-// picture these settings take a preview from 57.1 to 22.5 million instructions (callgrind, whole
-// process) for a file of 3411 bytes instead of 3269; on a picture of random pixels and colours the
-// file is the smallest of any filter (39555 bytes, against 56675 with stb's own choice).
-constexpr int kCompressionLevel = 5;
+// compresses best, with the library's compressor and with ours (screen/deflate.h), which takes its
+// place. On a real-size picture with detail in every byte, a preview with ours takes 18.1 million
+// instructions (callgrind, whole process) for a file of 41620 bytes, against 31.9 million and 41232
+// bytes with the library's at its least effort; on the bundled sample, 5106 bytes against 4226.
 constexpr int kFilterNone = 0;
 
 // The encoder hands its result to this in one piece.
@@ -67,7 +66,6 @@ Image blendedImageOf(const Screen& first, const Screen& second, const BlendTable
 
 std::vector<std::uint8_t> encodePng(const Image& image) {
     // The library takes its settings as globals of its own, read by the call below.
-    stbi_write_png_compression_level = kCompressionLevel;
     stbi_write_force_png_filter = kFilterNone;
     std::vector<std::uint8_t> bytes;
     if (stbi_write_png_to_func(appendBytes, &bytes, image.width, image.height, kChannels, image.rgb.data(),

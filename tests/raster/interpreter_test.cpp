@@ -192,6 +192,13 @@ TEST(InstructionLineTest, TakesInOnlyInstructionsThatAreCarriedOutAndEndInTheTex
         {"\tnopline\n", text::kNotTakenIn},
         {"\tlda #linE\n", text::kNotTakenIn},
         {"\tlda #$lINE\n", text::kNotTakenIn},
+        // The word straight after each form of operand, and running on from inside an operand that
+        // is not "$" and two hexadecimal digits.
+        {"\tlda #$4Cline\n", text::kNotTakenIn},
+        {"\tlda #1line\n", text::kNotTakenIn},
+        {"\tlda #12line\n", text::kNotTakenIn},
+        {"\tsta COLPM0;line\n", text::kNotTakenIn},
+        {"\tcmp byt2;LINE\n", text::kNotTakenIn},
         // The line end is not in the text: the line may go on in the next chunk.
         {"\tlda #$4C", text::kNotTakenIn},
         {"\tnop", text::kNotTakenIn},

@@ -1,4 +1,4 @@
-// PNG files read back by stb_image, compiled here once for every test that decodes.
+// PNG files and zlib streams read back by stb_image, compiled here once for every test that decodes.
 #include "support/decoded_png.h"
 
 #include <stdexcept>
@@ -20,6 +20,16 @@ DecodedPng decodePng(std::string_view png) {
                           pixels + static_cast<std::ptrdiff_t>(decoded.width) * decoded.height * decoded.channels);
     stbi_image_free(pixels);
     return decoded;
+}
+
+std::vector<std::uint8_t> inflateZlib(const std::vector<std::uint8_t>& stream) {
+    int length = 0;
+    char* bytes =
+        stbi_zlib_decode_malloc(reinterpret_cast<const char*>(stream.data()), static_cast<int>(stream.size()), &length);
+    if (bytes == nullptr) throw std::runtime_error(stbi_failure_reason());
+    std::vector<std::uint8_t> inflated(bytes, bytes + length);
+    stbi_image_free(bytes);
+    return inflated;
 }
 
 }  // namespace mchpack::testing

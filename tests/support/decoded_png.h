@@ -1,4 +1,5 @@
-// PNG files read back by a real decoder (stb_image), so that tests compare images by their pixels.
+// PNG files, and zlib streams, read back by a real decoder (stb_image), so that tests compare images
+// by their pixels.
 #pragma once
 
 #include <cstdint>
@@ -25,5 +26,9 @@ struct DecodedPng {
 
 // The image that `png` holds; throws std::runtime_error with the decoder's reason when it holds none.
 DecodedPng decodePng(std::string_view png);
+
+// The bytes that a zlib stream holds, by the same decoder's inflate; throws std::runtime_error when
+// the stream is not one it reads.
+std::vector<std::uint8_t> inflateZlib(const std::vector<std::uint8_t>& stream);
 
 }  // namespace mchpack::testing

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
 namespace mchpack::text {
@@ -14,6 +15,26 @@ TEST(BlankTest, SkipBlanksPassesSpacesAndTabsOnlyAndStopsAtTheEnd) {
     EXPECT_EQ(skipBlanks(" \t", 1), 2U);
     EXPECT_EQ(skipBlanks("\v\r", 0), 0U);
     EXPECT_EQ(skipBlanks("", 0), 0U);
+}
+
+// Every text of up to five blanks and other bytes, from every start: the cases tried before the
+// loop (none or one blank) and the loop agree with a plain walk, up to the text's end.
+TEST(BlankTest, SkipBlanksAgreesWithAPlainWalkForEveryShortText) {
+    constexpr std::string_view kBytes = " \tx";
+    for (std::size_t length = 0; length <= 5; ++length) {
+        std::size_t combinations = 1;
+        for (std::size_t i = 0; i != length; ++i) combinations *= kBytes.size();
+        for (std::size_t n = 0; n != combinations; ++n) {
+            std::string text;
+            for (std::size_t i = 0, rest = n; i != length; ++i, rest /= kBytes.size())
+                text += kBytes[rest % kBytes.size()];
+            for (std::size_t at = 0; at <= length; ++at) {
+                std::size_t plain = at;
+                while (plain < text.size() && (text[plain] == ' ' || text[plain] == '\t')) ++plain;
+                ASSERT_EQ(skipBlanks(text, at), plain) << '"' << text << "\" from " << at;
+            }
+        }
+    }
 }
 
 TEST(DigitTest, DigitsCountInTheirBaseOnlyAndLettersInEitherCase) {
