@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -19,7 +21,7 @@ constexpr std::size_t kMaxMatch = 258;
 constexpr std::size_t kWindow = 32768;
 // How many earlier places with the same hash are compared at most, the latest first.
 constexpr int kChainLength = 8;
-constexpr unsigned kHashBits = 15;
+constexpr unsigned kHashBits = 14;
 
 // A Huffman code as deflate writes it into its stream of bits, lowest first: reversed.
 struct Code {
@@ -179,8 +181,11 @@ struct Match {
 };
 
 // Where the bytes of `data` stood before. `latest_[h]` is the last place whose three bytes hash to
-// h, plus one (0: none yet); `earlier_[i]` the place before i with the same hash, plus one, set when
-// i is remembered and read only then. Places are remembered in order, each once.
+// h, plus one (0: none yet). For each place i, how far back the place before it with the same hash
+// stands (0: none within the window) is kept in the entry of i modulo twice the window, set when i
+// is remembered and read only then: the places in the window of one being matched are remembered,
+// and no later place that shares an entry with one of them yet. Places are remembered in order,
+// each once.
 class MatchFinder {
 public:
     explicit MatchFinder(std::span<const std::uint8_t> data)
@@ -188,7 +193,7 @@ public:
           // Three bytes are hashed in a four-byte load, so the last place hashed has a byte after it.
           hashed_(data.size() > kMinMatch ? data.size() - kMinMatch : 0),
           latest_(std::size_t{1} << kHashBits, 0),
-          earlier_(new std::uint32_t[data.size()]) {}
+          back_(new std::uint16_t[kBackEntries]) {}
 
     // The places from here on are too near the end to start a match.
     std::size_t hashed() const { return hashed_; }
@@ -197,7 +202,8 @@ public:
     void rememberUpTo(std::size_t end) {
         for (end = std::min(end, hashed_); remembered_ < end; ++remembered_) {
             const std::uint32_t hash = hashAt(remembered_);
-            earlier_[remembered_] = latest_[hash];
+            const std::size_t back = latest_[hash] == 0 ? 0 : remembered_ + 1 - latest_[hash];
+            back_[remembered_ % kBackEntries] = static_cast<std::uint16_t>(back <= kWindow ? back : 0);
             latest_[hash] = static_cast<std::uint32_t>(remembered_ + 1);
         }
     }
@@ -208,21 +214,24 @@ public:
         rememberUpTo(at + 1);
         const std::size_t limit = std::min(kMaxMatch, data_.size() - at);
         Match best;
-        std::uint32_t candidate = earlier_[at];
-        for (int tried = 0; candidate != 0 && tried != kChainLength; ++tried) {
-            const std::size_t place = candidate - 1;
-            if (at - place > kWindow) break;
+        std::size_t place = at;
+        for (int tried = 0; tried != kChainLength; ++tried) {
+            const std::size_t back = back_[place % kBackEntries];
+            if (back == 0 || at - (place - back) > kWindow) break;
+            place -= back;
             const std::size_t length = matchLength(data_.data() + place, data_.data() + at, limit);
             if (length > best.length) {
                 best = {length, at - place};
                 if (length == limit) break;
             }
-            candidate = earlier_[place];
         }
         return best;
     }
 
 private:
+    static constexpr std::size_t kBackEntries = 2 * kWindow;
+    static_assert(kWindow <= std::numeric_limits<std::uint16_t>::max(), "a distance in the window fits in 16 bits");
+
     std::uint32_t hashAt(std::size_t at) const {
         constexpr std::uint32_t kMultiplier = 2654435761U;
         return ((load32(data_.data() + at) & 0xFFFFFFU) * kMultiplier) >> (32 - kHashBits);
@@ -232,7 +241,7 @@ private:
     std::size_t hashed_;
     std::size_t remembered_ = 0;  // the places before this one are remembered
     std::vector<std::uint32_t> latest_;
-    std::unique_ptr<std::uint32_t[]> earlier_;
+    std::unique_ptr<std::uint16_t[]> back_;
 };
 
 }  // namespace

@@ -16,9 +16,10 @@ constexpr int kChannels = 3;
 
 // The encoder's settings. A preview has few colours, each pixel doubled: every row unfiltered
 // compresses best, with the library's compressor and with ours (screen/deflate.h), which takes its
-// place. On a real-size picture with detail in every byte, a preview with ours takes 18.1 million
-// instructions (callgrind, whole process) for a file of 41620 bytes, against 31.9 million and 41232
-// bytes with the library's at its least effort; on the bundled sample, 5106 bytes against 4226.
+// place. On a real-size picture with detail in every byte, a preview with ours takes 19.8 million
+// instructions (callgrind, whole process) and 242 page faults for a file of 41623 bytes, against
+// 31.9 million, 462 and 41232 bytes with the library's at its least effort; on the sample's bitmap
+// under a real-size raster listing, 5106 bytes against 4226.
 constexpr int kFilterNone = 0;
 
 // The encoder hands its result to this in one piece.
