@@ -18,7 +18,7 @@ constexpr int kChannels = 3;
 // compresses best, with the library's compressor and with ours (screen/deflate.h), which takes its
 // place. On a real-size picture with detail in every byte, a preview with ours takes 19.8 million
 // instructions (callgrind, whole process) and 242 page faults for a file of 41623 bytes, against
-// 31.9 million, 462 and 41232 bytes with the library's at its least effort; on the sample's bitmap
+// 31.9 million, 230 and 41232 bytes with the library's at its least effort; on the sample's bitmap
 // under a real-size raster listing, 5106 bytes against 4226.
 constexpr int kFilterNone = 0;
 
