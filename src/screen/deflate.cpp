@@ -11,6 +11,8 @@
 #include <memory>
 #include <new>
 
+#include "text/byte_scan.h"
+
 namespace mchpack::screen {
 
 namespace {
@@ -130,24 +132,13 @@ void putMatch(BitWriter& writer, std::size_t length, std::size_t distance) {
     }
 }
 
-std::uint32_t load32(const std::uint8_t* at) {
-    std::uint32_t word = 0;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
-
-std::uint64_t load64(const std::uint8_t* at) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
-
 // How many bytes from `a` and `b` on are the same, up to `limit`.
 std::size_t matchLength(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
     static_assert(std::endian::native == std::endian::little, "the first differing byte is the lowest");
     std::size_t length = 0;
     while (length + 8 <= limit) {
-        const std::uint64_t difference = load64(a + length) ^ load64(b + length);
+        const std::uint64_t difference =
+            text::scan::load<std::uint64_t>(a + length) ^ text::scan::load<std::uint64_t>(b + length);
         if (difference != 0) return length + static_cast<std::size_t>(std::countr_zero(difference)) / 8;
         length += 8;
     }
@@ -234,7 +225,7 @@ private:
 
     std::uint32_t hashAt(std::size_t at) const {
         constexpr std::uint32_t kMultiplier = 2654435761U;
-        return ((load32(data_.data() + at) & 0xFFFFFFU) * kMultiplier) >> (32 - kHashBits);
+        return ((text::scan::load<std::uint32_t>(data_.data() + at) & 0xFFFFFFU) * kMultiplier) >> (32 - kHashBits);
     }
 
     std::span<const std::uint8_t> data_;

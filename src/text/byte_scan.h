@@ -23,7 +23,7 @@ inline constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 
 // The bytes at `at`, as many as a Word holds, in memory order.
 template <typename Word>
-Word load(const char* at) {
+Word load(const void* at) {
     Word word = 0;
     std::memcpy(&word, at, sizeof word);
     return word;
