@@ -403,10 +403,12 @@ namespace {
 // optimiser writes after its loads), so that the line is still that instruction: when the line end
 // lies in the text and the line holds no label word, which could start at `wordFrom` at the
 // earliest. kNotTakenIn otherwise. The search for the word and for the line end are one pass from
-// there. Kept out of the loop over a listing's bytes, where it would cost the lines that end at
-// their operand 4 % more instructions on a real-size conversion.
-[[gnu::noinline]] std::size_t endOfLineAfterOperand(std::string_view text, std::size_t wordFrom) {
-    return text::findLineEndUnlessWord(text, wordFrom, kLabelWord);
+// there, or from the byte after it: the byte at `wordFrom` lies in the line, before its end, and
+// where it is not the word's first letter no word starts there. The optimiser's comment after a load
+// then fits in one block of the search.
+MCHPACK_IN_PLACE std::size_t endOfLineAfterOperand(std::string_view text, std::size_t wordFrom) {
+    const bool wordMayStart = static_cast<char>(text[wordFrom] | 0x20) == kLabelWord[0];
+    return text::findLineEndUnlessWord(text, wordMayStart ? wordFrom : wordFrom + 1, kLabelWord);
 }
 
 }  // namespace

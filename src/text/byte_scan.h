@@ -76,44 +76,30 @@ inline std::uint32_t placesOf(std::string_view text, std::size_t at, char a, cha
     return places;
 }
 
-// What a block of kBlockBytes bytes from `at` on holds, bit i for byte at + i: `ends`, the places of
-// `a`, `b` or `c` (as placesOf gives them); `pairs`, the places where the two lower-case ASCII
-// letters `first` and `second` stand in a row, each in either case. The second letter of a pair
-// at the block's last byte is not looked at: that place is marked when the first letter is there.
-// Places past the end of `text` are never set.
-struct BlockMarks {
-    std::uint32_t ends;
-    std::uint32_t pairs;
-};
-
-inline BlockMarks marksOf(std::string_view text, std::size_t at, char a, char b, char c, char first, char second) {
+// The places among the kBlockBytes bytes from `at` on that hold a byte of value `low` or less, or
+// the lower-case ASCII letter `letter` in either case: bit i is set when byte at + i does. Places
+// past the end of `text` are never set.
+inline std::uint32_t lowOrLetterPlaces(std::string_view text, std::size_t at, char low, char letter) {
     constexpr char kCaseBit = 0x20;
+    const auto isMarked = [&](char c) {
+        return static_cast<unsigned char>(c) <= static_cast<unsigned char>(low) ||
+               static_cast<char>(c | kCaseBit) == letter;
+    };
 #if defined(__SSE2__)
     if (text.size() - at >= kBlockBytes) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-        const __m128i ends =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(a)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(b))),
-                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
-        const __m128i caseless = _mm_or_si128(bytes, _mm_set1_epi8(kCaseBit));
-        const auto firsts =
-            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(caseless, _mm_set1_epi8(first))));
-        const auto seconds =
-            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(caseless, _mm_set1_epi8(second))));
-        constexpr std::uint32_t kLastPlace = std::uint32_t{1} << (kBlockBytes - 1);
-        return {static_cast<std::uint32_t>(_mm_movemask_epi8(ends)), firsts & ((seconds >> 1) | kLastPlace)};
+        // A byte is at most `low` when it is the smaller of the two, unsigned.
+        const __m128i lows = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(low)), bytes);
+        const __m128i letters = _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(kCaseBit)), _mm_set1_epi8(letter));
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(lows, letters)));
     }
 #endif
-    BlockMarks marks{0, 0};
+    std::uint32_t places = 0;
     const std::size_t end = std::min(text.size(), at + kBlockBytes);
     for (std::size_t i = at; i < end; ++i) {
-        const std::uint32_t place = std::uint32_t{1} << (i - at);
-        if (text[i] == a || text[i] == b || text[i] == c) marks.ends |= place;
-        if (static_cast<char>(text[i] | kCaseBit) == first &&
-            (i + 1 == end || static_cast<char>(text[i + 1] | kCaseBit) == second)) {
-            marks.pairs |= place;
-        }
+        if (isMarked(text[i])) places |= std::uint32_t{1} << (i - at);
     }
-    return marks;
+    return places;
 }
 
 // How many ASCII letters and digits stand in a row from `at` on, as the name of a register is

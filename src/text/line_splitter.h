@@ -112,20 +112,18 @@ inline std::size_t findLineEnd(std::string_view text, std::size_t at) {
 
 // The index of the first line end at or after `at`, when no four lower-case ASCII letters of `word`
 // stand in a row, each in either case, between `at` and that line end; kNotTakenIn when they do, and
-// when the text holds no line end from `at` on. One pass, a block at a time, looks for both: the
-// places before the line end where the word's first two letters stand are the only ones where the
-// word is compared.
+// when the text holds no line end from `at` on. One pass, a block at a time, marks the places where
+// either could start: every byte up to Ctrl-Z in value (the line ends are among them) and the word's
+// first letter in either case. Only the marked bytes are looked at, in order.
 inline std::size_t findLineEndUnlessWord(std::string_view text, std::size_t at, std::string_view word) {
+    const char first = word[0];
     for (; at < text.size(); at += kBlockBytes) {
-        const auto [ends, pairs] = marksOf(text, at, kLf, kCr, kCtrlZ, word[0], word[1]);
-        std::uint32_t starts = pairs;
-        // A word that would run into the line end does not match there: no line end is a letter.
-        if (ends != 0) starts &= (std::uint32_t{1} << std::countr_zero(ends)) - 1;
-        for (; starts != 0; starts &= starts - 1) {
-            const std::size_t place = at + static_cast<std::size_t>(std::countr_zero(starts));
+        for (std::uint32_t marks = lowOrLetterPlaces(text, at, kCtrlZ, first); marks != 0; marks &= marks - 1) {
+            const std::size_t place = at + static_cast<std::size_t>(std::countr_zero(marks));
+            if (isLineEnd(text[place])) return place;
+            // A word that would run into the line end does not match: no line end is a letter.
             if (startsWithCaseless(text.substr(place), word)) return kNotTakenIn;
         }
-        if (ends != 0) return at + static_cast<std::size_t>(std::countr_zero(ends));
     }
     return kNotTakenIn;
 }
