@@ -25,6 +25,23 @@ TEST(ByteScanTest, PlacesOfMarksEveryLineEndOfABlockAndNothingElse) {
     }
 }
 
+TEST(ByteScanTest, LowOrLetterPlacesMarksLowBytesAndTheLetterInEitherCase) {
+    // Bytes at and around the bounds: Ctrl-Z and the one above it, NUL, tab, the letter in both
+    // cases and the bytes that differ from it in bit 5 or the top bit only (',', 0x0C, 0xCC, 0xEC).
+    const std::string text = "ab\x1A\x1B\x00\tlL,\x0C\xCC\xEC\x9A\xFFk m" + std::string(20, 'x') + "\r\nL"s;
+    for (std::size_t length = 0; length <= text.size(); ++length) {
+        const std::string_view view(text.data(), length);
+        for (std::size_t at = 0; at < length; ++at) {
+            std::uint32_t expected = 0;
+            for (std::size_t i = at; i < length && i < at + 16; ++i) {
+                const auto byte = static_cast<unsigned char>(view[i]);
+                if (byte <= 0x1A || byte == 'l' || byte == 'L') expected |= 1U << (i - at);
+            }
+            ASSERT_EQ(lowOrLetterPlaces(view, at, '\x1A', 'l'), expected) << "length " << length << " at " << at;
+        }
+    }
+}
+
 TEST(ByteScanTest, CaselessSearchesFindTheWordInEitherCaseAtEveryPlace) {
     // Bytes that differ from a letter of the word in bit 5 or in the top bit only, and first letters
     // that start no word, around one word in mixed case.
