@@ -116,6 +116,7 @@ inline std::size_t findLineEnd(std::string_view text, std::size_t at) {
 // either could start: every byte up to Ctrl-Z in value (the line ends are among them) and the word's
 // first letter in either case. Only the marked bytes are looked at, in order.
 inline std::size_t findLineEndUnlessWord(std::string_view text, std::size_t at, std::string_view word) {
+    static_assert(kLf < kCtrlZ && kCr < kCtrlZ, "every line end is a byte up to Ctrl-Z");
     const char first = word[0];
     for (; at < text.size(); at += kBlockBytes) {
         for (std::uint32_t marks = lowOrLetterPlaces(text, at, kCtrlZ, first); marks != 0; marks &= marks - 1) {
