@@ -28,7 +28,7 @@ TEST(ByteScanTest, PlacesOfMarksEveryLineEndOfABlockAndNothingElse) {
 TEST(ByteScanTest, LowOrLetterPlacesMarksLowBytesAndTheLetterInEitherCase) {
     // Bytes at and around the bounds: Ctrl-Z and the one above it, NUL, tab, the letter in both
     // cases and the bytes that differ from it in bit 5 or the top bit only (',', 0x0C, 0xCC, 0xEC).
-    const std::string text = "ab\x1A\x1B\x00\tlL,\x0C\xCC\xEC\x9A\xFFk m" + std::string(20, 'x') + "\r\nL"s;
+    const std::string text = "ab\x1A\x1B\x00\tlL,\x0C\xCC\xEC\x9A\xFFk m"s + std::string(20, 'x') + "\r\nL"s;
     for (std::size_t length = 0; length <= text.size(); ++length) {
         const std::string_view view(text.data(), length);
         for (std::size_t at = 0; at < length; ++at) {
