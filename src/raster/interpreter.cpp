@@ -407,7 +407,7 @@ namespace {
 // where it is not the word's first letter no word starts there. The optimiser's comment after a load
 // then fits in one block of the search.
 MCHPACK_IN_PLACE std::size_t endOfLineAfterOperand(std::string_view text, std::size_t wordFrom) {
-    const bool wordMayStart = static_cast<char>(text[wordFrom] | 0x20) == kLabelWord[0];
+    const bool wordMayStart = text::isLetterInEitherCase(text[wordFrom], kLabelWord[0]);
     return text::findLineEndUnlessWord(text, wordMayStart ? wordFrom : wordFrom + 1, kLabelWord);
 }
 

@@ -76,14 +76,21 @@ inline std::uint32_t placesOf(std::string_view text, std::size_t at, char a, cha
     return places;
 }
 
+// The bit that tells the two cases of an ASCII letter apart.
+inline constexpr char kCaseBit = 0x20;
+
+// Whether `c` is the lower-case ASCII letter `letter` in either case: setting the case bit maps
+// exactly the upper- and the lower-case form of a letter onto the lower-case one.
+constexpr bool isLetterInEitherCase(char c, char letter) {
+    return static_cast<char>(c | kCaseBit) == letter;
+}
+
 // The places among the kBlockBytes bytes from `at` on that hold a byte of value `low` or less, or
 // the lower-case ASCII letter `letter` in either case: bit i is set when byte at + i does. Places
 // past the end of `text` are never set.
 inline std::uint32_t lowOrLetterPlaces(std::string_view text, std::size_t at, char low, char letter) {
-    constexpr char kCaseBit = 0x20;
     const auto isMarked = [&](char c) {
-        return static_cast<unsigned char>(c) <= static_cast<unsigned char>(low) ||
-               static_cast<char>(c | kCaseBit) == letter;
+        return static_cast<unsigned char>(c) <= static_cast<unsigned char>(low) || isLetterInEitherCase(c, letter);
     };
 #if defined(__SSE2__)
     if (text.size() - at >= kBlockBytes) {
