@@ -45,14 +45,42 @@ constexpr std::uint32_t wordOf(char first, char second, char third) {
 // capitals.
 constexpr std::uint32_t kCaselessWord = 0xDFDFDF;
 
-// The mnemonics as words of capitals, in table order.
-constexpr std::array<std::uint32_t, kInstructions.size()> kMnemonicWords = [] {
-    std::array<std::uint32_t, kInstructions.size()> words{};
-    for (std::size_t i = 0; i != kInstructions.size(); ++i) {
-        const std::string_view mnemonic = kInstructions[i].mnemonic;
-        words[i] = wordOf(mnemonic[0], mnemonic[1], mnemonic[2]);
+// The mnemonics in a table of kMnemonicPlaces places, each at the place that its word of capitals
+// hashes to, so that a mnemonic is found with one multiplication and one compare.
+constexpr std::size_t kMnemonicPlaceBits = 4;
+constexpr std::size_t kMnemonicPlaces = std::size_t{1} << kMnemonicPlaceBits;
+
+// The top bits of the word times a large odd number with well-mixed bits.
+constexpr std::uint32_t kMnemonicMultiplier = 0x27D4EB2F;
+constexpr std::size_t mnemonicPlace(std::uint32_t word) {
+    return (word * kMnemonicMultiplier) >> (32 - kMnemonicPlaceBits);
+}
+
+constexpr bool mnemonicsHavePlacesOfTheirOwn() {
+    std::array<bool, kMnemonicPlaces> taken{};
+    for (const Instruction& instruction : kInstructions) {
+        const std::string_view m = instruction.mnemonic;
+        const std::size_t place = mnemonicPlace(wordOf(m[0], m[1], m[2]));
+        if (taken[place]) return false;
+        taken[place] = true;
     }
-    return words;
+    return true;
+}
+static_assert(mnemonicsHavePlacesOfTheirOwn(), "no two mnemonics hash to one place");
+
+struct MnemonicPlace {
+    std::uint32_t word = ~std::uint32_t{0};  // no three bytes give this word: its top byte is set
+    const Instruction* instruction = nullptr;
+};
+
+constexpr std::array<MnemonicPlace, kMnemonicPlaces> kMnemonicTable = [] {
+    std::array<MnemonicPlace, kMnemonicPlaces> table{};
+    for (const Instruction& instruction : kInstructions) {
+        const std::string_view m = instruction.mnemonic;
+        const std::uint32_t word = wordOf(m[0], m[1], m[2]);
+        table[mnemonicPlace(word)] = {word, &instruction};
+    }
+    return table;
 }();
 
 constexpr bool mnemonicsAreThreeCapitals() {
@@ -79,10 +107,8 @@ const Instruction* findMnemonic(std::string_view line, std::size_t at) {
     const std::uint32_t bytes = left > kFieldWidth ? text::scan::load<std::uint32_t>(line.data() + at)
                                                    : wordOf(line[at], line[at + 1], line[at + 2]);
     const std::uint32_t word = bytes & kCaselessWord;
-    for (std::size_t i = 0; i != kMnemonicWords.size(); ++i) {
-        if (kMnemonicWords[i] == word) return &kInstructions[i];
-    }
-    return nullptr;
+    const MnemonicPlace& place = kMnemonicTable[mnemonicPlace(word)];
+    return place.word == word ? place.instruction : nullptr;
 }
 
 // A register or compare operand name as a store or a compare reads it: the letters and digits where
@@ -414,9 +440,16 @@ MCHPACK_IN_PLACE std::size_t endOfLineAfterOperand(std::string_view text, std::s
 }  // namespace
 
 std::size_t interpretInstructionLine(std::string_view text, RasterState& state, report::Console& console) {
-    const std::size_t first = text::skipBlanks(text, 0);
-    const Instruction* instruction = findMnemonic(text, first);
-    if (instruction == nullptr) return text::kNotTakenIn;
+    // The optimiser writes one tab before each mnemonic. A mnemonic found straight after it is
+    // where the blanks end, as no mnemonic starts with a blank; any other line is read from the
+    // blanks on.
+    std::size_t first = 1;
+    const Instruction* instruction = !text.empty() && text[0] == '\t' ? findMnemonic(text, first) : nullptr;
+    if (instruction == nullptr) {
+        first = text::skipBlanks(text, 0);
+        instruction = findMnemonic(text, first);
+        if (instruction == nullptr) return text::kNotTakenIn;
+    }
     const std::size_t at = text::skipBlanks(text, first + kFieldWidth);
     return withForm(instruction->form, [&](auto form) {
         constexpr Form kForm = decltype(form)::value;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
                  15,
                  0,
                  {}},
+        LineCase{"MnemonicsAfterAnyBlanks",
+                 {"\t\tldx #2", "\t lda #3", " \tSTY COLPM0", "\tNoP", "\t\tcMp byt2"},
+                 {{2, 2}, {1, 3}, {0x83, 18}, {0, 2}, {0, 3}},
+                 5,
+                 3,
+                 2,
+                 0,
+                 {}},
         LineCase{"LoadKeepsTheLowByte", {" lda #999", " ldx # 12"}, {{1, 231}, {2, 12}}, 2, 231, 12, 0, {}},
         LineCase{"AlmostTheLabelWordIsNoLabel",
                  {" lda #$1F ; lin lne LIN- liNN l1ne " + std::string(60, 'l') + "lin"},
@@ -180,6 +189,13 @@ TEST(InstructionLineTest, TakesInOnlyInstructionsThatAreCarriedOutAndEndInTheTex
         {"\tlda #1234\n", 10},
         {"\tsta COLPM0+1 ; colour\r\n", 22},
         {"\tnop\0\n"s, 5},
+        {"\t\tLDX #$01\n", 10},
+        {"\t ldy #$01 ; 1\n", 14},
+        {"\t\n", text::kNotTakenIn},
+        {"\t", text::kNotTakenIn},
+        {"\tlin\n", text::kNotTakenIn},
+        {"xlda #$01\n", text::kNotTakenIn},
+        {";nop\n", text::kNotTakenIn},
         {"\tcmp 0 ; lin e\n", 14},
         {"\tsta COLPM0 ; line\n", text::kNotTakenIn},
         {"\tnop LINE\n", text::kNotTakenIn},
@@ -231,6 +247,39 @@ TEST(InstructionLineTest, TakesInOnlyInstructionsThatAreCarriedOutAndEndInTheTex
             EXPECT_TRUE(console.out.empty() && console.err.empty()) << where;
         }
     }
+}
+
+// Every word of three letters, in capitals and in lower case, is read as a mnemonic exactly when it
+// is one of the eight: then the line is carried out or ends the run, and otherwise it is echoed.
+TEST(MnemonicTest, EveryThreeLetterWordIsAnInstructionExactlyWhenItIsAMnemonic) {
+    RasterState state = freshState();
+    testing::RecordingConsole console;
+    std::size_t found = 0;
+    for (char a = 'A'; a <= 'Z'; ++a) {
+        for (char b = 'A'; b <= 'Z'; ++b) {
+            for (char c = 'A'; c <= 'Z'; ++c) {
+                const std::string capitals{a, b, c};
+                const bool mnemonic = std::ranges::any_of(
+                    kInstructions, [&](const Instruction& instruction) { return instruction.mnemonic == capitals; });
+                const std::string lowerCase{static_cast<char>(a - 'A' + 'a'), static_cast<char>(b - 'A' + 'a'),
+                                            static_cast<char>(c - 'A' + 'a')};
+                for (const std::string& word : {capitals, lowerCase}) {
+                    const std::string line = "\t" + word + " 0";
+                    interpretRasterLine("line5", state, console);
+                    console.out.clear();
+                    bool echoed = false;
+                    try {
+                        interpretRasterLine(line, state, console);
+                        echoed = console.out == Lines{line};
+                    } catch (const report::HandledStop&) {
+                    }
+                    EXPECT_EQ(echoed, !mnemonic) << line;
+                    found += echoed ? 0 : 1;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(found, 2 * kInstructions.size());
 }
 
 TEST(InterpretTest, StoreToHighRegisterChangesNoEntry) {
