@@ -118,21 +118,29 @@ struct ReadName {
     std::size_t size = 0;
 };
 
+// Of letters and digits, only the lower-case letters have bit 6 and bit 5 set: clearing bit 5 where
+// bit 6 is set upper-cases them and leaves capitals and digits as they are.
+constexpr std::uint64_t upperCaseNameBytes(std::uint64_t bytes) {
+    constexpr std::uint64_t kBit6 = 0x4040404040404040ULL;
+    return bytes & ~((bytes & kBit6) >> 1);
+}
+
 MCHPACK_IN_PLACE ReadName readName(std::string_view line, std::size_t start) {
-    const std::size_t size = text::nameLength(line, start);
-    if (size > kLongestPackedName) return {packedName(0, size), size};
-    // The name's bytes in memory order, as packName packs them: in one load where eight can be read.
+    // Where eight bytes can be read, they are read at once, and the name ends at the first of them
+    // that is no letter or digit; a name of all eight is longer than any register's.
     std::uint64_t bytes = 0;
     if (line.size() - start >= sizeof bytes) {
-        bytes = text::scan::load<std::uint64_t>(line.data() + start) & ((std::uint64_t{1} << (8 * size)) - 1);
-    } else {
-        std::memcpy(&bytes, line.data() + start, size);
+        bytes = text::scan::load<std::uint64_t>(line.data() + start);
+        if (const std::uint64_t others = text::scan::nonNameBytes(bytes); others != 0) {
+            const std::size_t size = text::scan::lowestMarked(others);
+            bytes &= (std::uint64_t{1} << (8 * size)) - 1;
+            return {packedName(upperCaseNameBytes(bytes), size), size};
+        }
     }
-    // Of letters and digits, only the lower-case letters have bit 6 and bit 5 set: clearing bit 5
-    // where bit 6 is set upper-cases them and leaves capitals and digits as they are.
-    constexpr std::uint64_t kBit6 = 0x4040404040404040ULL;
-    bytes &= ~((bytes & kBit6) >> 1);
-    return {packedName(bytes, size), size};
+    const std::size_t size = text::nameLength(line, start);
+    if (size > kLongestPackedName) return {packedName(0, size), size};
+    std::memcpy(&bytes, line.data() + start, size);
+    return {packedName(upperCaseNameBytes(bytes), size), size};
 }
 
 // The compare operands that make a compare a 3-cycle delay, and the same packed.
@@ -228,8 +236,6 @@ void record(RasterState& state, report::Console& console, std::uint8_t code, Eff
     if (slot != nullptr) slot->operand = operand;
     text::advanceCounter(state.listing.slotCounter, 1);
 }
-
-void noEffect() {}
 
 // What a reading gives as its end when the instruction cannot take in the line whole.
 constexpr std::size_t kNoWholeEnd = std::string_view::npos;
@@ -381,18 +387,60 @@ void refuse(std::string_view line, const Reading& reading, report::Console& cons
     console.printLine(line);
 }
 
+// The effect of an instruction of form F with its slot operand on A, X, Y and the register image.
+template <Form F>
+MCHPACK_IN_PLACE void takeEffect(const Instruction& instruction, std::uint8_t operand, RegisterImage& registers) {
+    if constexpr (F == Form::Load) {
+        registers[instruction.entry] = operand;
+    } else if constexpr (F == Form::Store) {
+        storeRegister(registers, operand, registers[instruction.entry]);
+    }
+}
+
 // Records an instruction of form F that was read with its slot operand, and carries out its effect.
 template <Form F>
 void carryOut(const Instruction& instruction, std::uint8_t operand, RasterState& state, report::Console& console) {
-    if constexpr (F == Form::Load) {
-        record(
-            state, console, instruction.code, [&] { state.registers[instruction.entry] = operand; }, operand);
-    } else if constexpr (F == Form::Store) {
-        const auto storeValue = [&] { storeRegister(state.registers, operand, state.registers[instruction.entry]); };
-        record(state, console, instruction.code, storeValue, operand);
-    } else {
-        record(state, console, instruction.code, noEffect, operand);
+    record(
+        state, console, instruction.code, [&] { takeEffect<F>(instruction, operand, state.registers); }, operand);
+}
+
+// Where the pass over whole lines records instructions: the next free slot of the current scan
+// line, and the end of its slots. The slot counter of the state stays behind meanwhile; settle
+// brings it up to date. Where no slot is to be taken (before the first label, past the table, in a
+// pass that records none, and once the scan line is full) the cursor holds none, and instructions
+// are recorded by the slot counter, with their warnings.
+struct SlotCursor {
+    InstructionSlot* lineStart = nullptr;
+    InstructionSlot* next = nullptr;
+    InstructionSlot* end = nullptr;
+};
+
+SlotCursor cursorOf(RasterState& state) {
+    const auto line = static_cast<std::size_t>(state.listing.lineNumber);  // a negative one is past the table
+    const auto slot = static_cast<std::size_t>(state.listing.slotCounter);
+    if (!state.recordsSlots || line >= kScanLines || slot >= kSlotsPerLine) return {};
+    InstructionSlot* const lineStart = state.table[line].data();
+    return {lineStart, lineStart + slot, lineStart + kSlotsPerLine};
+}
+
+void settle(const SlotCursor& cursor, RasterState& state) {
+    if (cursor.lineStart != nullptr)
+        state.listing.slotCounter = static_cast<std::int32_t>(cursor.next - cursor.lineStart);
+}
+
+// Records an instruction of form F with its slot operand at the cursor, where it holds a slot, and
+// carries out its effect; as carryOut does.
+template <Form F>
+MCHPACK_IN_PLACE void carryOutAt(SlotCursor& cursor, const Instruction& instruction, std::uint8_t operand,
+                                 RasterState& state, report::Console& console) {
+    if (cursor.next != cursor.end) {
+        *cursor.next++ = {instruction.code, operand};
+        takeEffect<F>(instruction, operand, state.registers);
+        return;
     }
+    settle(cursor, state);
+    cursor = {};
+    if (state.listing.lineNumber >= 0) carryOut<F>(instruction, operand, state, console);
 }
 
 }  // namespace
@@ -439,7 +487,12 @@ MCHPACK_IN_PLACE std::size_t endOfLineAfterOperand(std::string_view text, std::s
 
 }  // namespace
 
-std::size_t interpretInstructionLine(std::string_view text, RasterState& state, report::Console& console) {
+namespace {
+
+// Interprets the instruction line at the start of `text` as interpretWholeLines does, recording it at
+// the cursor.
+MCHPACK_IN_PLACE std::size_t interpretInstructionLine(std::string_view text, SlotCursor& cursor, RasterState& state,
+                                                      report::Console& console) {
     // The optimiser writes one tab before each mnemonic. A mnemonic found straight after it is
     // where the blanks end, as no mnemonic starts with a blank; any other line is read from the
     // blanks on.
@@ -461,9 +514,38 @@ std::size_t interpretInstructionLine(std::string_view text, RasterState& state, 
         const std::size_t end =
             text::isLineEnd(text[reading.wholeEnd]) ? reading.wholeEnd : endOfLineAfterOperand(text, reading.wordFrom);
         if (end == text::kNotTakenIn) return text::kNotTakenIn;
-        if (state.listing.lineNumber >= 0) carryOut<kForm>(*instruction, *reading.operand, state, console);
+        carryOutAt<kForm>(cursor, *instruction, *reading.operand, state, console);
         return end;
     });
+}
+
+}  // namespace
+
+// Kept out of the pass over the listing's bytes: on its own, the loop over the lines keeps what it
+// reads and where it stands in registers.
+[[gnu::noinline]] std::size_t interpretWholeLines(std::string_view text, RasterState& state, report::Console& console) {
+    SlotCursor cursor = cursorOf(state);
+    std::size_t lastEnd = text::kNotTakenIn;
+    for (std::size_t start = 0;;) {
+        const std::string_view rest = text.substr(start);
+        std::size_t end = interpretInstructionLine(rest, cursor, state, console);
+        if (end == text::kNotTakenIn) {
+            settle(cursor, state);
+            // A line that starts with the label word is a label, whatever follows; it is read here
+            // when its line end lies in the text.
+            if (!text::startsWithCaseless(rest, kLabelWord)) return lastEnd;
+            end = text::findLineEnd(rest, kLabelWord.size());
+            if (end == rest.size()) return lastEnd;
+            enterLabel(rest.substr(0, end), state);
+            cursor = cursorOf(state);
+        }
+        lastEnd = start + end;
+        start = text::nextLineStart(text, lastEnd);
+        if (start >= text.size()) {
+            settle(cursor, state);
+            return lastEnd;
+        }
+    }
 }
 
 void trimTrailingDelays(InstructionTable& table) {

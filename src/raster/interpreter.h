@@ -58,22 +58,25 @@ struct RasterState {
 // whose number does not convert.
 void interpretRasterLine(std::string_view line, RasterState& state, report::Console& console);
 
-// Interprets the line at the start of `text` as interpretRasterLine does, when that line is an
-// instruction that is carried out (a load, a store or a delay, with its operand, and nothing after
-// it or anything but the label word) and its line end lies inside `text`; gives the line's length
-// then. Any other line it leaves alone and gives text::kNotTakenIn.
-std::size_t interpretInstructionLine(std::string_view text, RasterState& state, report::Console& console);
+// Interprets the lines at the start of `text` as interpretRasterLine does, one after another, while
+// each is an instruction that is carried out (a load, a store or a delay, with its operand, and
+// nothing after it or anything but the label word) or a label that starts with the label word, and
+// its line end lies inside `text`. Gives where the last of them ends, at its line end, and leaves
+// the line after it alone; gives text::kNotTakenIn when the first line is none of them. It steps
+// from line to line as text::nextLineStart does, and stops at a line end that that does not step
+// past. Throws as interpretRasterLine does for a label whose number does not convert.
+std::size_t interpretWholeLines(std::string_view text, RasterState& state, report::Console& console);
 
-// The lines of a raster listing as the listing splitter hands them over. The loads, stores and
-// delays that make up nearly all of a listing are taken in where they stand, in the pass that finds
-// their ends; every other line (labels, comments, lines that are echoed or end the run) is handed
-// over and interpreted as a line.
+// The lines of a raster listing as the listing splitter hands them over. The loads, stores, delays
+// and labels that make up nearly all of a listing are taken in where they stand, in the pass that
+// finds their ends; every other line (comments, lines that are echoed or end the run, labels after
+// blanks) is handed over and interpreted as a line.
 struct RasterListingLines {
     RasterState& state;
     report::Console& console;
 
     void operator()(std::string_view line) const { interpretRasterLine(line, state, console); }
-    std::size_t readWhole(std::string_view rest) const { return interpretInstructionLine(rest, state, console); }
+    std::size_t readWhole(std::string_view rest) const { return interpretWholeLines(rest, state, console); }
 };
 
 // Clears every code-0 slot after the last slot with a non-zero code, in every scan line.

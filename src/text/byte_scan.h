@@ -52,6 +52,19 @@ inline std::uint64_t loadUpToEight(std::string_view text, std::size_t at) {
     return load<std::uint32_t>(text.data() + at) | (high << (8 * (left - 4)));
 }
 
+// The high bit set in each byte of `word` that is no ASCII letter or digit, and in no other byte.
+// Below 0x80, adding 0x80 - n to a byte sets its high bit exactly when the byte is n or more, and
+// no sum carries into the next byte.
+constexpr std::uint64_t nonNameBytes(std::uint64_t word) {
+    constexpr std::uint64_t kHighs = kOnes * 0x80U;
+    const auto atLeast = [](std::uint64_t lows, unsigned n) { return lows + kOnes * (0x80U - n); };
+    const std::uint64_t lows = word & ~kHighs;
+    const std::uint64_t digits = atLeast(lows, '0') & ~atLeast(lows, '9' + 1);
+    const std::uint64_t folded = lows | (kOnes * 0x20U);  // letters in lower case; no other byte becomes one
+    const std::uint64_t letters = atLeast(folded, 'a') & ~atLeast(folded, 'z' + 1);
+    return ~((digits | letters) & ~word) & kHighs;
+}
+
 }  // namespace scan
 
 // The places among the kBlockBytes bytes from `at` on that hold `a`, `b` or `c`: bit i is set when

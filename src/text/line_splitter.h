@@ -37,11 +37,29 @@ private:
 // What a whole-line reader gives for a line that it did not take in.
 inline constexpr std::size_t kNotTakenIn = static_cast<std::size_t>(-1);
 
-// A handler that can also take in a line where it stands in a chunk, in the same pass that finds
-// its end: `readWhole(rest)` gets the bytes from the line's start to the end of the chunk, and
-// either handles the line and gives its length, which ends at a line end inside `rest`, or does
-// nothing and gives kNotTakenIn. The line is then found and handed over as any other. A line that
-// is taken in has bytes: the splitter, not the reader, decides what an empty line before a Ctrl-Z is.
+// Where the line after the line end at `end` starts: past a LF, a lone CR or a CR LF; the text's
+// size when the text ends there. kNotTakenIn at a Ctrl-Z, which ends the listing, and at a CR that
+// ends the text, which a LF at the start of the next chunk belongs to.
+inline std::size_t nextLineStart(std::string_view text, std::size_t end) {
+    const std::size_t next = end + 1;
+    switch (text[end]) {
+        case kCr:
+            if (next == text.size()) return kNotTakenIn;
+            return text[next] == kLf ? next + 1 : next;
+        case kCtrlZ:
+            return kNotTakenIn;
+        default:
+            return next;
+    }
+}
+
+// A handler that can also take in lines where they stand in a chunk, in the same pass that finds
+// their ends: `readWhole(rest)` gets the bytes from a line's start to the end of the chunk. It
+// either handles that line, and as many of the lines after it as it likes, stepping from one to the
+// next as nextLineStart does, and gives where the last of them ends, at a line end inside `rest`;
+// or it does nothing and gives kNotTakenIn, and the line is then found and handed over as any
+// other. A line that is taken in has bytes: the splitter, not the reader, decides what an empty
+// line before a Ctrl-Z is.
 template <typename Handler>
 concept WholeLineReader = requires(Handler& handler, std::string_view rest) {
     { handler.readWhole(rest) } -> std::same_as<std::size_t>;
@@ -178,20 +196,14 @@ void ListingSplitter::handOver(std::string_view bytes, std::size_t start, std::s
 }
 
 inline std::size_t ListingSplitter::pastLineEnd(std::string_view bytes, std::size_t end) {
-    const char lineEnd = bytes[end];
-    if (lineEnd == kCtrlZ) {
+    const std::size_t next = nextLineStart(bytes, end);
+    if (next != kNotTakenIn) return next;
+    if (bytes[end] == kCtrlZ) {
         ended_ = true;
         return bytes.size();
     }
-    std::size_t next = end + 1;
-    if (lineEnd == kCr) {
-        if (next == bytes.size()) {
-            afterCr_ = true;
-        } else if (bytes[next] == kLf) {
-            ++next;
-        }
-    }
-    return next;
+    afterCr_ = true;  // the chunk ends in CR: a LF at the start of the next belongs to it
+    return end + 1;
 }
 
 template <typename Handler>

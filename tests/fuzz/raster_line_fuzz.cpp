@@ -1,5 +1,5 @@
-// Fuzzes interpretRasterLine, and the taking in of a whole instruction line, with any listing state and
-// any line bytes.
+// Fuzzes interpretRasterLine, and the taking in of a whole instruction or label line, with any listing
+// state and any line bytes.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -65,10 +65,18 @@ void checkTakenInWhereItStands(std::string_view line, const raster::RasterState&
     raster::RasterState whole = before;
     testing::RecordingConsole wholeConsole;
     const std::string withEnd = std::string(line) + "\n";
-    const std::size_t taken = raster::interpretInstructionLine(withEnd, whole, wholeConsole);
+    std::size_t taken = text::kNotTakenIn;
+    try {
+        taken = raster::interpretWholeLines(withEnd, whole, wholeConsole);
+    } catch (const report::UnhandledError& error) {
+        // A label whose number does not convert ends the run either way.
+        FUZZ_CHECK(stopped && error.kind() == "EConvertError");
+        return;
+    }
     if (taken == text::kNotTakenIn) {
         FUZZ_CHECK(compare(before.table, whole.table).count == 0 && whole.registers == before.registers);
         FUZZ_CHECK(whole.listing.slotCounter == before.listing.slotCounter && wholeConsole.err.empty());
+        FUZZ_CHECK(whole.listing.lineNumber == before.listing.lineNumber);
         return;
     }
     FUZZ_CHECK(taken == line.size() && !stopped);

@@ -169,9 +169,10 @@ TEST_P(InterpretTest, ReadsTheSameFromAListingInChunksOfAnySize) {
     }
 }
 
-// A line is taken in where it stands only when it is a load, store or delay that is carried out and
-// its line end lies in the text; then it does what it does as a line. Any other line is left alone.
-TEST(InstructionLineTest, TakesInOnlyInstructionsThatAreCarriedOutAndEndInTheText) {
+// A line is taken in where it stands only when it is a load, store or delay that is carried out, or
+// a label that starts the line, and its line end lies in the text; then it does what it does as a
+// line. Any other line is left alone.
+TEST(InstructionLineTest, TakesInOnlyInstructionsThatAreCarriedOutAndLabelsThatEndInTheText) {
     const struct {
         std::string text;
         std::size_t taken;  // the line's length, or text::kNotTakenIn
@@ -180,7 +181,7 @@ TEST(InstructionLineTest, TakesInOnlyInstructionsThatAreCarriedOutAndEndInTheTex
         {"\tsta COLPM0\r\n", 11},
         {" stx  colpm1\r", 12},
         {"\tcmp byt2\x1A", 9},
-        {"\tnop\n\tnop\n", 4},
+        {"\tnop\n; nop\n", 4},
         {"\tnop  \n", 6},
         {"\tldy #1\n", 7},
         {"\tlda #\n", 6},
@@ -224,7 +225,10 @@ TEST(InstructionLineTest, TakesInOnlyInstructionsThatAreCarriedOutAndEndInTheTex
         {"\tsta NOSUCH\n", text::kNotTakenIn},
         {"\tsta COLPM0line\n", text::kNotTakenIn},
         {"\tcmp #0\n", text::kNotTakenIn},
-        {"line5\n", text::kNotTakenIn},
+        {"line5\n", 5},
+        {"LINE7\r\n", 5},
+        {" line5\n", text::kNotTakenIn},
+        {"line5", text::kNotTakenIn},
         {"; lda #1\n", text::kNotTakenIn},
         {"\n", text::kNotTakenIn},
         {"", text::kNotTakenIn},
@@ -237,14 +241,61 @@ TEST(InstructionLineTest, TakesInOnlyInstructionsThatAreCarriedOutAndEndInTheTex
             if (!label.empty()) interpretRasterLine(label, state, console);
             RasterState asLine = state;
             const std::string where = c.text + " after \"" + label + "\"";
-            EXPECT_EQ(interpretInstructionLine(c.text, state, console), c.taken) << where;
+            EXPECT_EQ(interpretWholeLines(c.text, state, console), c.taken) << where;
             if (c.taken != text::kNotTakenIn) {
                 interpretRasterLine(std::string_view(c.text).substr(0, c.taken), asLine, console);
             }
             EXPECT_EQ(state.table, asLine.table) << where;
             EXPECT_EQ(state.registers, asLine.registers) << where;
             EXPECT_EQ(state.listing.slotCounter, asLine.listing.slotCounter) << where;
+            EXPECT_EQ(state.listing.lineNumber, asLine.listing.lineNumber) << where;
             EXPECT_TRUE(console.out.empty() && console.err.empty()) << where;
+        }
+    }
+}
+
+// Lines taken in one after another do what the same lines do handed over one by one, and the
+// taking in stops at the first line that is not taken in, at a Ctrl-Z and at a CR that ends the text.
+TEST(InstructionLineTest, TakesInLinesInARowAsTheyReadOneByOne) {
+    const std::string manyNops = [] {
+        std::string text = "line9\n";
+        for (int i = 0; i < 30; ++i) text += "\tnop\n";
+        return text + "; the rest\n";
+    }();
+    const struct {
+        std::string text;
+        std::size_t taken;  // where the last line taken in ends
+    } cases[] = {
+        {"\tnop\n\tlda #1\r\nline7\r\tsta COLBAK\n; c\n\tnop\n", 31},
+        {"\tnop\n\tnop\x1A\tnop\n", 9},
+        {"\tnop\r\n\tnop\r", 10},
+        {"\tnop\n\tnop\n", 9},
+        {"\tnop\n\tnop", 4},
+        {"\tldx #2\nline3\n\tstx COLPM0\nline4\n\tnop\n\tlda 5\n", 36},
+        {manyNops, manyNops.size() - 12},
+    };
+    for (const bool recordsSlots : {true, false}) {
+        for (const std::string label : {"line5", ""}) {
+            for (const auto& c : cases) {
+                RasterState state = freshState();
+                state.recordsSlots = recordsSlots;
+                testing::RecordingConsole console;
+                if (!label.empty()) interpretRasterLine(label, state, console);
+                RasterState asLines = state;
+                testing::RecordingConsole linesConsole;
+                const std::string where = c.text + " after \"" + label + "\"";
+                ASSERT_EQ(interpretWholeLines(c.text, state, console), c.taken) << where;
+                text::ListingSplitter splitter;
+                const auto oneByOne = [&](std::string_view line) { interpretRasterLine(line, asLines, linesConsole); };
+                splitter.feed(std::string_view(c.text).substr(0, c.taken), oneByOne);
+                splitter.finish(oneByOne);
+                EXPECT_EQ(state.table, asLines.table) << where;
+                EXPECT_EQ(state.registers, asLines.registers) << where;
+                EXPECT_EQ(state.listing.slotCounter, asLines.listing.slotCounter) << where;
+                EXPECT_EQ(state.listing.lineNumber, asLines.listing.lineNumber) << where;
+                EXPECT_EQ(console.out, linesConsole.out) << where;
+                EXPECT_EQ(console.err, linesConsole.err) << where;
+            }
         }
     }
 }

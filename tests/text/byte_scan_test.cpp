@@ -109,5 +109,26 @@ TEST(ByteScanTest, NameLengthCountsTheLettersAndDigitsInARowFromEveryPlace) {
     }
 }
 
+TEST(ByteScanTest, NonNameBytesMarksEveryByteValueThatIsNoLetterOrDigitWhereverItStands) {
+    const auto isNameByte = [](unsigned byte) {
+        return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+    };
+    // Each byte value in each place, between name bytes and between bytes that are none, whose sums
+    // could carry into it.
+    for (const std::uint64_t around : {0x7A5A39307A5A3930ULL, 0xFF7F605B403A2F00ULL}) {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            for (unsigned place = 0; place < 8; ++place) {
+                const std::uint64_t word =
+                    (around & ~(std::uint64_t{0xFF} << (8 * place))) | (std::uint64_t{byte} << (8 * place));
+                std::uint64_t expected = 0;
+                for (unsigned at = 0; at < 8; ++at) {
+                    if (!isNameByte((word >> (8 * at)) & 0xFF)) expected |= std::uint64_t{0x80} << (8 * at);
+                }
+                ASSERT_EQ(scan::nonNameBytes(word), expected) << "byte " << byte << " at " << place;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace mchpack::text
