@@ -2,6 +2,9 @@
 #include "output/combined_file.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -13,16 +16,63 @@ namespace {
 constexpr std::size_t kCellLines = kCellRecordSize - 1;
 static_assert(kCellRows * kCellLines * kBitmapBytesPerLine == kBitmapUsedBytes, "the cells hold the used bitmap");
 
+// The columns that one step of the cell layout takes: eight, whose eight scan lines are read as
+// eight words and turned into the eight cells' bytes.
+constexpr std::size_t kColumnsAtOnce = 8;
+static_assert(kCellLines == kColumnsAtOnce && kCellColumns % kColumnsAtOnce == 0, "cells are laid out eight at a time");
+static_assert(std::endian::native == std::endian::little, "byte i of a word is its bits 8i to 8i + 7");
+
+// Where the high parts of word `a` and the low parts of word `b` (of `Bits` bits each, every other
+// part of the word) trade places.
+template <unsigned Bits, std::uint64_t LowParts>
+constexpr void tradeParts(std::uint64_t& a, std::uint64_t& b) {
+    const std::uint64_t traded = ((a >> Bits) ^ b) & LowParts;
+    b ^= traded;
+    a ^= traded << Bits;
+}
+
+// Swaps the bytes of eight words across: byte j of word i goes to byte i of word j. Three rounds trade
+// ever larger parts between pairs of words: single bytes between neighbours, then pairs of bytes two
+// words apart, then halves four words apart.
+constexpr void transposeBytes(std::array<std::uint64_t, kColumnsAtOnce>& words) {
+    for (const std::size_t i : {0U, 2U, 4U, 6U}) tradeParts<8, 0x00FF00FF00FF00FFULL>(words[i], words[i + 1]);
+    for (const std::size_t i : {0U, 1U, 4U, 5U}) tradeParts<16, 0x0000FFFF0000FFFFULL>(words[i], words[i + 2]);
+    for (const std::size_t i : {0U, 1U, 2U, 3U}) tradeParts<32, 0x00000000FFFFFFFFULL>(words[i], words[i + 4]);
+}
+static_assert(
+    [] {
+        std::array<std::uint64_t, kColumnsAtOnce> words{};
+        for (std::size_t i = 0; i != words.size(); ++i) {
+            for (std::size_t j = 0; j != 8; ++j) words[i] |= std::uint64_t{i * 8 + j} << (8 * j);
+        }
+        transposeBytes(words);
+        for (std::size_t i = 0; i != words.size(); ++i) {
+            for (std::size_t j = 0; j != 8; ++j) {
+                if (((words[i] >> (8 * j)) & 0xFF) != j * 8 + i) return false;
+            }
+        }
+        return true;
+    }(),
+    "byte j of word i goes to byte i of word j");
+
 // The cells, row by row and column by column: the attribute byte, then the column's byte of each
-// of the row's scan lines, top to bottom, from a bitmap of all the used bytes.
+// of the row's scan lines, top to bottom, from a bitmap of all the used bytes. Eight columns at a
+// time, the eight scan lines' bytes are read as eight words, and swapped across into the eight
+// cells' bytes.
 void fillCells(std::span<std::uint8_t> out, std::span<const std::uint8_t, kBitmapUsedBytes> bitmap) {
-    std::size_t at = 0;
+    std::uint8_t* cell = out.data();
     for (std::size_t row = 0; row != kCellRows; ++row) {
         const std::uint8_t* rowBytes = bitmap.data() + row * kCellLines * kBitmapBytesPerLine;
-        for (std::size_t column = 0; column != kCellColumns; ++column) {
-            out[at++] = 0;
+        for (std::size_t column = 0; column != kCellColumns; column += kColumnsAtOnce) {
+            std::array<std::uint64_t, kColumnsAtOnce> words{};
             for (std::size_t line = 0; line != kCellLines; ++line) {
-                out[at++] = rowBytes[line * kBitmapBytesPerLine + column];
+                std::memcpy(&words[line], rowBytes + line * kBitmapBytesPerLine + column, sizeof words[line]);
+            }
+            transposeBytes(words);
+            for (const std::uint64_t columnBytes : words) {
+                cell[0] = 0;
+                std::memcpy(cell + 1, &columnBytes, sizeof columnBytes);
+                cell += kCellRecordSize;
             }
         }
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -70,15 +71,15 @@ static_assert(mnemonicsHavePlacesOfTheirOwn(), "no two mnemonics hash to one pla
 
 struct MnemonicPlace {
     std::uint32_t word = ~std::uint32_t{0};  // no three bytes give this word: its top byte is set
-    const Instruction* instruction = nullptr;
+    std::uint32_t instruction = 0;           // its row in kInstructions
 };
 
 constexpr std::array<MnemonicPlace, kMnemonicPlaces> kMnemonicTable = [] {
     std::array<MnemonicPlace, kMnemonicPlaces> table{};
-    for (const Instruction& instruction : kInstructions) {
-        const std::string_view m = instruction.mnemonic;
+    for (std::uint32_t row = 0; row != kInstructions.size(); ++row) {
+        const std::string_view m = kInstructions[row].mnemonic;
         const std::uint32_t word = wordOf(m[0], m[1], m[2]);
-        table[mnemonicPlace(word)] = {word, &instruction};
+        table[mnemonicPlace(word)] = {word, row};
     }
     return table;
 }();
@@ -100,15 +101,20 @@ static_assert(std::endian::native == std::endian::little, "a loaded word has the
 
 // The instruction whose mnemonic the three characters at `at` spell in either case; nullptr when
 // they spell none or the line ends sooner.
+// The instruction whose mnemonic the three bytes lowest in `bytes` spell in either case; nullptr
+// when they spell none.
+const Instruction* mnemonicOf(std::uint32_t bytes) {
+    const std::uint32_t word = bytes & kCaselessWord;
+    const MnemonicPlace& place = kMnemonicTable[mnemonicPlace(word)];
+    return place.word == word ? &kInstructions[place.instruction] : nullptr;
+}
+
 const Instruction* findMnemonic(std::string_view line, std::size_t at) {
     const std::size_t left = line.size() - at;
     if (left < kFieldWidth) return nullptr;
     // Where a fourth byte follows, as it nearly always does, the three are read in one load.
-    const std::uint32_t bytes = left > kFieldWidth ? text::scan::load<std::uint32_t>(line.data() + at)
-                                                   : wordOf(line[at], line[at + 1], line[at + 2]);
-    const std::uint32_t word = bytes & kCaselessWord;
-    const MnemonicPlace& place = kMnemonicTable[mnemonicPlace(word)];
-    return place.word == word ? place.instruction : nullptr;
+    return mnemonicOf(left > kFieldWidth ? text::scan::load<std::uint32_t>(line.data() + at)
+                                         : wordOf(line[at], line[at + 1], line[at + 2]));
 }
 
 // A register or compare operand name as a store or a compare reads it: the letters and digits where
@@ -497,7 +503,10 @@ MCHPACK_IN_PLACE std::size_t interpretInstructionLine(std::string_view text, Slo
     // where the blanks end, as no mnemonic starts with a blank; any other line is read from the
     // blanks on.
     std::size_t first = 1;
-    const Instruction* instruction = !text.empty() && text[0] == '\t' ? findMnemonic(text, first) : nullptr;
+    const Instruction* instruction = nullptr;
+    if (text.size() > first + kFieldWidth && text[0] == '\t') {
+        instruction = mnemonicOf(text::scan::load<std::uint32_t>(text.data() + first));
+    }
     if (instruction == nullptr) {
         first = text::skipBlanks(text, 0);
         instruction = findMnemonic(text, first);
@@ -548,11 +557,35 @@ MCHPACK_IN_PLACE std::size_t interpretInstructionLine(std::string_view text, Slo
     }
 }
 
-void trimTrailingDelays(InstructionTable& table) {
-    for (ScanLineSlots& line : table) {
-        for (auto slot = line.rbegin(); slot != line.rend() && slot->code == kCodeDelay; ++slot) {
-            slot->operand = 0;
+namespace {
+
+// How many slots of a scan line there are up to the last with a non-zero code. The codes are read
+// four slots at a time: a slot's code is the first of its two bytes, and so the low byte of its half
+// of a 32-bit word, on a little-endian machine.
+std::size_t slotsUpToLastCode(const ScanLineSlots& line) {
+    static_assert(std::endian::native == std::endian::little && offsetof(InstructionSlot, code) == 0,
+                  "a slot's code is the low byte of its 16 bits in a word");
+    constexpr std::uint64_t kCodes = 0x00FF00FF00FF00FFULL;
+    constexpr std::size_t kSlotsPerWord = sizeof(std::uint64_t) / sizeof(InstructionSlot);
+    constexpr std::size_t kSlotBits = 8 * sizeof(InstructionSlot);
+    static_assert(kSlotsPerLine % kSlotsPerWord == 0, "a scan line's slots are whole words");
+    for (std::size_t word = kSlotsPerLine / kSlotsPerWord; word != 0; --word) {
+        const std::uint64_t codes = text::scan::load<std::uint64_t>(&line[(word - 1) * kSlotsPerWord]) & kCodes;
+        if (codes != 0) {
+            const auto lastCodeBit = static_cast<std::size_t>(63 - std::countl_zero(codes));
+            return (word - 1) * kSlotsPerWord + lastCodeBit / kSlotBits + 1;
         }
+    }
+    return 0;
+}
+
+}  // namespace
+
+void trimTrailingDelays(InstructionTable& table) {
+    // The slots after the last with a non-zero code are delays or empty: their codes are 0 already,
+    // and clearing their operands empties them.
+    for (ScanLineSlots& line : table) {
+        std::fill(line.begin() + static_cast<std::ptrdiff_t>(slotsUpToLastCode(line)), line.end(), InstructionSlot{});
     }
 }
 

@@ -605,5 +605,20 @@ TEST(TrimTest, ClearsDelaysAfterTheLastLoadOrStoreOnly) {
     EXPECT_EQ(table[2], untouched);
 }
 
+// Wherever the last load or store stands, the delays up to it stay and those after it go.
+TEST(TrimTest, KeepsEverySlotUpToTheLastLoadOrStoreWhereverItStands) {
+    for (std::size_t last = 0; last < kSlotsPerLine; ++last) {
+        InstructionTable table{};
+        ScanLineSlots& line = table[last % kScanLines];
+        line.fill({0, 3});
+        line[last] = {kCodeLdy, 0};
+        if (last > 0) line[last - 1] = {kCodeSta, 7};
+        ScanLineSlots expected = line;
+        std::fill(expected.begin() + static_cast<std::ptrdiff_t>(last) + 1, expected.end(), InstructionSlot{});
+        trimTrailingDelays(table);
+        EXPECT_EQ(line, expected) << "last code in slot " << last;
+    }
+}
+
 }  // namespace
 }  // namespace mchpack::raster
