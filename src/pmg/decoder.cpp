@@ -36,19 +36,18 @@ void appendReserve(text::ListingState& listing, PmgStream& stream) {
 void appendHexTokens(std::string_view line, std::size_t at, text::ListingState& listing, PmgStream& stream) {
     constexpr int kHexBase = 16;
     constexpr std::size_t kLowByteDigits = 2;
-    const auto digitAt = [&](std::size_t place) {
-        return place < line.size() ? text::digitValue(line[place], kHexBase) : -1;
-    };
     // The fill level is kept in a local while the line is read, where the bytes stored cannot reach it.
     std::int32_t fill = listing.slotCounter;
+    // The token that the optimiser writes, a blank and two digits with no digit after them, is read
+    // directly while a byte follows it and the stream has room.
+    constexpr std::size_t kTokenAndNext = 4;
+    while (line.size() - at >= kTokenAndNext && static_cast<std::size_t>(fill) < stream.size()) {
+        const int byte = text::hexByte(line[at + 1], line[at + 2]);
+        if (!text::isBlank(line[at]) || byte < 0 || text::isHexDigit(line[at + 3])) break;
+        stream[static_cast<std::size_t>(fill++)] = static_cast<std::uint8_t>(byte);
+        at += 3;
+    }
     while (at < line.size()) {
-        // The token that the optimiser writes, a blank and two digits that end there, is read directly.
-        const int byte = text::hexByteAt(line, at + 1);
-        if (text::isBlank(line[at]) && byte >= 0 && digitAt(at + 3) < 0) {
-            append(fill, stream, static_cast<std::uint8_t>(byte));
-            at += 3;
-            continue;
-        }
         at = text::skipBlanks(line, at);
         const std::size_t start = at;
         // The value of the last two digits, which is the token's byte whenever it converts.

@@ -175,8 +175,35 @@ LabelNumbering numberingOf(std::string_view digits) {
     return significant >= 2 ? LabelNumbering::Decimal : LabelNumbering::Open;
 }
 
+// The number of an optimiser label of one to eight hexadecimal digits (all that 240 scan lines
+// need), read with its digits' check in one pass; nothing for any other label.
+std::optional<std::uint32_t> shortHexadecimalLabel(std::string_view line) {
+    constexpr std::size_t kMostDigits = 8;  // what fits in 32 bits
+    if (line.size() <= kLabelNumberIndex || line.size() > kLabelNumberIndex + kMostDigits ||
+        !text::startsWithCaseless(line, kLabelWord)) {
+        return std::nullopt;
+    }
+    constexpr int kHexBase = 16;
+    std::uint32_t value = 0;
+    for (const char c : line.substr(kLabelNumberIndex)) {
+        const int digit = text::digitValue(c, kHexBase);
+        if (digit < 0) return std::nullopt;
+        value = value * kHexBase + static_cast<std::uint32_t>(digit);
+    }
+    return value;
+}
+
 // A label: the text from column 5 becomes the current line number, and the slot counter restarts.
 void enterLabel(std::string_view line, RasterState& state) {
+    // Once a listing numbers in hexadecimal, its optimiser labels read as convertHexadecimalLabel
+    // reads them; the short ones that every listing has are read in one pass.
+    if (state.labelNumbering == LabelNumbering::Hexadecimal) {
+        if (const std::optional<std::uint32_t> number = shortHexadecimalLabel(line)) {
+            state.listing.lineNumber = static_cast<std::int32_t>(*number);
+            state.listing.slotCounter = 0;
+            return;
+        }
+    }
     const std::string_view text = line.size() > kLabelNumberIndex ? line.substr(kLabelNumberIndex) : "";
     const bool optimiserLabel = isOptimiserLabel(line);
     if (optimiserLabel && state.labelNumbering == LabelNumbering::Open) state.labelNumbering = numberingOf(text);
@@ -557,35 +584,32 @@ MCHPACK_IN_PLACE std::size_t interpretInstructionLine(std::string_view text, Slo
     }
 }
 
-namespace {
-
-// How many slots of a scan line there are up to the last with a non-zero code. The codes are read
-// four slots at a time: a slot's code is the first of its two bytes, and so the low byte of its half
-// of a 32-bit word, on a little-endian machine.
-std::size_t slotsUpToLastCode(const ScanLineSlots& line) {
+void trimTrailingDelays(InstructionTable& table) {
+    // The slots are read four at a time, as a word: a slot's code is the first of its two bytes, and
+    // so the low byte of its 16 bits, on a little-endian machine.
     static_assert(std::endian::native == std::endian::little && offsetof(InstructionSlot, code) == 0,
                   "a slot's code is the low byte of its 16 bits in a word");
     constexpr std::uint64_t kCodes = 0x00FF00FF00FF00FFULL;
     constexpr std::size_t kSlotsPerWord = sizeof(std::uint64_t) / sizeof(InstructionSlot);
     constexpr std::size_t kSlotBits = 8 * sizeof(InstructionSlot);
     static_assert(kSlotsPerLine % kSlotsPerWord == 0, "a scan line's slots are whole words");
-    for (std::size_t word = kSlotsPerLine / kSlotsPerWord; word != 0; --word) {
-        const std::uint64_t codes = text::scan::load<std::uint64_t>(&line[(word - 1) * kSlotsPerWord]) & kCodes;
-        if (codes != 0) {
-            const auto lastCodeBit = static_cast<std::size_t>(63 - std::countl_zero(codes));
-            return (word - 1) * kSlotsPerWord + lastCodeBit / kSlotBits + 1;
-        }
-    }
-    return 0;
-}
-
-}  // namespace
-
-void trimTrailingDelays(InstructionTable& table) {
     // The slots after the last with a non-zero code are delays or empty: their codes are 0 already,
-    // and clearing their operands empties them.
+    // and clearing them whole clears their operands. From the end of the scan line back, a word
+    // without a code is cleared, and in the first word with one, the slots after its last code.
     for (ScanLineSlots& line : table) {
-        std::fill(line.begin() + static_cast<std::ptrdiff_t>(slotsUpToLastCode(line)), line.end(), InstructionSlot{});
+        for (std::size_t word = kSlotsPerLine / kSlotsPerWord; word-- != 0;) {
+            void* const slots = &line[word * kSlotsPerWord];
+            std::uint64_t bytes = text::scan::load<std::uint64_t>(slots);
+            const std::uint64_t codes = bytes & kCodes;
+            if (codes != 0) {
+                const std::size_t keptBits =
+                    (static_cast<std::size_t>(63 - std::countl_zero(codes)) / kSlotBits + 1) * kSlotBits;
+                if (keptBits < 64) bytes &= (std::uint64_t{1} << keptBits) - 1;
+                std::memcpy(slots, &bytes, sizeof bytes);
+                break;
+            }
+            std::memset(slots, 0, sizeof bytes);
+        }
     }
 }
 

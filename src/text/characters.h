@@ -99,11 +99,4 @@ constexpr int hexByte(char high, char low) {
     return (highValue | lowValue) < kHexBase ? highValue * kHexBase + lowValue : -1;
 }
 
-// The byte that the two hexadecimal digits at `at` spell; -1 when the text ends sooner or either is
-// no digit. The optimiser writes its operands and bytes this way.
-constexpr int hexByteAt(std::string_view text, std::size_t at) {
-    if (text.size() < 2 || at > text.size() - 2) return -1;
-    return hexByte(text[at], text[at + 1]);
-}
-
 }  // namespace mchpack::text

@@ -41,6 +41,10 @@ inline constexpr std::size_t kNotTakenIn = static_cast<std::size_t>(-1);
 // size when the text ends there. kNotTakenIn at a Ctrl-Z, which ends the listing, and at a CR that
 // ends the text, which a LF at the start of the next chunk belongs to.
 inline std::size_t nextLineStart(std::string_view text, std::size_t end) {
+    // A CR LF, as the optimiser ends its lines, is looked for first, as one pair of bytes read at once.
+    constexpr auto kCrLf = static_cast<std::uint16_t>(kCr | (kLf << 8));
+    static_assert(std::endian::native == std::endian::little, "the first byte read is the lowest");
+    if (text.size() - end >= 2 && scan::load<std::uint16_t>(text.data() + end) == kCrLf) return end + 2;
     const std::size_t next = end + 1;
     switch (text[end]) {
         case kCr:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -490,6 +491,7 @@ TEST(LabelNumberingTest, ALabelWithALetterMakesTheListingHexadecimalAndOneOf10Or
         // Labels outside the optimiser's form decide nothing and read as written.
         {{"line 12", "LINE$0C", "line-1", "lineA"}, {12, 12, -1, 10}},
         {{"lineFFFFFFFF", "line7FFFFFFF"}, {-1, 0x7FFFFFFF}},
+        {{"lineA", "lineFFFFFFFF", "line0000000a", "LINE80000000"}, {10, -1, 10, INT32_MIN}},
         {{"lineA", "line" + std::string(253, '0') + "1"}, {10, 1}},  // 254 digits and the "$"
     };
     for (const auto& c : cases) {

@@ -51,17 +51,15 @@ TEST(DigitTest, DigitsCountInTheirBaseOnlyAndLettersInEitherCase) {
     EXPECT_FALSE(isHexDigit('\0'));
 }
 
-TEST(DigitTest, HexByteAtReadsTwoDigitsThatAreThereOrGivesMinusOne) {
+TEST(DigitTest, HexByteReadsTwoDigitsOrGivesMinusOne) {
     const struct {
-        std::string_view text;
-        std::size_t at;
+        char high, low;
         int byte;
     } cases[] = {
-        {"$4C", 1, 0x4C}, {"ff", 0, 0xFF}, {" 0a", 1, 0x0A}, {"A9x", 0, 0xA9},  // digits in either case
-        {"$4", 1, -1},    {"4", 0, -1},    {"", 0, -1},      {"12", 2, -1},     // the text ends sooner
-        {"$4G", 1, -1},   {"g0", 0, -1},   {" 1", 0, -1},    {"1\0", 0, -1},    // either is no digit
+        {'4', 'C', 0x4C}, {'f', 'f', 0xFF}, {'0', 'a', 0x0A}, {'A', '9', 0xA9},  // digits in either case
+        {'4', 'G', -1},   {'g', '0', -1},   {' ', '1', -1},   {'1', '\0', -1},   // either is no digit
     };
-    for (const auto& c : cases) EXPECT_EQ(hexByteAt(c.text, c.at), c.byte) << c.text << " at " << c.at;
+    for (const auto& c : cases) EXPECT_EQ(hexByte(c.high, c.low), c.byte) << c.high << c.low;
 }
 
 }  // namespace

@@ -110,6 +110,26 @@ TEST(LineEndsTest, FindsTheFirstLineEndFromAnyStartAfterAnEarlierOne) {
     }
 }
 
+TEST(NextLineStartTest, StepsPastEachLineEndOrLeavesItToTheSplitter) {
+    const struct {
+        std::string_view text;
+        std::size_t end;
+        std::size_t next;
+    } cases[] = {
+        {"a\r\nb", 1, 3},
+        {"a\r\n", 1, 3},
+        {"a\rb", 1, 2},
+        {"a\r\rb", 1, 2},
+        {"a\nb", 1, 2},
+        {"a\n", 1, 2},
+        {"a\n\r", 1, 2},
+        {"a\r", 1, kNotTakenIn},
+        {"a\x1A", 1, kNotTakenIn},
+        {"a\x1A\nb", 1, kNotTakenIn},
+    };
+    for (const auto& c : cases) EXPECT_EQ(nextLineStart(c.text, c.end), c.next) << "at " << c.end << " of " << c.text;
+}
+
 TEST(SplitterTest, WantsNoMoreBytesAfterCtrlZ) {
     ListingSplitter splitter;
     Lines lines;
