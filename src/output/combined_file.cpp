@@ -1,6 +1,10 @@
 // Lays out the combined picture file block by block.
 #include "output/combined_file.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -16,8 +20,8 @@ namespace {
 constexpr std::size_t kCellLines = kCellRecordSize - 1;
 static_assert(kCellRows * kCellLines * kBitmapBytesPerLine == kBitmapUsedBytes, "the cells hold the used bitmap");
 
-// The columns that one step of the cell layout takes: eight, whose eight scan lines are read as
-// eight words and turned into the eight cells' bytes.
+// The columns that one step of the cell layout takes: eight, whose eight scan lines are read at once
+// and turned into the eight cells' bytes.
 constexpr std::size_t kColumnsAtOnce = 8;
 static_assert(kCellLines == kColumnsAtOnce && kCellColumns % kColumnsAtOnce == 0, "cells are laid out eight at a time");
 static_assert(std::endian::native == std::endian::little, "byte i of a word is its bits 8i to 8i + 7");
@@ -55,25 +59,62 @@ static_assert(
     }(),
     "byte j of word i goes to byte i of word j");
 
+// Writes the cells of eight columns: from `lines`, the columns' bytes in eight scan lines a bitmap
+// line apart, to `cells`, eight records of an attribute byte of 0 and a column's eight bytes.
+void writeEightCells(const std::uint8_t* lines, std::uint8_t* cells) {
+#if defined(__SSE2__)
+    // Interleaving the bytes of neighbouring scan lines, then pairs of bytes, then fours, leaves each
+    // column's eight bytes side by side, two columns to a vector.
+    const auto line = [&](std::size_t i) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lines + i * kBitmapBytesPerLine));
+    };
+    const __m128i lines01 = _mm_unpacklo_epi8(line(0), line(1));
+    const __m128i lines23 = _mm_unpacklo_epi8(line(2), line(3));
+    const __m128i lines45 = _mm_unpacklo_epi8(line(4), line(5));
+    const __m128i lines67 = _mm_unpacklo_epi8(line(6), line(7));
+    const __m128i columns0To3Lines0To3 = _mm_unpacklo_epi16(lines01, lines23);
+    const __m128i columns4To7Lines0To3 = _mm_unpackhi_epi16(lines01, lines23);
+    const __m128i columns0To3Lines4To7 = _mm_unpacklo_epi16(lines45, lines67);
+    const __m128i columns4To7Lines4To7 = _mm_unpackhi_epi16(lines45, lines67);
+    // Two cells from a vector of two columns' bytes.
+    std::uint8_t* cell = cells;
+    const auto writeTwoCells = [&](__m128i columns) {
+        cell[0] = 0;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(cell + 1), columns);
+        cell[kCellRecordSize] = 0;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(cell + kCellRecordSize + 1), _mm_unpackhi_epi64(columns, columns));
+        cell += 2 * kCellRecordSize;
+    };
+    writeTwoCells(_mm_unpacklo_epi32(columns0To3Lines0To3, columns0To3Lines4To7));
+    writeTwoCells(_mm_unpackhi_epi32(columns0To3Lines0To3, columns0To3Lines4To7));
+    writeTwoCells(_mm_unpacklo_epi32(columns4To7Lines0To3, columns4To7Lines4To7));
+    writeTwoCells(_mm_unpackhi_epi32(columns4To7Lines0To3, columns4To7Lines4To7));
+#else
+    // The eight scan lines' bytes as eight words, swapped across into the eight columns' bytes.
+    std::array<std::uint64_t, kColumnsAtOnce> words{};
+    for (std::size_t line = 0; line != kCellLines; ++line) {
+        std::memcpy(&words[line], lines + line * kBitmapBytesPerLine, sizeof words[line]);
+    }
+    transposeBytes(words);
+    std::uint8_t* cell = cells;
+    for (const std::uint64_t columnBytes : words) {
+        cell[0] = 0;
+        std::memcpy(cell + 1, &columnBytes, sizeof columnBytes);
+        cell += kCellRecordSize;
+    }
+#endif
+}
+
 // The cells, row by row and column by column: the attribute byte, then the column's byte of each
-// of the row's scan lines, top to bottom, from a bitmap of all the used bytes. Eight columns at a
-// time, the eight scan lines' bytes are read as eight words, and swapped across into the eight
-// cells' bytes.
+// of the row's scan lines, top to bottom, from a bitmap of all the used bytes; eight columns at a
+// time.
 void fillCells(std::span<std::uint8_t> out, std::span<const std::uint8_t, kBitmapUsedBytes> bitmap) {
-    std::uint8_t* cell = out.data();
+    std::uint8_t* cells = out.data();
     for (std::size_t row = 0; row != kCellRows; ++row) {
         const std::uint8_t* rowBytes = bitmap.data() + row * kCellLines * kBitmapBytesPerLine;
         for (std::size_t column = 0; column != kCellColumns; column += kColumnsAtOnce) {
-            std::array<std::uint64_t, kColumnsAtOnce> words{};
-            for (std::size_t line = 0; line != kCellLines; ++line) {
-                std::memcpy(&words[line], rowBytes + line * kBitmapBytesPerLine + column, sizeof words[line]);
-            }
-            transposeBytes(words);
-            for (const std::uint64_t columnBytes : words) {
-                cell[0] = 0;
-                std::memcpy(cell + 1, &columnBytes, sizeof columnBytes);
-                cell += kCellRecordSize;
-            }
+            writeEightCells(rowBytes + column, cells);
+            cells += kColumnsAtOnce * kCellRecordSize;
         }
     }
     out[0] = kFirstCellAttribute;
