@@ -99,8 +99,6 @@ static_assert(mnemonicsAreThreeCapitals(), "mnemonics compare as caseless words 
 // byte lowest, as wordOf and packName do, only on a little-endian machine.
 static_assert(std::endian::native == std::endian::little, "a loaded word has the first byte lowest");
 
-// The instruction whose mnemonic the three characters at `at` spell in either case; nullptr when
-// they spell none or the line ends sooner.
 // The instruction whose mnemonic the three bytes lowest in `bytes` spell in either case; nullptr
 // when they spell none.
 const Instruction* mnemonicOf(std::uint32_t bytes) {
@@ -109,6 +107,8 @@ const Instruction* mnemonicOf(std::uint32_t bytes) {
     return place.word == word ? &kInstructions[place.instruction] : nullptr;
 }
 
+// The instruction whose mnemonic the three characters at `at` spell in either case; nullptr when
+// they spell none or the line ends sooner.
 const Instruction* findMnemonic(std::string_view line, std::size_t at) {
     const std::size_t left = line.size() - at;
     if (left < kFieldWidth) return nullptr;
@@ -518,10 +518,6 @@ MCHPACK_IN_PLACE std::size_t endOfLineAfterOperand(std::string_view text, std::s
     return text::findLineEndUnlessWord(text, wordMayStart ? wordFrom : wordFrom + 1, kLabelWord);
 }
 
-}  // namespace
-
-namespace {
-
 // Interprets the instruction line at the start of `text` as interpretWholeLines does, recording it at
 // the cursor.
 MCHPACK_IN_PLACE std::size_t interpretInstructionLine(std::string_view text, SlotCursor& cursor, RasterState& state,
@@ -557,8 +553,9 @@ MCHPACK_IN_PLACE std::size_t interpretInstructionLine(std::string_view text, Slo
 
 }  // namespace
 
-// Kept out of the pass over the listing's bytes: on its own, the loop over the lines keeps what it
-// reads and where it stands in registers.
+// Kept out of the splitter's pass over the listing's bytes: put in place there, the loop over the
+// lines kept less of what it reads in registers, and a real-size conversion took 5 % more
+// instructions.
 [[gnu::noinline]] std::size_t interpretWholeLines(std::string_view text, RasterState& state, report::Console& console) {
     SlotCursor cursor = cursorOf(state);
     std::size_t lastEnd = text::kNotTakenIn;
