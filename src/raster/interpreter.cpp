@@ -17,12 +17,6 @@
 #include "text/characters.h"
 #include "text/line_splitter.h"
 
-// The functions that read an instruction line are put in place in the pass over a listing's bytes.
-// Left to itself, GCC calls some of them out of line, and a real-size conversion then takes 6 % more
-// instructions (841 K instead of 795 K); readOperand alone out of line costs 13 %, readLoadOperand
-// 3 % and readName 2 %.
-#define MCHPACK_IN_PLACE [[gnu::always_inline]] inline
-
 namespace mchpack::raster {
 
 namespace {
@@ -46,44 +40,6 @@ constexpr std::uint32_t wordOf(char first, char second, char third) {
 // capitals.
 constexpr std::uint32_t kCaselessWord = 0xDFDFDF;
 
-// The mnemonics in a table of kMnemonicPlaces places, each at the place that its word of capitals
-// hashes to, so that a mnemonic is found with one multiplication and one compare.
-constexpr std::size_t kMnemonicPlaceBits = 4;
-constexpr std::size_t kMnemonicPlaces = std::size_t{1} << kMnemonicPlaceBits;
-
-// The top bits of the word times a large odd number with well-mixed bits.
-constexpr std::uint32_t kMnemonicMultiplier = 0x27D4EB2F;
-constexpr std::size_t mnemonicPlace(std::uint32_t word) {
-    return (word * kMnemonicMultiplier) >> (32 - kMnemonicPlaceBits);
-}
-
-constexpr bool mnemonicsHavePlacesOfTheirOwn() {
-    std::array<bool, kMnemonicPlaces> taken{};
-    for (const Instruction& instruction : kInstructions) {
-        const std::string_view m = instruction.mnemonic;
-        const std::size_t place = mnemonicPlace(wordOf(m[0], m[1], m[2]));
-        if (taken[place]) return false;
-        taken[place] = true;
-    }
-    return true;
-}
-static_assert(mnemonicsHavePlacesOfTheirOwn(), "no two mnemonics hash to one place");
-
-struct MnemonicPlace {
-    std::uint32_t word = ~std::uint32_t{0};  // no three bytes give this word: its top byte is set
-    std::uint32_t instruction = 0;           // its row in kInstructions
-};
-
-constexpr std::array<MnemonicPlace, kMnemonicPlaces> kMnemonicTable = [] {
-    std::array<MnemonicPlace, kMnemonicPlaces> table{};
-    for (std::uint32_t row = 0; row != kInstructions.size(); ++row) {
-        const std::string_view m = kInstructions[row].mnemonic;
-        const std::uint32_t word = wordOf(m[0], m[1], m[2]);
-        table[mnemonicPlace(word)] = {word, row};
-    }
-    return table;
-}();
-
 constexpr bool mnemonicsAreThreeCapitals() {
     for (const Instruction& instruction : kInstructions) {
         if (instruction.mnemonic.size() != kFieldWidth) return false;
@@ -103,18 +59,18 @@ static_assert(std::endian::native == std::endian::little, "a loaded word has the
 // when they spell none.
 const Instruction* mnemonicOf(std::uint32_t bytes) {
     const std::uint32_t word = bytes & kCaselessWord;
-    const MnemonicPlace& place = kMnemonicTable[mnemonicPlace(word)];
-    return place.word == word ? &kInstructions[place.instruction] : nullptr;
+    for (const Instruction& instruction : kInstructions) {
+        const std::string_view m = instruction.mnemonic;
+        if (wordOf(m[0], m[1], m[2]) == word) return &instruction;
+    }
+    return nullptr;
 }
 
 // The instruction whose mnemonic the three characters at `at` spell in either case; nullptr when
 // they spell none or the line ends sooner.
 const Instruction* findMnemonic(std::string_view line, std::size_t at) {
-    const std::size_t left = line.size() - at;
-    if (left < kFieldWidth) return nullptr;
-    // Where a fourth byte follows, as it nearly always does, the three are read in one load.
-    return mnemonicOf(left > kFieldWidth ? text::scan::load<std::uint32_t>(line.data() + at)
-                                         : wordOf(line[at], line[at + 1], line[at + 2]));
+    if (line.size() - at < kFieldWidth) return nullptr;
+    return mnemonicOf(wordOf(line[at], line[at + 1], line[at + 2]));
 }
 
 // A register or compare operand name as a store or a compare reads it: the letters and digits where
@@ -131,9 +87,13 @@ constexpr std::uint64_t upperCaseNameBytes(std::uint64_t bytes) {
     return bytes & ~((bytes & kBit6) >> 1);
 }
 
-MCHPACK_IN_PLACE ReadName readName(std::string_view line, std::size_t start) {
+// Declared inline, as are readLoadOperand and readOperand: GCC then puts them in place in the pass
+// over the listing's bytes. Called out of line, they cost a real-size conversion 89 K more
+// instructions (880 K instead of 791 K).
+inline ReadName readName(std::string_view line, std::size_t start) {
     // Where eight bytes can be read, they are read at once, and the name ends at the first of them
-    // that is no letter or digit; a name of all eight is longer than any register's.
+    // that is no letter or digit; a name of all eight is longer than any register's. Read a byte at
+    // a time, names cost a real-size conversion 38 K more instructions (829 K instead of 791 K).
     std::uint64_t bytes = 0;
     if (line.size() - start >= sizeof bytes) {
         bytes = text::scan::load<std::uint64_t>(line.data() + start);
@@ -175,35 +135,8 @@ LabelNumbering numberingOf(std::string_view digits) {
     return significant >= 2 ? LabelNumbering::Decimal : LabelNumbering::Open;
 }
 
-// The number of an optimiser label of one to eight hexadecimal digits (all that 240 scan lines
-// need), read with its digits' check in one pass; nothing for any other label.
-std::optional<std::uint32_t> shortHexadecimalLabel(std::string_view line) {
-    constexpr std::size_t kMostDigits = 8;  // what fits in 32 bits
-    if (line.size() <= kLabelNumberIndex || line.size() > kLabelNumberIndex + kMostDigits ||
-        !text::startsWithCaseless(line, kLabelWord)) {
-        return std::nullopt;
-    }
-    constexpr int kHexBase = 16;
-    std::uint32_t value = 0;
-    for (const char c : line.substr(kLabelNumberIndex)) {
-        const int digit = text::digitValue(c, kHexBase);
-        if (digit < 0) return std::nullopt;
-        value = value * kHexBase + static_cast<std::uint32_t>(digit);
-    }
-    return value;
-}
-
 // A label: the text from column 5 becomes the current line number, and the slot counter restarts.
 void enterLabel(std::string_view line, RasterState& state) {
-    // Once a listing numbers in hexadecimal, its optimiser labels read as convertHexadecimalLabel
-    // reads them; the short ones that every listing has are read in one pass.
-    if (state.labelNumbering == LabelNumbering::Hexadecimal) {
-        if (const std::optional<std::uint32_t> number = shortHexadecimalLabel(line)) {
-            state.listing.lineNumber = static_cast<std::int32_t>(*number);
-            state.listing.slotCounter = 0;
-            return;
-        }
-    }
     const std::string_view text = line.size() > kLabelNumberIndex ? line.substr(kLabelNumberIndex) : "";
     const bool optimiserLabel = isOptimiserLabel(line);
     if (optimiserLabel && state.labelNumbering == LabelNumbering::Open) state.labelNumbering = numberingOf(text);
@@ -291,9 +224,10 @@ struct Reading {
 
 // Reads a load's operand where it stands, the three characters from `at`, after "#", or fewer where
 // the line ends sooner: its value is the slot operand, and where it ends the line must end.
-MCHPACK_IN_PLACE void readLoadOperand(std::string_view text, std::size_t at, Reading& reading) {
+inline void readLoadOperand(std::string_view text, std::size_t at, Reading& reading) {
     // The form that the optimiser writes, "$" and two hexadecimal digits, holds no line end and is
-    // read in place; that saves a real-size conversion 8 % of its instructions.
+    // read in place; read as any other, it costs a real-size conversion 168 K more instructions
+    // (959 K instead of 791 K).
     if (text.size() - at >= kFieldWidth && text[at] == '$') {
         if (const int byte = text::hexByte(text[at + 1], text[at + 2]); byte >= 0) {
             reading.operand = static_cast<std::uint8_t>(byte);
@@ -333,7 +267,7 @@ auto withForm(Form form, Action action) {
 // Reads the operand of an instruction of form F from `at`, past the blanks after its mnemonic, into
 // `reading`.
 template <Form F>
-MCHPACK_IN_PLACE void readOperand(std::string_view text, std::size_t at, Reading& reading) {
+inline void readOperand(std::string_view text, std::size_t at, Reading& reading) {
     reading.operandAt = at;
     if constexpr (F == Form::Nop) {
         reading.operand = reading.instruction->cycles;
@@ -422,7 +356,7 @@ void refuse(std::string_view line, const Reading& reading, report::Console& cons
 
 // The effect of an instruction of form F with its slot operand on A, X, Y and the register image.
 template <Form F>
-MCHPACK_IN_PLACE void takeEffect(const Instruction& instruction, std::uint8_t operand, RegisterImage& registers) {
+void takeEffect(const Instruction& instruction, std::uint8_t operand, RegisterImage& registers) {
     if constexpr (F == Form::Load) {
         registers[instruction.entry] = operand;
     } else if constexpr (F == Form::Store) {
@@ -437,45 +371,6 @@ void carryOut(const Instruction& instruction, std::uint8_t operand, RasterState&
         state, console, instruction.code, [&] { takeEffect<F>(instruction, operand, state.registers); }, operand);
 }
 
-// Where the pass over whole lines records instructions: the next free slot of the current scan
-// line, and the end of its slots. The slot counter of the state stays behind meanwhile; settle
-// brings it up to date. Where no slot is to be taken (before the first label, past the table, in a
-// pass that records none, and once the scan line is full) the cursor holds none, and instructions
-// are recorded by the slot counter, with their warnings.
-struct SlotCursor {
-    InstructionSlot* lineStart = nullptr;
-    InstructionSlot* next = nullptr;
-    InstructionSlot* end = nullptr;
-};
-
-SlotCursor cursorOf(RasterState& state) {
-    const auto line = static_cast<std::size_t>(state.listing.lineNumber);  // a negative one is past the table
-    const auto slot = static_cast<std::size_t>(state.listing.slotCounter);
-    if (!state.recordsSlots || line >= kScanLines || slot >= kSlotsPerLine) return {};
-    InstructionSlot* const lineStart = state.table[line].data();
-    return {lineStart, lineStart + slot, lineStart + kSlotsPerLine};
-}
-
-void settle(const SlotCursor& cursor, RasterState& state) {
-    if (cursor.lineStart != nullptr)
-        state.listing.slotCounter = static_cast<std::int32_t>(cursor.next - cursor.lineStart);
-}
-
-// Records an instruction of form F with its slot operand at the cursor, where it holds a slot, and
-// carries out its effect; as carryOut does.
-template <Form F>
-MCHPACK_IN_PLACE void carryOutAt(SlotCursor& cursor, const Instruction& instruction, std::uint8_t operand,
-                                 RasterState& state, report::Console& console) {
-    if (cursor.next != cursor.end) {
-        *cursor.next++ = {instruction.code, operand};
-        takeEffect<F>(instruction, operand, state.registers);
-        return;
-    }
-    settle(cursor, state);
-    cursor = {};
-    if (state.listing.lineNumber >= 0) carryOut<F>(instruction, operand, state, console);
-}
-
 }  // namespace
 
 void interpretRasterLine(std::string_view line, RasterState& state, report::Console& console) {
@@ -485,7 +380,7 @@ void interpretRasterLine(std::string_view line, RasterState& state, report::Cons
     // A line is a label when it holds the label word and does not read whole as an instruction;
     // a line that reads whole holds no label word, so the word alone decides. The optimiser writes
     // it at the start of its labels, where it is looked for first.
-    if (text::startsWithCaseless(line, kLabelWord) || text::containsCaseless(line, kLabelWord)) {
+    if (text::containsCaseless(line, kLabelWord)) {
         enterLabel(line, state);
         return;
     }
@@ -512,19 +407,20 @@ namespace {
 // earliest. kNotTakenIn otherwise. The search for the word and for the line end are one pass from
 // there, or from the byte after it: the byte at `wordFrom` lies in the line, before its end, and
 // where it is not the word's first letter no word starts there. The optimiser's comment after a load
-// then fits in one block of the search.
-MCHPACK_IN_PLACE std::size_t endOfLineAfterOperand(std::string_view text, std::size_t wordFrom) {
+// then fits in one block of the search; searched from `wordFrom` itself, a real-size conversion takes
+// 7 K more instructions (798 K instead of 791 K), too near the 800 K that it may take.
+std::size_t endOfLineAfterOperand(std::string_view text, std::size_t wordFrom) {
     const bool wordMayStart = text::isLetterInEitherCase(text[wordFrom], kLabelWord[0]);
     return text::findLineEndUnlessWord(text, wordMayStart ? wordFrom : wordFrom + 1, kLabelWord);
 }
 
 // Interprets the instruction line at the start of `text` as interpretWholeLines does, recording it at
 // the cursor.
-MCHPACK_IN_PLACE std::size_t interpretInstructionLine(std::string_view text, SlotCursor& cursor, RasterState& state,
-                                                      report::Console& console) {
+std::size_t interpretInstructionLine(std::string_view text, RasterState& state, report::Console& console) {
     // The optimiser writes one tab before each mnemonic. A mnemonic found straight after it is
     // where the blanks end, as no mnemonic starts with a blank; any other line is read from the
-    // blanks on.
+    // blanks on. Read from the blanks on, every line costs a real-size conversion 96 K more
+    // instructions (887 K instead of 791 K).
     std::size_t first = 1;
     const Instruction* instruction = nullptr;
     if (text.size() > first + kFieldWidth && text[0] == '\t') {
@@ -546,7 +442,7 @@ MCHPACK_IN_PLACE std::size_t interpretInstructionLine(std::string_view text, Slo
         const std::size_t end =
             text::isLineEnd(text[reading.wholeEnd]) ? reading.wholeEnd : endOfLineAfterOperand(text, reading.wordFrom);
         if (end == text::kNotTakenIn) return text::kNotTakenIn;
-        carryOutAt<kForm>(cursor, *instruction, *reading.operand, state, console);
+        if (state.listing.lineNumber >= 0) carryOut<kForm>(*instruction, *reading.operand, state, console);
         return end;
     });
 }
@@ -554,59 +450,30 @@ MCHPACK_IN_PLACE std::size_t interpretInstructionLine(std::string_view text, Slo
 }  // namespace
 
 // Kept out of the splitter's pass over the listing's bytes: put in place there, the loop over the
-// lines kept less of what it reads in registers, and a real-size conversion took 5 % more
-// instructions.
+// lines keeps less of what it reads in registers, and a real-size conversion takes 27 K more
+// instructions (818 K instead of 791 K).
 [[gnu::noinline]] std::size_t interpretWholeLines(std::string_view text, RasterState& state, report::Console& console) {
-    SlotCursor cursor = cursorOf(state);
     std::size_t lastEnd = text::kNotTakenIn;
     for (std::size_t start = 0;;) {
         const std::string_view rest = text.substr(start);
-        std::size_t end = interpretInstructionLine(rest, cursor, state, console);
+        std::size_t end = interpretInstructionLine(rest, state, console);
         if (end == text::kNotTakenIn) {
-            settle(cursor, state);
             // A line that starts with the label word is a label, whatever follows; it is read here
             // when its line end lies in the text.
             if (!text::startsWithCaseless(rest, kLabelWord)) return lastEnd;
             end = text::findLineEnd(rest, kLabelWord.size());
             if (end == rest.size()) return lastEnd;
             enterLabel(rest.substr(0, end), state);
-            cursor = cursorOf(state);
         }
         lastEnd = start + end;
         start = text::nextLineStart(text, lastEnd);
-        if (start >= text.size()) {
-            settle(cursor, state);
-            return lastEnd;
-        }
+        if (start >= text.size()) return lastEnd;
     }
 }
 
 void trimTrailingDelays(InstructionTable& table) {
-    // The slots are read four at a time, as a word: a slot's code is the first of its two bytes, and
-    // so the low byte of its 16 bits, on a little-endian machine.
-    static_assert(std::endian::native == std::endian::little && offsetof(InstructionSlot, code) == 0,
-                  "a slot's code is the low byte of its 16 bits in a word");
-    constexpr std::uint64_t kCodes = 0x00FF00FF00FF00FFULL;
-    constexpr std::size_t kSlotsPerWord = sizeof(std::uint64_t) / sizeof(InstructionSlot);
-    constexpr std::size_t kSlotBits = 8 * sizeof(InstructionSlot);
-    static_assert(kSlotsPerLine % kSlotsPerWord == 0, "a scan line's slots are whole words");
-    // The slots after the last with a non-zero code are delays or empty: their codes are 0 already,
-    // and clearing them whole clears their operands. From the end of the scan line back, a word
-    // without a code is cleared, and in the first word with one, the slots after its last code.
     for (ScanLineSlots& line : table) {
-        for (std::size_t word = kSlotsPerLine / kSlotsPerWord; word-- != 0;) {
-            void* const slots = &line[word * kSlotsPerWord];
-            std::uint64_t bytes = text::scan::load<std::uint64_t>(slots);
-            const std::uint64_t codes = bytes & kCodes;
-            if (codes != 0) {
-                const std::size_t keptBits =
-                    (static_cast<std::size_t>(63 - std::countl_zero(codes)) / kSlotBits + 1) * kSlotBits;
-                if (keptBits < 64) bytes &= (std::uint64_t{1} << keptBits) - 1;
-                std::memcpy(slots, &bytes, sizeof bytes);
-                break;
-            }
-            std::memset(slots, 0, sizeof bytes);
-        }
+        for (std::size_t slot = kSlotsPerLine; slot-- != 0 && line[slot].code == kCodeDelay;) line[slot] = {};
     }
 }
 

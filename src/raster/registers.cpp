@@ -12,8 +12,9 @@ namespace {
 
 // A register's packed name beside its number, in a hash table of kBuckets buckets: a name's bucket
 // is the top bits of its key times 2^64 divided by the golden ratio (Fibonacci hashing), and a name
-// that finds its bucket taken goes on to the next one, round the table. Against a binary search over
-// the sorted keys, this saves a real-size conversion 2.4 % of its instructions.
+// that finds its bucket taken goes on to the next one, round the table. Against a search through
+// the table row by row, a real-size conversion takes 791 K instructions instead of 837 K (a binary
+// search over the sorted keys took more than that).
 constexpr std::uint8_t kNoRegister = 0xFF;  // the number in a bucket that holds no register
 
 struct NamedRegister {

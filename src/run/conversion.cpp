@@ -199,14 +199,11 @@ int reportUnhandled(platform::Environment& environment, report::UnhandledError& 
 Ending convertOrStop(platform::Environment& environment) {
     try {
         try {
-            // Made without zeroing what the run writes before it reads; spelled out, as not every
-            // standard library offers make_unique_for_overwrite yet.
+            // Made without zeroing what the run writes before it reads: zeroed, a real-size conversion
+            // takes 841 K instructions instead of 791 K, over the 800 K that a conversion may take, and
+            // 1.7 % more time (median of five same-run comparisons of 1000 rounds). Spelled out, as not
+            // every standard library offers make_unique_for_overwrite yet.
             const std::unique_ptr<ConversionState> state(new ConversionState);  // NOLINT(modernize-make-unique)
-            // The run writes nearly every page of its state. Provided in one call rather than each by
-            // a fault of its own, they make a real-size conversion 2.2 % faster on average (0.8 to
-            // 3.1 % in sixteen same-run comparisons of 400 rounds, either program first), with 33
-            // page faults in the whole process instead of 43.
-            environment.prepareMemory(std::as_writable_bytes(std::span(state.get(), 1)));
             runConversion(*state, environment);
         } catch (const report::HandledStop& stop) {
             inStep(report::Place::MessageOutput, [&] {

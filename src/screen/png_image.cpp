@@ -15,11 +15,8 @@ namespace {
 constexpr int kChannels = 3;
 
 // The encoder's settings. A preview has few colours, each pixel doubled: every row unfiltered
-// compresses best, with the library's compressor and with ours (screen/deflate.h), which takes its
-// place. On a real-size picture with detail in every byte, a preview with ours takes 19.8 million
-// instructions (callgrind, whole process) and 242 page faults for a file of 41623 bytes, against
-// 31.9 million, 230 and 41232 bytes with the library's at its least effort; on the sample's bitmap
-// under a real-size raster listing, 5106 bytes against 4226.
+// compresses best, and the least effort of the library's compressor costs little in size.
+constexpr int kCompressionLevel = 5;
 constexpr int kFilterNone = 0;
 
 // The encoder hands its result to this in one piece.
@@ -67,6 +64,7 @@ Image blendedImageOf(const Screen& first, const Screen& second, const BlendTable
 
 std::vector<std::uint8_t> encodePng(const Image& image) {
     // The library takes its settings as globals of its own, read by the call below.
+    stbi_write_png_compression_level = kCompressionLevel;
     stbi_write_force_png_filter = kFilterNone;
     std::vector<std::uint8_t> bytes;
     if (stbi_write_png_to_func(appendBytes, &bytes, image.width, image.height, kChannels, image.rgb.data(),

@@ -1,11 +1,6 @@
 // stb_image_write's PNG encoder, from Debian's libstb-dev, compiled here once and without its file
 // functions: the programs' own environment writes files. Static analysis leaves this file to the
 // library's authors.
-#include "screen/deflate.h"
-
-// The image data is compressed by the project's own compressor, in place of the library's.
-#define STBIW_ZLIB_COMPRESS(data, length, compressedLength, quality) \
-    mchpack::screen::compressForPngWriter(data, length, compressedLength)
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
 #include <stb_image_write.h>

@@ -1,5 +1,7 @@
-// Fast byte searches over listing text, sixteen bytes at a time with SSE2 and eight without: the
-// places of line ends, and a caseless search for a four-letter word.
+// Byte searches over listing text, sixteen bytes at a time with SSE2 and one at a time without: the
+// places of line ends, a caseless search for a four-letter word and the length of a name. Without
+// SSE2 (the page's WebAssembly build is made so) a real-size conversion takes 1,287 K instructions
+// instead of 791 K, over the 800 K that it may take.
 #pragma once
 
 #if defined(__SSE2__)
@@ -33,23 +35,6 @@ Word load(const void* at) {
 inline std::size_t lowestMarked(std::uint64_t marks) {
     static_assert(std::endian::native == std::endian::little, "the scan reads words in memory order");
     return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
-}
-
-// The high bit set in each byte of `word` that is zero, and in no other byte: no carry crosses a
-// byte, as (b & 0x7F) + 0x7F is at most 0xFE.
-constexpr std::uint64_t exactZeroBytes(std::uint64_t word) {
-    constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7FULL;
-    return ~(((word & kLows) + kLows) | word | kLows);
-}
-
-// The bytes of `text` from `at` on, at most eight, in a word, zero above them; at least four must be
-// left. Fewer than eight come from two four-byte loads that may overlap: a byte ORed with itself
-// stays as it is.
-inline std::uint64_t loadUpToEight(std::string_view text, std::size_t at) {
-    const std::size_t left = text.size() - at;
-    if (left >= 8) return load<std::uint64_t>(text.data() + at);
-    const std::uint64_t high = load<std::uint32_t>(text.data() + text.size() - 4);
-    return load<std::uint32_t>(text.data() + at) | (high << (8 * (left - 4)));
 }
 
 // The high bit set in each byte of `word` that is no ASCII letter or digit, and in no other byte.
@@ -160,7 +145,6 @@ inline bool startsWithCaseless(std::string_view text, std::string_view word) {
 // The places that hold the first letter are found sixteen bytes at a time with SSE2, and eight at a
 // time without or near the end; only there are four bytes compared.
 inline bool containsCaseless(std::string_view text, std::string_view word) {
-    constexpr std::uint64_t kCaseBits = scan::kOnes * 0x20U;
     constexpr std::size_t kLength = 4;
     const auto holdsWordAt = [&](std::size_t place) {
         return startsWithCaseless({text.data() + place, text.size() - place}, word);
@@ -178,12 +162,8 @@ inline bool containsCaseless(std::string_view text, std::string_view word) {
         }
     }
 #endif
-    const std::uint64_t firstLetters = scan::kOnes * static_cast<unsigned char>(word[0]);
-    for (; at + kLength <= text.size(); at += 8) {
-        const std::uint64_t bytes = scan::loadUpToEight(text, at) | kCaseBits;
-        for (std::uint64_t marks = scan::exactZeroBytes(bytes ^ firstLetters); marks != 0; marks &= marks - 1) {
-            if (holdsWordAt(at + scan::lowestMarked(marks))) return true;
-        }
+    for (; at + kLength <= text.size(); ++at) {
+        if (holdsWordAt(at)) return true;
     }
     return false;
 }

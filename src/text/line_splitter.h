@@ -41,10 +41,6 @@ inline constexpr std::size_t kNotTakenIn = static_cast<std::size_t>(-1);
 // size when the text ends there. kNotTakenIn at a Ctrl-Z, which ends the listing, and at a CR that
 // ends the text, which a LF at the start of the next chunk belongs to.
 inline std::size_t nextLineStart(std::string_view text, std::size_t end) {
-    // A CR LF, as the optimiser ends its lines, is looked for first, as one pair of bytes read at once.
-    constexpr auto kCrLf = static_cast<std::uint16_t>(kCr | (kLf << 8));
-    static_assert(std::endian::native == std::endian::little, "the first byte read is the lowest");
-    if (text.size() - end >= 2 && scan::load<std::uint16_t>(text.data() + end) == kCrLf) return end + 2;
     const std::size_t next = end + 1;
     switch (text[end]) {
         case kCr:
@@ -74,8 +70,7 @@ concept WholeLineReader = requires(Handler& handler, std::string_view rest) {
 // the end of the file ends the last line without adding an empty one. A handler is anything that
 // can be called with a line, a std::string_view; it may also be a WholeLineReader. Handlers are
 // taken by value, as the standard algorithms take function objects, and hold references to what
-// they change: a copy that the handled bytes cannot reach keeps those references in registers
-// through the pass over a chunk, which saves a real-size conversion 2.5 % of its instructions.
+// they change.
 class ListingSplitter {
 public:
     // Hands every line completed by `bytes` to `handler`. Returns false once the listing has ended
@@ -99,37 +94,14 @@ private:
     bool ended_ = false;    // a Ctrl-Z was seen
 };
 
-// The line ends of a text, found a block at a time. The block last read is kept, so that lines
-// found one after another read each byte once, however many of them a block holds.
-class LineEnds {
-public:
-    explicit LineEnds(std::string_view text) : text_(text) {}
-
-    // The index of the first line end at or after `at`; the text's size when there is none.
-    std::size_t from(std::size_t at) {
-        if (at < block_ || at - block_ >= kBlockBytes) {
-            block_ = at;
-            ends_ = at < text_.size() ? placesOf(text_, at, kLf, kCr, kCtrlZ) : 0;
-        } else {
-            ends_ &= ~std::uint32_t{0} << (at - block_);  // the ends before `at` are used
-        }
-        while (ends_ == 0) {
-            block_ += kBlockBytes;
-            if (block_ >= text_.size()) return text_.size();
-            ends_ = placesOf(text_, block_, kLf, kCr, kCtrlZ);
-        }
-        return block_ + static_cast<std::size_t>(std::countr_zero(ends_));
-    }
-
-private:
-    std::string_view text_;
-    std::size_t block_ = static_cast<std::size_t>(-1);  // where the block last read starts; none yet
-    std::uint32_t ends_ = 0;                            // its line ends that are not yet used
-};
-
 // The index of the first line end at or after `at`; the text's size when there is none.
 inline std::size_t findLineEnd(std::string_view text, std::size_t at) {
-    return LineEnds(text).from(at);
+    for (; at < text.size(); at += kBlockBytes) {
+        if (const std::uint32_t ends = placesOf(text, at, kLf, kCr, kCtrlZ); ends != 0) {
+            return at + static_cast<std::size_t>(std::countr_zero(ends));
+        }
+    }
+    return text.size();
 }
 
 // The index of the first line end at or after `at`, when no four lower-case ASCII letters of `word`
@@ -159,10 +131,9 @@ bool ListingSplitter::feed(std::string_view bytes, Handler handler) {
         afterCr_ = false;
         if (bytes.front() == kLf) start = 1;
     }
-    LineEnds lineEnds(bytes);
     // The line that began in an earlier chunk, if it ends in this one.
     if (!pending_.empty() && start < bytes.size()) {
-        const std::size_t end = lineEnds.from(start);
+        const std::size_t end = findLineEnd(bytes, start);
         if (end == bytes.size()) {
             pending_.append(bytes.substr(start));
             return true;
@@ -180,7 +151,7 @@ bool ListingSplitter::feed(std::string_view bytes, Handler handler) {
             if (taken != kNotTakenIn) end = start + taken;
         }
         if (end == kNotTakenIn) {
-            end = lineEnds.from(start);
+            end = findLineEnd(bytes, start);
             if (end == bytes.size()) break;
             handOver(bytes, start, end, handler);
         }

@@ -92,22 +92,15 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"w1"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Line ends found one after another from a kept block, from any start after any earlier one: as a
-// reader that takes lines in jumps ahead, within the block or past it.
-TEST(LineEndsTest, FindsTheFirstLineEndFromAnyStartAfterAnEarlierOne) {
+// The first line end from any start, a block at a time: in the first block, in a later one, at the
+// text's end and past it.
+TEST(FindLineEndTest, FindsTheFirstLineEndFromAnyStart) {
     const std::string text = "ab\ncd\r\n" + std::string(20, 'x') + "\x1A" + std::string(40, 'y') + "\r" + "zz";
     const auto naive = [&](std::size_t at) {
         while (at < text.size() && text[at] != '\n' && text[at] != '\r' && text[at] != '\x1A') ++at;
         return at;
     };
-    for (std::size_t first = 0; first <= text.size(); ++first) {
-        for (std::size_t second = first; second <= text.size(); ++second) {
-            LineEnds ends(text);
-            ASSERT_EQ(ends.from(first), naive(first)) << first;
-            ASSERT_EQ(ends.from(second), naive(second)) << first << " then " << second;
-            ASSERT_EQ(ends.from(second), naive(second)) << first << " then " << second << " twice";
-        }
-    }
+    for (std::size_t at = 0; at <= text.size(); ++at) EXPECT_EQ(findLineEnd(text, at), naive(at)) << at;
 }
 
 TEST(NextLineStartTest, StepsPastEachLineEndOrLeavesItToTheSplitter) {
