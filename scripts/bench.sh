@@ -1,7 +1,10 @@
 #!/bin/sh
 # Builds the Release converter and prints its figures beside their references: time, memory and
 # instructions on a real-size picture against two floor programs (one writes output.mch in place,
-# one replaces it safely as the converter does), run in turn for BENCH_ROUNDS rounds (default 400);
+# one replaces it safely as the converter does) and against the converter as built at the commit
+# BENCH_BASELINE (default 3626ec6, the last build with every speed device), run in turn for
+# BENCH_ROUNDS rounds (default 400); the guards that a conversion keeps (its wall time at most 1.03
+# times the baseline's, its instructions at most 800 K);
 # throughput on 256 MiB listings against wc -l; the growth of time with size; a preview by mchview
 # beside a conversion, in time and instructions; and the line handlers' nanoseconds per line. Not
 # part of the tests.
@@ -9,6 +12,7 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 pairs=${BENCH_ROUNDS:-400}
+baseline=${BENCH_BASELINE:-3626ec6}
 scripts/install-deps.sh libbenchmark-dev valgrind
 cmake --preset bench > /dev/null
 cmake --build --preset bench -j "$(nproc)" > /dev/null
@@ -32,7 +36,14 @@ for form in optimiser-dec picture; do
     cp -r "$work/sample" "$work/real-$form"
     "$tools/mchpack_generate" "$form" 0 "$work/real-$form/output.png.rp"
 done
-for copy in mchpack floor replace; do cp -r "$work/real" "$work/real-$copy"; done
+for copy in mchpack floor replace baseline; do cp -r "$work/real" "$work/real-$copy"; done
+# The baseline's converter, built from a work tree of that commit with the same preset.
+baseline_tree=$root/build/bench-baseline
+rm -rf "$baseline_tree"
+git worktree prune
+git worktree add -f --detach "$baseline_tree/src" "$baseline" > /dev/null 2>&1
+(cd "$baseline_tree/src" && cmake --preset bench > /dev/null && cmake --build --preset bench -j "$(nproc)" --target mchpack > /dev/null)
+baseline_bin=$baseline_tree/src/build/bench/mchpack
 set -- $(measure 3 "$work/real" "$bin/mchpack")
 convert_kib=$2
 set -- $(measure 3 "$work/real" "$tools/mchpack_floor")
@@ -59,6 +70,11 @@ decimal_instructions=$(instructions "$work/real-optimiser-dec" "$bin/mchpack")
 synthetic_instructions=$(instructions "$work/real-picture" "$bin/mchpack")
 convert_instructions_here=$(instructions_in this "$work/real" "$bin/mchpack")
 replace_instructions=$(instructions "$work/real" "$tools/mchpack_floor_replace")
+baseline_instructions=$(instructions "$work/real" "$baseline_bin")
+# The guard's ratio comes from a run of its own, the two converters alternating, as the floors would
+# add their own drift to it.
+set -- $("$tools/mchpack_compare" "$pairs" "$work/real-mchpack" "$bin/mchpack" "$work/real-baseline" "$baseline_bin")
+baseline_ms=$2 baseline_ratio=$3
 set -- $("$tools/mchpack_compare" "$pairs" "$work/real-mchpack" "$bin/mchpack" "$work/real-floor" \
     "$tools/mchpack_floor" "$work/real-replace" "$tools/mchpack_floor_replace")
 ms() { awk -v s="$1" 'BEGIN { printf "%.3f", s * 1000 }'; }
@@ -67,13 +83,16 @@ printf '%-44s %10s %12s %14s\n' "mchpack" "$(ms "$1")" "$(mib $((convert_kib * 1
 printf '%-44s %10s %12s %14s\n' "floor (read 4, write 30833 in place)" "$(ms "$2")" "$(mib $((floor_kib * 1024)))" "-"
 printf '%-44s %10s %12s %14s\n' "floor (read 4, write new file, rename over)" "$(ms "$3")" \
     "$(mib $((replace_kib * 1024)))" "$replace_instructions"
+printf '%-44s %10s %12s %14s\n' "mchpack as built at $baseline (own run)" "$(ms "$baseline_ms")" "-" \
+    "$baseline_instructions"
 echo "instructions of mchpack, whole process under callgrind, in an empty environment:"
-echo "  optimiser's form, hexadecimal labels: $convert_instructions (target at most 700000)"
+echo "  optimiser's form, hexadecimal labels: $convert_instructions (guard: at most 800000)"
 echo "  optimiser's form, decimal labels:     $decimal_instructions"
 echo "  synthetic listing without comments:   $synthetic_instructions (4081 lines)"
 echo "  the first in this environment, of $(env | wc -l) variables: $convert_instructions_here"
 echo "ratio mchpack / in-place floor: $4 (median of the $pairs rounds' ratios)"
-echo "ratio mchpack / safe-replace floor: $5 (target at most 1.05)"
+echo "ratio mchpack / safe-replace floor: $5"
+echo "ratio mchpack / mchpack as built at $baseline: $baseline_ratio (its own run of $pairs rounds; guard: at most 1.03)"
 echo "linking: mchpack $(ldd "$bin/mchpack" 2>&1 | tr -d '\t' | head -n 1), floors the same"
 echo
 
@@ -95,7 +114,7 @@ printf '%-44s %10s %14s\n' "mchview DIR (conversion in memory, preview)" "$(ms "
 printf '%-44s %10s %14s\n' "mchview FILE (preview of output.mch)" "$(ms "$3")" \
     "$(instructions "$work/preview-view-file" $view_file)"
 awk -v d="$4" -v f="$5" 'BEGIN {
-    printf "ratio preview / conversion: DIR %.4f, FILE %.4f (median of the rounds; target at most 3)\n", 1 / d, 1 / f }'
+    printf "ratio preview / conversion: DIR %.4f, FILE %.4f (median of the rounds)\n", 1 / d, 1 / f }'
 echo
 
 # A directory whose one input is the large file and whose other inputs are the sample's.

@@ -30,6 +30,7 @@ public:
     }
     void makeDirectories(std::string_view name) override { base_.makeDirectories(path(name)); }
     void removeFile(std::string_view name) override { base_.removeFile(path(name)); }
+    void prepareMemory(std::span<std::byte> memory) override { base_.prepareMemory(memory); }
 
 private:
     std::string path(std::string_view name) const { return pathIn(directory_, name); }

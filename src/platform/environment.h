@@ -64,6 +64,10 @@ public:
     virtual void makeDirectories(std::string_view path) = 0;
     // Removes the file, if it is there; a failure is not reported.
     virtual void removeFile(std::string_view name) = 0;
+    // Asks the machine to provide the pages of `memory` for writing now, all in one call, rather
+    // than one page fault at a time as they are first written. A hint: it may do nothing, and it
+    // changes no byte.
+    virtual void prepareMemory(std::span<std::byte> /*memory*/) {}
 };
 
 }  // namespace mchpack::platform

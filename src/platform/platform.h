@@ -20,6 +20,7 @@ public:
     void createFile(std::string_view name, std::span<const std::uint8_t> bytes) override;
     void makeDirectories(std::string_view path) override;
     void removeFile(std::string_view name) override;
+    void prepareMemory(std::span<std::byte> memory) override;
 };
 
 }  // namespace mchpack::platform

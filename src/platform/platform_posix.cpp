@@ -1,5 +1,6 @@
 // The POSIX calls behind the environment: stat, open, read, write, rename and SIGPIPE.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -268,6 +269,21 @@ void PlatformEnvironment::makeDirectories(std::string_view path) {
 
 void PlatformEnvironment::removeFile(std::string_view name) {
     unlinkFile(std::string(name));
+}
+
+void PlatformEnvironment::prepareMemory(std::span<std::byte> memory) {
+#if defined(MADV_POPULATE_WRITE)
+    // The whole pages that hold the memory; the bytes of others that share them are left as they are.
+    const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(memory.data()) & ~(pageSize - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(memory.data() + memory.size()) + pageSize - 1) & ~(pageSize - 1);
+    // The first page is named by its address, as the system call takes it. Systems before Linux 5.14
+    // refuse the request, and the pages come one fault at a time as before.
+    void* const firstPage = reinterpret_cast<void*>(first);  // NOLINT(performance-no-int-to-ptr)
+    static_cast<void>(::madvise(firstPage, end - first, MADV_POPULATE_WRITE));
+#else
+    static_cast<void>(memory);
+#endif
 }
 
 }  // namespace mchpack::platform

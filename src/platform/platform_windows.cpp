@@ -248,4 +248,8 @@ void PlatformEnvironment::removeFile(std::string_view name) {
     deleteFile(std::string(name));
 }
 
+void PlatformEnvironment::prepareMemory(std::span<std::byte> /*memory*/) {
+    // Windows provides pages as they are first written.
+}
+
 }  // namespace mchpack::platform

@@ -204,6 +204,12 @@ Ending convertOrStop(platform::Environment& environment) {
             // 1.7 % more time (median of five same-run comparisons of 1000 rounds). Spelled out, as not
             // every standard library offers make_unique_for_overwrite yet.
             const std::unique_ptr<ConversionState> state(new ConversionState);  // NOLINT(modernize-make-unique)
+            // The run writes nearly every page of its state. Provided in one call rather than each by
+            // a fault of its own, they make a real-size conversion 2.0 % faster (median of eight
+            // same-run comparisons of 1000 alternating rounds, from 1.5 to 2.8 %), with 33 page faults
+            // in the whole process instead of 43. Without them, one bench run put a conversion at 1.04
+            // times the time of the baseline build that the bench compares it with.
+            environment.prepareMemory(std::as_writable_bytes(std::span(state.get(), 1)));
             runConversion(*state, environment);
         } catch (const report::HandledStop& stop) {
             inStep(report::Place::MessageOutput, [&] {
