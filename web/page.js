@@ -5,6 +5,8 @@
 (() => {
   const kWidth = 320;
   const kHeight = 240;
+  // The picture's pixels across: each is two pixels of the canvas and of the PNG.
+  const kPictureWidth = kWidth / 2;
   // Files the page takes into its memory at most, all chosen files together.
   const kMostBytes = 256 * 1024 * 1024;
   const kListingEndings = ['.rp.ini', '.rp', '.pmg', '.mic'];
@@ -26,6 +28,8 @@
   let core = null;
   let urls = [];        // the blob URLs of the files offered, given back at the next choice
   let drawnFrames = 0;  // how many frames the canvas can show
+  let inspected = null; // the picture pixel that the readout names, { x, y }, or null
+  let cursor = null;    // the pixel that the arrow keys move, { x, y }, or null before the first key
 
   const lower = (name) => name.toLowerCase();
   const endingOf = (name) => kListingEndings.find((ending) => lower(name).endsWith(ending));
@@ -105,7 +109,9 @@
     urls = [];
     $('downloads').replaceChildren();
     $('messages').textContent = '';
-    $('pixel').textContent = '\u00a0';
+    inspect(null);
+    cursor = null;
+    $('cursor').hidden = true;
     $('frame-choice').hidden = true;
     drawnFrames = 0;
     context.clearRect(0, 0, kWidth, kHeight);
@@ -125,29 +131,81 @@
     context.putImageData(pixels, 0, 0);
   }
 
+  // The picture's box: as wide as the page for "fit", 320 x 240 CSS pixels times the factor otherwise;
+  // its height follows from the canvas's shape.
   function zoom() {
-    const factor = Number($('zoom').value);
-    canvas.style.width = `${kWidth * factor}px`;
-    canvas.style.height = `${kHeight * factor}px`;
+    const factor = $('zoom').value;
+    $('picture-frame').style.width = factor === 'fit' ? '100%' : `${kWidth * Number(factor)}px`;
   }
 
-  // What the screen model says of the pixel under the pointer.
-  function describe(event) {
-    if (drawnFrames === 0) return;
+  // The picture pixel under a point of the window, through the canvas's box at whatever size it has;
+  // null outside the picture.
+  function pixelAt(clientX, clientY) {
     const box = canvas.getBoundingClientRect();
-    const x = Math.floor(((event.clientX - box.left) / box.width) * kWidth / 2);
-    const y = Math.floor(((event.clientY - box.top) / box.height) * kHeight);
+    const across = (clientX - box.left) / box.width;
+    const down = (clientY - box.top) / box.height;
+    if (!(across >= 0 && across < 1 && down >= 0 && down < 1)) return null;
+    return { x: Math.floor(across * kPictureWidth), y: Math.floor(down * kHeight) };
+  }
+
+  // What the screen model says of a picture pixel: its colour value and the register it comes from,
+  // in each frame shown.
+  function reading(x, y) {
     const parts = [];
     const shown = shownImage();
     const slots = drawnFrames === 1 ? [0] : shown === 0 ? [0] : shown === 1 ? [1] : [0, 1];
     for (const slot of slots) {
       const pixel = core.ccall('pagePixel', 'number', ['number', 'number', 'number'], [slot, x, y]);
-      if (pixel < 0) return;
+      if (pixel < 0) return null;
       const value = (pixel & 0xff).toString(16).toUpperCase().padStart(2, '0');
       const frame = drawnFrames === 2 ? (slot === 0 ? 'first frame ' : 'second frame ') : '';
       parts.push(`${frame}$${value} from ${kSources[pixel >> 8]}`);
     }
-    $('pixel').textContent = `x ${x}, y ${y} (scan line ${y}): ${parts.join('; ')}`;
+    return `x ${x}, y ${y} (scan line ${y}): ${parts.join('; ')}`;
+  }
+
+  // Names the pixel in the readout, or clears the readout for null.
+  function inspect(pixel) {
+    const text = pixel && drawnFrames > 0 ? reading(pixel.x, pixel.y) : null;
+    inspected = text ? pixel : null;
+    $('pixel').textContent = text ?? '\u00a0';
+  }
+
+  // The cursor pixel of the arrow keys, drawn over the picture where it is and read.
+  function moveCursor(pixel) {
+    cursor = pixel;
+    const mark = $('cursor');
+    mark.style.left = `${(100 * pixel.x) / kPictureWidth}%`;
+    mark.style.top = `${(100 * pixel.y) / kHeight}%`;
+    mark.style.width = `${100 / kPictureWidth}%`;
+    mark.style.height = `${100 / kHeight}%`;
+    mark.hidden = false;
+    inspect(pixel);
+  }
+
+  const kSteps = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+  function onKey(event) {
+    const step = kSteps[event.key];
+    if (!step || drawnFrames === 0) return;
+    event.preventDefault();
+    // The first key shows the cursor where it starts: at the pixel read last, or at the top left.
+    const first = cursor === null;
+    const from = cursor ?? inspected ?? { x: 0, y: 0 };
+    const x = Math.min(kPictureWidth - 1, Math.max(0, from.x + (first ? 0 : step[0])));
+    const y = Math.min(kHeight - 1, Math.max(0, from.y + (first ? 0 : step[1])));
+    moveCursor({ x, y });
+  }
+
+  // Mouse, pen and touch alike: a pointer over the picture, a tap, or a finger dragged across it names
+  // the pixel under it. A mouse or pen that leaves clears the readout, or goes back to the cursor where
+  // it is shown; a lifted finger leaves its reading.
+  function onPointer(event) {
+    if (event.pointerType !== 'mouse' && event.type === 'pointermove' && event.buttons === 0) return;
+    if (event.type === 'pointerdown' && event.pointerType !== 'mouse') canvas.setPointerCapture(event.pointerId);
+    inspect(pixelAt(event.clientX, event.clientY));
+  }
+  function onLeave(event) {
+    if (event.pointerType !== 'touch') inspect(cursor);
   }
 
   // One picture as its program makes it: a conversion by mchpack in a directory that holds the four
@@ -267,8 +325,13 @@
     if (chosen.length > 0) choose(chosen);
   });
   $('zoom').addEventListener('change', zoom);
-  $('frame').addEventListener('change', () => { paint(); });
-  canvas.addEventListener('mousemove', describe);
+  $('frame').addEventListener('change', () => {
+    paint();
+    inspect(inspected);  // the readout follows the frame shown
+  });
+  for (const type of ['pointerdown', 'pointermove']) canvas.addEventListener(type, onPointer);
+  canvas.addEventListener('pointerleave', onLeave);
+  canvas.addEventListener('keydown', onKey);
   zoom();
 
   createMchpackCore().then((module) => {

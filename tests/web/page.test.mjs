@@ -152,6 +152,75 @@ describe('the page', () => {
     await page.screenshot({ path: screenshotPath, fullPage: true });
   });
 
+  test('the picture keeps its shape, and a pointer, a tap or the arrow keys name the right pixel', async () => {
+    const readout = () => page.$eval('#pixel', (element) => element.textContent);
+    // The canvas's box, brought into view, and the window point at the middle of picture pixel (x, y).
+    const boxOf = async (scroll) => {
+      await page.$eval('#picture', (canvas, how) => {
+        if (how === 'end') document.getElementById('picture-scroll').scrollLeft = 1e6;
+        canvas.scrollIntoView({ block: how, inline: how });
+      }, scroll);
+      return (await page.$('#picture')).boundingBox();
+    };
+    const middleOf = (box, x, y) => [box.x + (x + 0.5) * (box.width / 160), box.y + (y + 0.5) * (box.height / 240)];
+    const readsAt = async (box, x, y) => {
+      await page.mouse.move(...middleOf(box, x, y));
+      return readout();
+    };
+    // The browser reloads the page to take touch, so the window is set before the files are chosen.
+    const resize = async (viewport) => {
+      await page.setViewport(viewport);
+      await page.waitForFunction(() => document.body.dataset.ready !== undefined, { timeout: 30000 });
+    };
+    try {
+      // A phone-sized window, the picture fitted to its width.
+      await resize({ width: 390, height: 844, hasTouch: true });
+      assert.equal(await choose(listingsOf(sample('sizes'))), '0');
+      assert.equal(await page.$eval('#zoom', (select) => select.value), 'fit');
+      let box = await boxOf('start');
+      assert.ok(box.width < 390 && Math.abs(box.width / box.height - 4 / 3) < 0.01, JSON.stringify(box));
+      assert.match(await readsAt(box, 0, 0), /^x 0, y 0 \(scan line 0\): \$/);
+      box = await boxOf('end');
+      assert.match(await readsAt(box, 159, 239), /^x 159, y 239 \(scan line 239\): \$/);
+      // A pointer that leaves clears the readout; a tap names a pixel and keeps it.
+      await page.mouse.move(1, 1);
+      assert.equal(await readout(), '\u00a0');
+      box = await boxOf('center');
+      await page.touchscreen.tap(...middleOf(box, 85, 10));
+      assert.equal(await readout(), 'x 85, y 10 (scan line 10): $46 from COLOR1');
+      await page.screenshot({ path: screenshotPath.replace(/\.png$/, '-phone.png'), fullPage: true });
+
+      // At 4 x in a wide window the picture is 1280 CSS pixels wide and scrolls.
+      await resize({ width: 1280, height: 1100, hasTouch: true });
+      await page.select('#zoom', '4');
+      box = await boxOf('start');
+      assert.equal(box.width, 1280);
+      assert.equal(box.height, 960);
+      assert.match(await readsAt(box, 0, 0), /^x 0, y 0 /);
+      box = await boxOf('end');
+      assert.match(await readsAt(box, 159, 239), /^x 159, y 239 /);
+
+      // The arrow keys move a cursor pixel that is shown, from the top left.
+      await page.mouse.move(1, 1);
+      await page.focus('#picture');
+      await page.keyboard.press('ArrowRight');
+      assert.match(await readout(), /^x 0, y 0 /);
+      await page.keyboard.press('ArrowRight');
+      await page.keyboard.press('ArrowRight');
+      await page.keyboard.press('ArrowDown');
+      assert.match(await readout(), /^x 2, y 1 /);
+      assert.equal(await page.$eval('#cursor', (mark) => mark.hidden), false);
+      await page.keyboard.press('ArrowLeft');
+      await page.keyboard.press('ArrowLeft');
+      await page.keyboard.press('ArrowLeft');
+      await page.keyboard.press('ArrowUp');
+      await page.keyboard.press('ArrowUp');
+      assert.match(await readout(), /^x 0, y 0 /);
+    } finally {
+      await resize({ width: 1100, height: 1000 });
+    }
+  });
+
   test('takes the files under the picture\'s own names, and a second choice replaces the first', async () => {
     const dir = sample('castle', 'castle.png');
     assert.equal(await choose(listingsOf(dir, 'castle.png')), '0');
