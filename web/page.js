@@ -30,6 +30,7 @@
   let drawnFrames = 0;  // how many frames the canvas can show
   let inspected = null; // the picture pixel that the readout names, { x, y }, or null
   let cursor = null;    // the pixel that the arrow keys move, { x, y }, or null before the first key
+  let shown = null;     // the pictures drawn: their results, the palette arguments, the preview offered
 
   const lower = (name) => name.toLowerCase();
   const endingOf = (name) => kListingEndings.find((ending) => lower(name).endsWith(ending));
@@ -92,6 +93,7 @@
   }
   const takeMessages = () => core.UTF8ToString(core.ccall('pageTakeMessages', 'number', [], []));
 
+  // Offers the bytes as a file to save; gives the list item that offers it.
   function offer(name, bytes, type) {
     const url = URL.createObjectURL(new Blob([bytes], { type }));
     urls.push(url);
@@ -102,6 +104,7 @@
     const item = document.createElement('li');
     item.append(link, ` (${bytes.length} bytes)`);
     $('downloads').append(item);
+    return item;
   }
 
   function clearOutput() {
@@ -114,6 +117,7 @@
     $('cursor').hidden = true;
     $('frame-choice').hidden = true;
     drawnFrames = 0;
+    shown = null;
     context.clearRect(0, 0, kWidth, kHeight);
   }
 
@@ -248,62 +252,108 @@
       'its memory. Convert them with mchpack on the command line.';
   }
 
-  function finish(status, messages) {
+  // The first lines of a program's messages, as the status line quotes them.
+  function firstWords(messages) {
+    const lines = messages.split(/\r?\n/).map((line) => line.trim()).filter((line) => line !== '');
+    const words = lines.slice(0, 2).join(' ');
+    return words.length > 160 ? `${words.slice(0, 160)}…` : words;
+  }
+
+  // Ends a choice: the status line says what happened, and the messages of the programs stand below.
+  function finish(status, messages, outcome) {
     $('messages').textContent = messages;
-    state.textContent = status === 0 ? 'Done.' : `Done, with exit status ${status}.`;
+    state.textContent = outcome;
     delete document.body.dataset.busy;
     document.body.dataset.status = String(status);
   }
 
+  // A choice not taken, before any program ran: the picture and the files of the last one stay.
+  function refuse(reason) {
+    state.textContent = `Not taken: ${reason}`;
+    delete document.body.dataset.busy;
+    document.body.dataset.status = '2';
+  }
+
+  // The preview as mchview writes it from the same files, for the image shown: one frame, or the blend
+  // of two in yuv or rgb. It takes the place of the preview offered before; gives mchview's messages.
+  function offerPreview() {
+    const { made, paletteArgs } = shown;
+    const image = shownImage();
+    const frames = made.length === 1 ? made : image === 0 ? [made[0]] : image === 1 ? [made[1]] : made;
+    const name = frames.length === 2 ? `${made[0].name}.blend.png` : `${frames[0].name}.png`;
+    const blend = image === 3 ? ['--blend', 'rgb'] : [];
+    run('mchview', ['--force', ...paletteArgs, ...blend, '-o', 'preview.png', ...frames.map((result) => result.file)]);
+    // mchview's warnings are the picture's; its closing line names the page's own files, where the
+    // page offers the preview as a link instead.
+    const messages = takeMessages().split(/(?<=\n)/).filter((line) => !line.startsWith('Drew ')).join('');
+    const png = fileOf('preview.png');
+    shown.preview?.remove();
+    shown.preview = png ? offer(name, png, 'image/png') : null;
+    return messages;
+  }
+
   async function choose(chosen) {
+    if (core === null) {
+      try {
+        await coreStarted;
+      } catch {
+        return;  // the page has said why it cannot convert
+      }
+    }
     delete document.body.dataset.status;
     document.body.dataset.busy = '';
     state.textContent = 'Working';
-    clearOutput();
     let status = 0;
     let messages = '';
     try {
       const large = tooLarge(chosen);
-      if (large) return finish(2, large);
+      if (large) return refuse(large);
       const files = await Promise.all(chosen.map(async (file) => ({
         name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) })));
       const plan = planOf(files);
-      if (plan.problem) return finish(2, plan.problem);
+      if (plan.problem) return refuse(plan.problem);
+      clearOutput();
       core.ccall('pageReset', null, [], []);
       const paletteArgs = [];
       if (plan.palette) {
-        if (!putFile('palette', plan.palette.bytes)) return finish(2, kOutOfMemory);
+        if (!putFile('palette', plan.palette.bytes)) return finish(2, kOutOfMemory, 'No picture: ' + kOutOfMemory);
         const refusal = core.UTF8ToString(
           core.ccall('pageUsePalette', 'number', ['string', 'string'], ['palette', plan.palette.name]));
-        if (refusal) return finish(2, `${refusal}\r\n`);
+        if (refusal) return finish(2, `${refusal}\r\n`, `No picture: mchview refused the palette: ${firstWords(refusal)}`);
         paletteArgs.push('--palette', 'palette');
       }
       const made = [];
       for (const [slot, picture] of plan.pictures.entries()) {
         const result = makePicture(picture, `frame${slot}`);
-        if (!result) return finish(2, kOutOfMemory);
+        if (!result) return finish(2, kOutOfMemory, 'No picture: ' + kOutOfMemory);
         messages += result.messages;
         if (status === 0) status = result.status;
         made.push(result);
       }
-      if (made.every((result) => result.file)) {
-        made.forEach((result, slot) => core.ccall('pageDrawFrame', 'number', ['number', 'string'], [slot, result.file]));
-        drawnFrames = made.length;
-        // The preview as mchview writes it, from the same files.
-        const preview = made.length === 2 ? `${made[0].name}.blend.png` : `${made[0].name}.png`;
-        const blend = made.length === 2 && $('frame').value === 'blend-rgb' ? ['--blend', 'rgb'] : [];
-        run('mchview', [...paletteArgs, ...blend, '-o', 'preview.png', ...made.map((result) => result.file)]);
-        takeMessages();
-        const png = fileOf('preview.png');
-        if (png) offer(preview, png, 'image/png');
-        $('frame-choice').hidden = made.length < 2;
-        paint();
+      const stopped = made.findIndex((result) => !result.file);
+      if (stopped >= 0) {
+        const [picture, result] = [plan.pictures[stopped], made[stopped]];
+        const program = picture.kind === 'listings' ? 'mchpack' : 'mchunpack';
+        const source = picture.kind === 'listings' ? `the listings of ${result.name}` : picture.file.name;
+        return finish(status, messages, `No picture: ${program} stopped on ${source}` +
+          `${result.status === 0 ? '' : ` with exit status ${result.status}`}: ${firstWords(result.messages)}`);
       }
-      return finish(status, messages);
+      made.forEach((result, slot) => core.ccall('pageDrawFrame', 'number', ['number', 'string'], [slot, result.file]));
+      drawnFrames = made.length;
+      shown = { made, paletteArgs, preview: null };
+      $('frame-choice').hidden = made.length < 2;
+      messages += offerPreview();
+      paint();
+      const done = plan.pictures.map((picture, slot) =>
+        picture.kind === 'listings' ? `converted ${made[slot].name}` : `unpacked ${picture.file.name}`);
+      const frames = made.length === 2 ? ', two frames' : '';
+      const note = messages === '' ? '' : ' The programs\' messages are below.';
+      return finish(status, messages, `Done: ${done.join(' and ')}${frames}.${note}`);
     } catch (error) {
       // Memory that ran out in the core, say: the page stays usable for the next choice.
-      return finish(2, `${messages}The page could not go on: ${error && error.message ? error.message : error}. ` +
-        'Smaller files, or mchpack on the command line, will do.');
+      const reason = `The page could not go on: ${error && error.message ? error.message : error}. ` +
+        'Smaller files, or mchpack on the command line, will do.';
+      return finish(2, `${messages}${reason}`, `No picture: ${reason}`);
     }
   }
 
@@ -328,17 +378,36 @@
   $('frame').addEventListener('change', () => {
     paint();
     inspect(inspected);  // the readout follows the frame shown
+    if (shown) {
+      const messages = offerPreview();  // and so does the preview offered
+      if (messages) $('messages').textContent += messages;
+    }
   });
   for (const type of ['pointerdown', 'pointermove']) canvas.addEventListener(type, onPointer);
   canvas.addEventListener('pointerleave', onLeave);
   canvas.addEventListener('keydown', onKey);
   zoom();
 
-  createMchpackCore().then((module) => {
+  // The core's WebAssembly, unpacked from the page itself: the core is given its bytes and fetches
+  // nothing.
+  async function startCore() {
+    if (typeof WebAssembly !== 'object' || typeof DecompressionStream !== 'function') {
+      throw new Error('this browser runs no WebAssembly, or cannot unpack it; a browser of 2023 or later ' +
+        'will do (Chrome 95, Firefox 113, Safari 16.4)');
+    }
+    const packed = Uint8Array.from(atob($('core-wasm').textContent.trim()), (c) => c.charCodeAt(0));
+    const unpacked = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
+    return createMchpackCore({ wasmBinary: await new Response(unpacked).arrayBuffer() });
+  }
+
+  // Files chosen while the core starts wait for it.
+  const coreStarted = startCore();
+  coreStarted.then((module) => {
     core = module;
     state.textContent = 'Ready: choose the files of a picture.';
     document.body.dataset.ready = '';
   }, (error) => {
-    state.textContent = `The page could not start its converter: ${error}`;
+    state.textContent = `The page cannot convert here: ${error && error.message ? error.message : error}.`;
+    input.disabled = true;
   });
 })();

@@ -62,6 +62,7 @@ async function choose(files) {
 }
 
 const messages = () => page.$eval('#messages', (element) => element.textContent);
+const outcome = () => page.$eval('#state', (element) => element.textContent);
 
 // The files the page offers: name and bytes, read back from their blob URLs.
 async function downloads() {
@@ -112,6 +113,10 @@ before(async () => {
   await page.setViewport({ width: 1100, height: 1000 });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
+  // A policy that blocks something, and anything else the browser reports as an error, counts too.
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(message.text());
+  });
   page.errors = errors;
   // Nothing is to be asked of any server: the page loads from file:// and its own blob: URLs only.
   await page.setRequestInterception(true);
@@ -137,6 +142,7 @@ describe('the page', () => {
     const native = convertNatively(dir);
     assert.equal(status, String(native.status));
     assert.equal(await messages(), native.messages);
+    assert.equal(await outcome(), 'Done: converted output.');
     const offered = await downloads();
     assert.deepEqual(Object.keys(offered).sort(), ['output.mch', 'output.png']);
     assert.ok(offered['output.mch'].equals(native.bytes), 'the .mch differs from mchpack\'s');
@@ -241,7 +247,19 @@ describe('the page', () => {
     assert.equal(status, String(native.status));
     assert.equal(await messages(), native.messages);
     assert.match(native.messages, /NOSUCH/);
+    assert.equal(await outcome(), 'No picture: mchpack stopped on the listings of output: Error NOSUCH');
     assert.deepEqual(Object.keys(await downloads()), []);
+  });
+
+  test('mchview\'s own warnings stand with the converter\'s messages', async () => {
+    const dir = sample('overlong');
+    fs.appendFileSync(path.join(dir, 'output.png.rp'), '\tsta COLBAK\r\n'.repeat(14));
+    assert.equal(await choose(listingsOf(dir)), '0');
+    const converted = convertNatively(dir);
+    const viewed = runNative('mchview', ['-o', path.join(work, 'overlong.png'), 'output.mch'], dir);
+    assert.match(viewed.messages, /scan line 239 takes more than 57 processor cycles/);
+    assert.equal(await messages(), converted.messages + viewed.messages.replace(/^Drew .*\r\n/m, ''));
+    assert.equal(await outcome(), 'Done: converted output. The programs\' messages are below.');
   });
 
   test('an .mch is unpacked as mchunpack does, or refused with its departures', async () => {
@@ -301,10 +319,20 @@ describe('the page', () => {
     assert.equal(await canvasDiffersFrom(viewNatively(work, ['--palette', act, 'a.mch',
       path.join(second, 'output.mch')])), -1);
     await page.select('#frame', 'blend-rgb');
-    assert.equal(await canvasDiffersFrom(viewNatively(work, ['--blend', 'rgb', '--palette', act, 'a.mch',
-      path.join(second, 'output.mch')])), -1);
+    const rgb = viewNatively(work, ['--blend', 'rgb', '--palette', act, 'a.mch', path.join(second, 'output.mch')]);
+    assert.equal(await canvasDiffersFrom(rgb), -1);
+    // The preview offered is the image shown.
+    let offered = await downloads();
+    assert.ok(offered['a.blend.png'].equals(rgb));
     await page.select('#frame', 'a');
-    assert.equal(await canvasDiffersFrom(viewNatively(work, ['--palette', act, 'a.mch'])), -1);
+    const firstFrame = viewNatively(work, ['--palette', act, 'a.mch']);
+    assert.equal(await canvasDiffersFrom(firstFrame), -1);
+    offered = await downloads();
+    assert.ok(offered['a.png'].equals(firstFrame));
+    assert.equal(offered['a.blend.png'], undefined);
+    await page.select('#frame', 'b');
+    assert.ok((await downloads())['b.png'].equals(viewNatively(work, ['--palette', act,
+      path.join(second, 'output.mch')])));
     await page.select('#frame', 'blend-yuv');
 
     // A palette file too short is refused with mchview's words.
@@ -316,24 +344,33 @@ describe('the page', () => {
     assert.equal(await messages(), native.messages);
   });
 
-  test('a choice that fits nothing says what was expected', async () => {
+  test('a choice that fits nothing says what was expected and keeps the last picture', async () => {
+    const dir = sample('incomplete');
+    assert.equal(await choose(listingsOf(dir)), '0');
+    const picture = await downloads();
+    const png = viewNatively(dir, ['.']);
     const note = path.join(work, 'notes.txt');
     fs.writeFileSync(note, 'hello');
     assert.equal(await choose([note]), '2');
-    assert.match(await messages(), /^Not a file of a picture: notes\.txt\. Choose the four files of a picture/);
-    const dir = sample('incomplete');
+    assert.match(await outcome(), /^Not taken: Not a file of a picture: notes\.txt\. Choose the four files of a picture/);
     assert.equal(await choose(listingsOf(dir).slice(0, 3)), '2');
-    assert.match(await messages(), /^Missing: output\.png\.mic\./);
+    assert.match(await outcome(), /^Not taken: Missing: output\.png\.mic\./);
 
     // A listing too large for the page's memory is refused, and the page goes on as before.
     const huge = sample('huge');
     fs.truncateSync(path.join(huge, 'output.png.rp'), 300 * 1024 * 1024);
     assert.equal(await choose(listingsOf(huge)), '2');
-    assert.match(await messages(), /^The files chosen hold 300\.\d MiB, more than the 256\.0 MiB this page takes/);
+    assert.match(await outcome(), /^Not taken: The files chosen hold 300\.\d MiB, more than the 256\.0 MiB this page/);
+    assert.deepEqual(await downloads(), picture);
+    assert.equal(await canvasDiffersFrom(png), -1);
     assert.equal(await choose(listingsOf(dir)), '0');
   });
 
-  test('asked nothing of any server and threw nothing', () => {
+  test('is small: at most 100,000 bytes', () => {
+    assert.ok(fs.statSync(pagePath).size <= 100000, `${fs.statSync(pagePath).size} bytes`);
+  });
+
+  test('asked nothing of any server, logged no error and threw nothing', () => {
     assert.deepEqual(page.requests.filter((url) => !url.startsWith('file:') && !url.startsWith('blob:')), []);
     assert.deepEqual(page.errors, []);
   });
