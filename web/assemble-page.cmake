@@ -6,6 +6,10 @@ file(READ ${SOURCE}/page.css style)
 file(READ ${CORE} core)
 file(READ ${WASM} wasm)
 file(READ ${SOURCE}/page.js script)
+# The page's script goes in without its comment lines and its indentation: the page is to stay small,
+# and its readers find them in web/page.js. (No string in it runs over a line end.)
+string(REGEX REPLACE "\n[ ]*//[^\n]*" "" script "${script}")
+string(REGEX REPLACE "\n[ ]+" "\n" script "${script}")
 # A script element ends at the first "</script" in it, whatever stands around it; base64 holds none.
 foreach(part core script)
   string(REPLACE "</script" "<\\/script" ${part} "${${part}}")

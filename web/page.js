@@ -55,7 +55,7 @@
         if (group[ending]) return { problem: `${file.name} was chosen twice. ${kExpected}` };
         group[ending] = file;
       } else if (name.endsWith('.mch')) {
-        pictures.push({ kind: 'mch', base: file.name.slice(0, -4), file });
+        pictures.push({ kind: 'mch', base: file.name.slice(0, -4), name: file.name.slice(0, -4), file });
       } else if ((name.endsWith('.act') || name.endsWith('.pal')) && palette === null) {
         palette = file;
       } else {
@@ -65,11 +65,16 @@
     for (const [base, group] of groups) {
       const missing = kListingEndings.filter((ending) => !group[ending]).map((ending) => base + ending);
       if (missing.length > 0) return { problem: `Missing: ${missing.join(', ')}. ${kExpected}` };
-      pictures.push({ kind: 'listings', base, group });
+      pictures.push({ kind: 'listings', base, name: pictureName(base), group });
     }
     if (others.length > 0) return { problem: `Not a file of a picture: ${others.join(', ')}. ${kExpected}` };
     if (pictures.length === 0 || pictures.length > 2) return { problem: kExpected };
-    pictures.sort((a, b) => (a.base < b.base ? -1 : a.base > b.base ? 1 : 0));
+    // In the order of their names as people count ("frame9" before "frame10"); two pictures of one
+    // name are offered under names that say which frame each is.
+    pictures.sort((a, b) => a.base.localeCompare(b.base, undefined, { numeric: true }));
+    if (pictures.length === 2 && pictures[0].name === pictures[1].name) {
+      pictures.forEach((picture, slot) => { picture.name += `-frame${slot + 1}`; });
+    }
     return { pictures, palette };
   }
 
@@ -216,7 +221,7 @@
   // listings under their fixed names, or an .mch unpacked by mchunpack. Gives the status, the
   // messages, and the name of the combined file to draw when there is one.
   function makePicture(picture, directory) {
-    const name = pictureName(picture.base);
+    const { name } = picture;
     if (picture.kind === 'listings') {
       core.ccall('pageMakeDirectory', null, ['string'], [directory]);
       for (const ending of kListingEndings) {
@@ -239,7 +244,7 @@
     const messages = takeMessages();
     if (status !== 0) return { status, messages, file: null, name };
     for (const ending of kListingEndings) {
-      offer(`${picture.base}.png${ending}`, fileOf(`${listings}/${kFixedNames[ending]}`), 'text/plain');
+      offer(`${name}.png${ending}`, fileOf(`${listings}/${kFixedNames[ending]}`), 'text/plain');
     }
     return { status, messages, file, name };
   }
@@ -306,10 +311,11 @@
     let status = 0;
     let messages = '';
     try {
-      const large = tooLarge(chosen);
+      if (chosen.problem) return refuse(chosen.problem);
+      const large = tooLarge(chosen.map((entry) => entry.file));
       if (large) return refuse(large);
-      const files = await Promise.all(chosen.map(async (file) => ({
-        name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) })));
+      const files = await Promise.all(chosen.map(async (entry) => ({
+        name: entry.name, bytes: new Uint8Array(await entry.file.arrayBuffer()) })));
       const plan = planOf(files);
       if (plan.problem) return refuse(plan.problem);
       clearOutput();
@@ -357,22 +363,96 @@
     }
   }
 
+  // The files of a folder, as `mchview DIR` reads one: its four listings under their fixed names,
+  // which make a picture named as the folder, or else its .mch files; its other files are passed over.
+  function fromFolder(folder, files) {
+    const listings = kListingEndings.map((ending) => files.find((file) => file.name === kFixedNames[ending]));
+    const taken = listings.every(Boolean)
+      ? listings.map((file, i) => ({ name: `${folder}.png${kListingEndings[i]}`, file }))
+      : files.filter((file) => lower(file.name).endsWith('.mch')).map((file) => ({ name: file.name, file }));
+    if (taken.length === 0) {
+      return { problem: `The folder ${folder} holds neither ${Object.values(kFixedNames).join(', ')} nor an .mch file.` };
+    }
+    return taken;
+  }
+
+  // Chosen files and folders as one choice: its entries, or the problem of a folder.
+  function choice(files, folders) {
+    const entries = files.map((file) => ({ name: file.name, file }));
+    for (const [folder, inFolder] of folders) {
+      const taken = fromFolder(folder, inFolder);
+      if (taken.problem) return taken;
+      entries.push(...taken);
+    }
+    return entries;
+  }
+
   const input = $('files');
   input.addEventListener('change', () => {
     const chosen = [...input.files];
     // The same files chosen again are a new choice too.
     input.value = '';
-    if (chosen.length > 0) choose(chosen);
+    if (chosen.length > 0) choose(choice(chosen, []));
   });
-  // Files dropped anywhere on the page are a choice; the browser does not open them instead.
+  // A chosen folder: the files directly in it (a path of two parts).
+  const folderInput = $('folder');
+  folderInput.addEventListener('change', () => {
+    const folders = new Map();
+    for (const file of folderInput.files) {
+      const parts = file.webkitRelativePath.split('/');
+      if (parts.length !== 2) continue;
+      if (!folders.has(parts[0])) folders.set(parts[0], []);
+      folders.get(parts[0]).push(file);
+    }
+    folderInput.value = '';
+    if (folders.size > 0) choose(choice([], folders));
+  });
+
+  // The files directly in a dropped folder.
+  async function filesIn(directory) {
+    const reader = directory.createReader();
+    const entries = [];
+    for (;;) {
+      const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+      if (batch.length === 0) break;
+      entries.push(...batch);
+    }
+    const files = entries.filter((entry) => entry.isFile);
+    return Promise.all(files.map((entry) => new Promise((resolve, reject) => entry.file(resolve, reject))));
+  }
+
+  // Files and folders dropped anywhere on the page are a choice; the browser does not open them
+  // instead. Only a drag that carries files lights the box up, and only while it lasts: enter and
+  // leave are counted, as each element it crosses sends both.
   const drop = $('drop');
-  window.addEventListener('dragover', (event) => { event.preventDefault(); drop.classList.add('over'); });
-  window.addEventListener('dragleave', () => drop.classList.remove('over'));
-  window.addEventListener('drop', (event) => {
+  let dragDepth = 0;
+  const carriesFiles = (event) => [...(event.dataTransfer?.types ?? [])].includes('Files');
+  window.addEventListener('dragenter', (event) => {
+    if (!carriesFiles(event)) return;
+    dragDepth += 1;
+    drop.classList.add('over');
+  });
+  window.addEventListener('dragleave', (event) => {
+    if (!carriesFiles(event)) return;
+    dragDepth = Math.max(0, dragDepth - 1);
+    if (dragDepth === 0) drop.classList.remove('over');
+  });
+  window.addEventListener('dragover', (event) => event.preventDefault());
+  window.addEventListener('drop', async (event) => {
     event.preventDefault();
+    dragDepth = 0;
     drop.classList.remove('over');
-    const chosen = [...event.dataTransfer.files];
-    if (chosen.length > 0) choose(chosen);
+    // What the drop carries is read before anything is awaited: it is gone once the event is over.
+    const items = [...event.dataTransfer.items].filter((item) => item.kind === 'file');
+    const entries = items.map((item) => (item.webkitGetAsEntry ? item.webkitGetAsEntry() : null));
+    const dropped = items.map((item) => item.getAsFile());
+    const files = [];
+    const folders = new Map();
+    for (const [i, entry] of entries.entries()) {
+      if (entry && entry.isDirectory) folders.set(entry.name, await filesIn(entry));
+      else if (dropped[i]) files.push(dropped[i]);
+    }
+    if (files.length + folders.size > 0) choose(choice(files, folders));
   });
   $('zoom').addEventListener('change', zoom);
   $('frame').addEventListener('change', () => {

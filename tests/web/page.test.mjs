@@ -344,6 +344,39 @@ describe('the page', () => {
     assert.equal(await messages(), native.messages);
   });
 
+  test('a folder is read as mchview DIR reads one, and names sort and stay apart as people expect', async () => {
+    // A chosen folder of the four listings is a picture named as the folder.
+    const dir = sample('castle-dir');
+    const native = convertNatively(sample('castle-dir-native'));
+    await page.evaluate(() => delete document.body.dataset.status);
+    await (await page.$('#folder')).uploadFile(dir);
+    await page.waitForFunction(() => document.body.dataset.status !== undefined, { timeout: 30000 });
+    assert.equal(await page.evaluate(() => document.body.dataset.status), '0');
+    assert.equal(await outcome(), 'Done: converted castle-dir.');
+    assert.ok((await downloads())['castle-dir.mch'].equals(native.bytes));
+
+    // Two .mch files of one name, from two folders: each frame's files say which frame they are.
+    const twins = ['twin-a', 'twin-b'].map((name) => {
+      const folder = path.join(work, name);
+      fs.mkdirSync(folder);
+      fs.writeFileSync(path.join(folder, 'castle.mch'), native.bytes);
+      return path.join(folder, 'castle.mch');
+    });
+    assert.equal(await choose(twins), '0');
+    const names = Object.keys(await downloads()).sort();
+    assert.deepEqual(names, ['castle-frame1.blend.png',
+      ...['castle-frame1', 'castle-frame2'].flatMap((name) => ['.mic', '.pmg', '.rp', '.rp.ini'].map((e) => `${name}.png${e}`))]);
+
+    // Names sort as people count: frame9 is the first frame, before frame10.
+    const numbered = ['frame10', 'frame9'].map((name) => {
+      const file = path.join(work, `${name}.mch`);
+      fs.writeFileSync(file, native.bytes);
+      return file;
+    });
+    assert.equal(await choose(numbered), '0');
+    assert.ok(Object.keys(await downloads()).includes('frame9.blend.png'));
+  });
+
   test('a choice that fits nothing says what was expected and keeps the last picture', async () => {
     const dir = sample('incomplete');
     assert.equal(await choose(listingsOf(dir)), '0');
