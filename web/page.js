@@ -266,6 +266,7 @@
 
   // Ends a choice: the status line says what happened, and the messages of the programs stand below.
   function finish(status, messages, outcome) {
+    $('output').hidden = false;
     $('messages').textContent = messages;
     state.textContent = outcome;
     delete document.body.dataset.busy;
@@ -484,6 +485,8 @@
   const coreStarted = startCore();
   coreStarted.then((module) => {
     core = module;
+    run('mchview', ['--version']);
+    $('version').textContent = `mchpack, mchunpack and mchview ${takeMessages().trim().split(' ').pop()}`;
     state.textContent = 'Ready: choose the files of a picture.';
     document.body.dataset.ready = '';
   }, (error) => {

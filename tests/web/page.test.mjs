@@ -136,6 +136,9 @@ after(async () => {
 
 describe('the page', () => {
   test('converts the sample as mchpack does and draws it as mchview does', async () => {
+    // Before anything is chosen there is no empty picture box, and the page says its version.
+    assert.equal(await page.$eval('#output', (section) => section.hidden), true);
+    assert.match(await page.$eval('#version', (footer) => footer.textContent), /^mchpack, mchunpack and mchview \d+\.\d+/);
     const dir = sample('plain');
     const files = listingsOf(dir);
     const status = await choose(files);
