@@ -15,6 +15,9 @@ const pagePath = process.env.MCHPACK_PAGE ?? path.join(root, 'build/web/mchpack.
 const nativeDir = process.env.MCHPACK_NATIVE_DIR ?? path.join(root, 'build/debug');
 const screenshotPath = process.env.MCHPACK_SCREENSHOT ?? path.join(root, 'build/web/screenshot.png');
 const chromium = process.env.CHROMIUM ?? '/usr/bin/chromium';
+const firefox = process.env.FIREFOX ?? '/usr/bin/firefox-esr';
+// The engine the page is tested in: chromium (the default), or firefox over WebDriver BiDi.
+const engine = process.env.MCHPACK_ENGINE ?? 'chromium';
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'mchpack-page-'));
 let browser;
@@ -102,7 +105,12 @@ function viewNatively(cwd, args) {
 }
 
 before(async () => {
-  browser = await puppeteer.launch({
+  browser = await puppeteer.launch(engine === 'firefox' ? {
+    browser: 'firefox',
+    executablePath: firefox,
+    headless: true,
+    userDataDir: fs.mkdtempSync(path.join(work, 'profile-')),
+  } : {
     executablePath: chromium,
     headless: true,
     userDataDir: fs.mkdtempSync(path.join(work, 'profile-')),
@@ -348,15 +356,18 @@ describe('the page', () => {
   });
 
   test('a folder is read as mchview DIR reads one, and names sort and stay apart as people expect', async () => {
-    // A chosen folder of the four listings is a picture named as the folder.
-    const dir = sample('castle-dir');
+    // A chosen folder of the four listings is a picture named as the folder. (Firefox's WebDriver
+    // BiDi cannot put a folder into an input, so there only the names are tested.)
     const native = convertNatively(sample('castle-dir-native'));
-    await page.evaluate(() => delete document.body.dataset.status);
-    await (await page.$('#folder')).uploadFile(dir);
-    await page.waitForFunction(() => document.body.dataset.status !== undefined, { timeout: 30000 });
-    assert.equal(await page.evaluate(() => document.body.dataset.status), '0');
-    assert.equal(await outcome(), 'Done: converted castle-dir.');
-    assert.ok((await downloads())['castle-dir.mch'].equals(native.bytes));
+    if (engine !== 'firefox') {
+      const dir = sample('castle-dir');
+      await page.evaluate(() => delete document.body.dataset.status);
+      await (await page.$('#folder')).uploadFile(dir);
+      await page.waitForFunction(() => document.body.dataset.status !== undefined, { timeout: 30000 });
+      assert.equal(await page.evaluate(() => document.body.dataset.status), '0');
+      assert.equal(await outcome(), 'Done: converted castle-dir.');
+      assert.ok((await downloads())['castle-dir.mch'].equals(native.bytes));
+    }
 
     // Two .mch files of one name, from two folders: each frame's files say which frame they are.
     const twins = ['twin-a', 'twin-b'].map((name) => {
@@ -407,7 +418,9 @@ describe('the page', () => {
   });
 
   test('asked nothing of any server, logged no error and threw nothing', () => {
-    assert.deepEqual(page.requests.filter((url) => !url.startsWith('file:') && !url.startsWith('blob:')), []);
+    // (Firefox loads a font of its own from a data: URL, which asks no server either.)
+    const asked = page.requests.filter((url) => !['file:', 'blob:', 'data:'].some((scheme) => url.startsWith(scheme)));
+    assert.deepEqual(asked, []);
     assert.deepEqual(page.errors, []);
   });
 });
