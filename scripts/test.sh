@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds mchpack and runs every test: once in a plain debug build, once under AddressSanitizer
-# and UndefinedBehaviorSanitizer; then builds the page and tests it in headless Chromium and Firefox ESR against the
-# debug build's programs.
+# and UndefinedBehaviorSanitizer; then builds the page and tests it in headless Chromium and
+# Firefox ESR against the debug build's programs.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
