@@ -37,7 +37,8 @@ void appendHexTokens(std::string_view line, std::size_t at, text::ListingState& 
     std::int32_t& fill = listing.slotCounter;
     // The token that the optimiser writes, a blank and two digits with no digit after them, is read
     // directly while a byte follows it and the stream has room. Read as any other token, it costs a
-    // real-size conversion 62 K more instructions (853 K instead of 791 K).
+    // real-size conversion 62 K more instructions (853 K instead of 791 K) and no measurable time
+    // (-0.8 %); it stays for the guard of at most 800 K instructions a conversion.
     constexpr std::size_t kTokenAndNext = 4;
     while (line.size() - at >= kTokenAndNext && static_cast<std::size_t>(fill) < stream.size()) {
         const int byte = text::hexByte(line[at + 1], line[at + 2]);

@@ -89,11 +89,14 @@ constexpr std::uint64_t upperCaseNameBytes(std::uint64_t bytes) {
 
 // Declared inline, as are readLoadOperand and readOperand: GCC then puts them in place in the pass
 // over the listing's bytes. Called out of line, they cost a real-size conversion 89 K more
-// instructions (880 K instead of 791 K).
+// instructions (880 K instead of 791 K) and no measurable time (-0.9 % in a same-run comparison of
+// 1000 rounds, where the machine drifts about 1 %); it stays for the guard of at most 800 K
+// instructions a conversion.
 inline ReadName readName(std::string_view line, std::size_t start) {
     // Where eight bytes can be read, they are read at once, and the name ends at the first of them
     // that is no letter or digit; a name of all eight is longer than any register's. Read a byte at
-    // a time, names cost a real-size conversion 38 K more instructions (829 K instead of 791 K).
+    // a time, names cost a real-size conversion 38 K more instructions (829 K instead of 791 K) and
+    // no measurable time (-1.1 %); it stays for the guard of at most 800 K instructions a conversion.
     std::uint64_t bytes = 0;
     if (line.size() - start >= sizeof bytes) {
         bytes = text::scan::load<std::uint64_t>(line.data() + start);
@@ -227,7 +230,8 @@ struct Reading {
 inline void readLoadOperand(std::string_view text, std::size_t at, Reading& reading) {
     // The form that the optimiser writes, "$" and two hexadecimal digits, holds no line end and is
     // read in place; read as any other, it costs a real-size conversion 168 K more instructions
-    // (959 K instead of 791 K).
+    // (959 K instead of 791 K) and no measurable time (-0.4 %); it stays for the guard of at most
+    // 800 K instructions a conversion.
     if (text.size() - at >= kFieldWidth && text[at] == '$') {
         if (const int byte = text::hexByte(text[at + 1], text[at + 2]); byte >= 0) {
             reading.operand = static_cast<std::uint8_t>(byte);
@@ -378,8 +382,7 @@ void interpretRasterLine(std::string_view line, RasterState& state, report::Cons
     const std::size_t first = text::skipBlanks(line, 0);
     if (first < line.size() && line[first] == ';') return;
     // A line is a label when it holds the label word and does not read whole as an instruction;
-    // a line that reads whole holds no label word, so the word alone decides. The optimiser writes
-    // it at the start of its labels, where it is looked for first.
+    // a line that reads whole holds no label word, so the word alone decides.
     if (text::containsCaseless(line, kLabelWord)) {
         enterLabel(line, state);
         return;
@@ -408,19 +411,21 @@ namespace {
 // there, or from the byte after it: the byte at `wordFrom` lies in the line, before its end, and
 // where it is not the word's first letter no word starts there. The optimiser's comment after a load
 // then fits in one block of the search; searched from `wordFrom` itself, a real-size conversion takes
-// 7 K more instructions (798 K instead of 791 K), too near the 800 K that it may take.
+// 7 K more instructions (798 K instead of 791 K) and no measurable time (-0.8 %): it stays as the
+// margin under the guard of at most 800 K instructions a conversion.
 std::size_t endOfLineAfterOperand(std::string_view text, std::size_t wordFrom) {
     const bool wordMayStart = text::isLetterInEitherCase(text[wordFrom], kLabelWord[0]);
     return text::findLineEndUnlessWord(text, wordMayStart ? wordFrom : wordFrom + 1, kLabelWord);
 }
 
-// Interprets the instruction line at the start of `text` as interpretWholeLines does, recording it at
-// the cursor.
+// Interprets the instruction line at the start of `text` as interpretWholeLines does: gives where the
+// line ends when it is taken in, kNotTakenIn when it is left to interpretRasterLine.
 std::size_t interpretInstructionLine(std::string_view text, RasterState& state, report::Console& console) {
     // The optimiser writes one tab before each mnemonic. A mnemonic found straight after it is
     // where the blanks end, as no mnemonic starts with a blank; any other line is read from the
     // blanks on. Read from the blanks on, every line costs a real-size conversion 96 K more
-    // instructions (887 K instead of 791 K).
+    // instructions (887 K instead of 791 K) and no measurable time (0.0 %); it stays for the guard of
+    // at most 800 K instructions a conversion.
     std::size_t first = 1;
     const Instruction* instruction = nullptr;
     if (text.size() > first + kFieldWidth && text[0] == '\t') {
@@ -451,7 +456,8 @@ std::size_t interpretInstructionLine(std::string_view text, RasterState& state, 
 
 // Kept out of the splitter's pass over the listing's bytes: put in place there, the loop over the
 // lines keeps less of what it reads in registers, and a real-size conversion takes 27 K more
-// instructions (818 K instead of 791 K).
+// instructions (818 K instead of 791 K) and no measurable time (-0.4 %); it stays for the guard of
+// at most 800 K instructions a conversion.
 [[gnu::noinline]] std::size_t interpretWholeLines(std::string_view text, RasterState& state, report::Console& console) {
     std::size_t lastEnd = text::kNotTakenIn;
     for (std::size_t start = 0;;) {

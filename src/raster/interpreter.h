@@ -72,7 +72,8 @@ std::size_t interpretWholeLines(std::string_view text, RasterState& state, repor
 // finds their ends; every other line (comments, lines that are echoed or end the run, labels after
 // blanks) is handed over and interpreted as a line. Each of those lines is read once, not by the
 // splitter and then again by the interpreter: a real-size conversion takes 791 K instructions where
-// handing over every line takes 1,543 K, and 1.3 % less time.
+// handing over every line takes 1,543 K, and 1.3 % less time; under the 2 % that would keep it for
+// its own sake, it stays for the guard of at most 800 K instructions a conversion.
 struct RasterListingLines {
     RasterState& state;
     report::Console& console;

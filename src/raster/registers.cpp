@@ -14,7 +14,8 @@ namespace {
 // is the top bits of its key times 2^64 divided by the golden ratio (Fibonacci hashing), and a name
 // that finds its bucket taken goes on to the next one, round the table. Against a search through
 // the table row by row, a real-size conversion takes 791 K instructions instead of 837 K (a binary
-// search over the sorted keys took more than that).
+// search over the sorted keys took more than that) and 0.1 % less time, under the 2 % that would keep
+// it for its own sake: it stays for the guard of at most 800 K instructions a conversion.
 constexpr std::uint8_t kNoRegister = 0xFF;  // the number in a bucket that holds no register
 
 struct NamedRegister {

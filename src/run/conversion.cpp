@@ -201,8 +201,9 @@ Ending convertOrStop(platform::Environment& environment) {
         try {
             // Made without zeroing what the run writes before it reads: zeroed, a real-size conversion
             // takes 841 K instructions instead of 791 K, over the 800 K that a conversion may take, and
-            // 1.7 % more time (median of five same-run comparisons of 1000 rounds). Spelled out, as not
-            // every standard library offers make_unique_for_overwrite yet.
+            // 1.7 % more time (median of five same-run comparisons of 1000 rounds), under the 2 % that
+            // would keep it for its own sake: it stays for that guard. Spelled out, as not every
+            // standard library offers make_unique_for_overwrite yet.
             const std::unique_ptr<ConversionState> state(new ConversionState);  // NOLINT(modernize-make-unique)
             // The run writes nearly every page of its state. Provided in one call rather than each by
             // a fault of its own, they make a real-size conversion 2.0 % faster (median of eight

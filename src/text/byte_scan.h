@@ -1,7 +1,9 @@
 // Byte searches over listing text, sixteen bytes at a time with SSE2 and one at a time without: the
 // places of line ends, a caseless search for a four-letter word and the length of a name. Without
 // SSE2 (the page's WebAssembly build is made so) a real-size conversion takes 1,287 K instructions
-// instead of 791 K, over the 800 K that it may take.
+// instead of 791 K, over the 800 K that it may take. In wall time the scans save it 0.4 %, under the
+// 2 % that would keep them for their own sake (one same-run comparison of 1000 alternating rounds,
+// where the machine drifts about 1 %): they stay for that guard.
 #pragma once
 
 #if defined(__SSE2__)
@@ -142,8 +144,8 @@ inline bool startsWithCaseless(std::string_view text, std::string_view word) {
 }
 
 // Whether `text` holds the four lower-case ASCII letters of `word` in a row, each in either case.
-// The places that hold the first letter are found sixteen bytes at a time with SSE2, and eight at a
-// time without or near the end; only there are four bytes compared.
+// The places that hold the first letter are found sixteen bytes at a time with SSE2, where four
+// bytes are compared only there; without SSE2, and near the end, the word is compared at every place.
 inline bool containsCaseless(std::string_view text, std::string_view word) {
     constexpr std::size_t kLength = 4;
     const auto holdsWordAt = [&](std::size_t place) {

@@ -55,7 +55,8 @@ constexpr std::uint8_t hexDigitValue(std::size_t byte) {
 }
 
 // The same for every byte, looked up as a line is read: computed for each byte instead, a real-size
-// conversion takes 852 K instructions instead of 791 K.
+// conversion takes 852 K instructions instead of 791 K and 0.6 % more time, under the 2 % that would
+// keep the table for its own sake: it stays for the guard of at most 800 K instructions a conversion.
 inline constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
     std::array<std::uint8_t, 256> values{};
     for (std::size_t byte = 0; byte != values.size(); ++byte) values[byte] = hexDigitValue(byte);
