@@ -30,9 +30,12 @@
   let drawnFrames = 0;  // how many frames the canvas can show
   let inspected = null; // the picture pixel that the readout names, { x, y }, or null
   let cursor = null;    // the pixel that the arrow keys move, { x, y }, or null before the first key
-  let shown = null;     // the pictures drawn: their results, the palette arguments, the preview offered
+  // The pictures drawn: their results, the palette arguments, the messages of the programs that made
+  // them, and the preview offered.
+  let shown = null;
 
   const lower = (name) => name.toLowerCase();
+  const reasonOf = (error) => (error && error.message ? error.message : String(error));
   const endingOf = (name) => kListingEndings.find((ending) => lower(name).endsWith(ending));
   const withoutEnding = (name, ending) => name.slice(0, name.length - ending.length);
   // The picture's name: the listings' common start without ".png", or the .mch file's without ".mch".
@@ -161,8 +164,8 @@
   // in each frame shown.
   function reading(x, y) {
     const parts = [];
-    const shown = shownImage();
-    const slots = drawnFrames === 1 ? [0] : shown === 0 ? [0] : shown === 1 ? [1] : [0, 1];
+    const image = shownImage();
+    const slots = drawnFrames === 1 ? [0] : image === 0 ? [0] : image === 1 ? [1] : [0, 1];
     for (const slot of slots) {
       const pixel = core.ccall('pagePixel', 'number', ['number', 'number', 'number'], [slot, x, y]);
       if (pixel < 0) return null;
@@ -347,7 +350,7 @@
       }
       made.forEach((result, slot) => core.ccall('pageDrawFrame', 'number', ['number', 'string'], [slot, result.file]));
       drawnFrames = made.length;
-      shown = { made, paletteArgs, preview: null };
+      shown = { made, paletteArgs, messages, preview: null };
       $('frame-choice').hidden = made.length < 2;
       messages += offerPreview();
       paint();
@@ -358,7 +361,7 @@
       return finish(status, messages, `Done: ${done.join(' and ')}${frames}.${note}`);
     } catch (error) {
       // Memory that ran out in the core, say: the page stays usable for the next choice.
-      const reason = `The page could not go on: ${error && error.message ? error.message : error}. ` +
+      const reason = `The page could not go on: ${reasonOf(error)}. ` +
         'Smaller files, or mchpack on the command line, will do.';
       return finish(2, `${messages}${reason}`, `No picture: ${reason}`);
     }
@@ -459,10 +462,8 @@
   $('frame').addEventListener('change', () => {
     paint();
     inspect(inspected);  // the readout follows the frame shown
-    if (shown) {
-      const messages = offerPreview();  // and so does the preview offered
-      if (messages) $('messages').textContent += messages;
-    }
+    // and so does the preview offered, with mchview's messages for it in place of the last ones
+    if (shown) $('messages').textContent = shown.messages + offerPreview();
   });
   for (const type of ['pointerdown', 'pointermove']) canvas.addEventListener(type, onPointer);
   canvas.addEventListener('pointerleave', onLeave);
@@ -490,7 +491,8 @@
     state.textContent = 'Ready: choose the files of a picture.';
     document.body.dataset.ready = '';
   }, (error) => {
-    state.textContent = `The page cannot convert here: ${error && error.message ? error.message : error}.`;
+    state.textContent = `The page cannot convert here: ${reasonOf(error)}.`;
     input.disabled = true;
+    folderInput.disabled = true;
   });
 })();

@@ -271,6 +271,16 @@ describe('the page', () => {
     assert.match(viewed.messages, /scan line 239 takes more than 57 processor cycles/);
     assert.equal(await messages(), converted.messages + viewed.messages.replace(/^Drew .*\r\n/m, ''));
     assert.equal(await outcome(), 'Done: converted output. The programs\' messages are below.');
+
+    // With two frames, mchview's messages are those of the image shown, however often it changes.
+    const copy = path.join(work, 'overlong.mch');
+    fs.copyFileSync(path.join(dir, 'output.mch'), copy);
+    assert.equal(await choose([...listingsOf(dir), copy]), '0');
+    const blended = await messages();
+    assert.match(blended, /scan line 239 takes more than 57 processor cycles/);
+    await page.select('#frame', 'a');
+    await page.select('#frame', 'blend-yuv');
+    assert.equal(await messages(), blended);
   });
 
   test('an .mch is unpacked as mchunpack does, or refused with its departures', async () => {
