@@ -7,6 +7,8 @@ cd "$root"
 MCHPACK_NO_RECOMMENDS=1 scripts/install-deps.sh emscripten
 # Debian's emscripten finds its JavaScript packages here when it links.
 export NODE_PATH=/usr/share/nodejs
+# terser, which minifies the page's scripts, as web/package-lock.json pins it.
+(cd web && npm ci --no-audit --no-fund > /dev/null)
 emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=MinSizeRel -DMCHPACK_TESTS=OFF > /dev/null
 cmake --build build/web -j "$(nproc)"
 echo "The page: build/web/mchpack.html ($(wc -c < build/web/mchpack.html) bytes)"

@@ -1,5 +1,5 @@
-// The page's script: takes the chosen files, runs the programs of the core on them in memory, and
-// shows what they print, the picture and the files they make.
+// The page's script: takes the chosen files, has the programs of the core run on them in a worker
+// (web/worker.js), and shows what they print, the picture and the files they make.
 'use strict';
 
 (() => {
@@ -10,29 +10,27 @@
   // Files the page takes into its memory at most, all chosen files together.
   const kMostBytes = 256 * 1024 * 1024;
   const kListingEndings = ['.rp.ini', '.rp', '.pmg', '.mic'];
-  const kFixedNames = { '.rp': 'output.png.rp', '.rp.ini': 'output.png.rp.ini', '.pmg': 'output.png.pmg',
-                        '.mic': 'output.png.mic' };
+  const kFixedNames = ['output.png.rp.ini', 'output.png.rp', 'output.png.pmg', 'output.png.mic'];
   const kSources = ['COLBAK', 'COLOR0', 'COLOR1', 'COLOR2', 'player 0', 'player 1', 'player 2', 'player 3'];
   const kExpected =
     'Choose the four files of a picture (NAME.rp, NAME.rp.ini, NAME.pmg and NAME.mic), or one .mch ' +
     'file; or two pictures (two sets of four files, two .mch files, or one of each) for a two-frame ' +
     'picture; and, if you like, one .act or .pal palette file.';
 
-  const kOutOfMemory = 'The files chosen do not fit in the memory this page can have. Convert them with ' +
-    'mchpack on the command line.';
-
   const $ = (id) => document.getElementById(id);
   const state = $('state');
   const canvas = $('picture');
   const context = canvas.getContext('2d');
-  let core = null;
   let urls = [];        // the blob URLs of the files offered, given back at the next choice
-  let drawnFrames = 0;  // how many frames the canvas can show
   let inspected = null; // the picture pixel that the readout names, { x, y }, or null
   let cursor = null;    // the pixel that the arrow keys move, { x, y }, or null before the first key
-  // The pictures drawn: their results, the palette arguments, the messages of the programs that made
-  // them, and the preview offered.
+  // The picture shown, as the worker made it: its frames, images, readings, previews and messages.
   let shown = null;
+  let latest = 0;       // the number of the latest choice: it wins over every earlier one
+  let workerUrl = null; // the worker's script, made once from the page's own text
+  let wasm = null;      // the core's WebAssembly, unpacked once
+  let spare = null;     // a worker started and waiting for the next choice
+  let running = null;   // the worker of the choice in hand, and how to end its wait
 
   const lower = (name) => name.toLowerCase();
   const reasonOf = (error) => (error && error.message ? error.message : String(error));
@@ -43,26 +41,25 @@
 
   // What the chosen files are: one or two pictures, each four listings or an .mch, and a palette;
   // or the reason they are none of these.
-  function planOf(files) {
+  function planOf(entries) {
     const pictures = [];
     const groups = new Map();
     let palette = null;
     const others = [];
-    for (const file of files) {
-      const name = lower(file.name);
-      const ending = endingOf(file.name);
+    for (const { name, file } of entries) {
+      const ending = endingOf(name);
       if (ending) {
-        const base = withoutEnding(file.name, ending);
+        const base = withoutEnding(name, ending);
         if (!groups.has(base)) groups.set(base, {});
         const group = groups.get(base);
-        if (group[ending]) return { problem: `${file.name} was chosen twice. ${kExpected}` };
+        if (group[ending]) return { problem: `${name} was chosen twice. ${kExpected}` };
         group[ending] = file;
-      } else if (name.endsWith('.mch')) {
-        pictures.push({ kind: 'mch', base: file.name.slice(0, -4), name: file.name.slice(0, -4), file });
-      } else if ((name.endsWith('.act') || name.endsWith('.pal')) && palette === null) {
+      } else if (lower(name).endsWith('.mch')) {
+        pictures.push({ kind: 'mch', base: name.slice(0, -4), name: name.slice(0, -4), file });
+      } else if ((lower(name).endsWith('.act') || lower(name).endsWith('.pal')) && palette === null) {
         palette = file;
       } else {
-        others.push(file.name);
+        others.push(name);
       }
     }
     for (const [base, group] of groups) {
@@ -81,28 +78,8 @@
     return { pictures, palette };
   }
 
-  // Calls into the core with strings and byte arrays.
-  function putFile(name, bytes) {
-    const at = core._malloc(Math.max(bytes.length, 1));
-    if (at === 0) return false;
-    core.HEAPU8.set(bytes, at);
-    const put = core.ccall('pagePutFile', 'number', ['string', 'number', 'number'], [name, at, bytes.length]);
-    core._free(at);
-    return put === 1;
-  }
-  function fileOf(name) {
-    const size = core.ccall('pageFileSize', 'number', ['string'], [name]);
-    if (size < 0) return null;
-    const at = core.ccall('pageFileData', 'number', ['string'], [name]);
-    return core.HEAPU8.slice(at, at + size);
-  }
-  function run(program, args) {
-    return core.ccall('pageRun', 'number', ['string', 'string'], [program, args.join('\n')]);
-  }
-  const takeMessages = () => core.UTF8ToString(core.ccall('pageTakeMessages', 'number', [], []));
-
   // Offers the bytes as a file to save; gives the list item that offers it.
-  function offer(name, bytes, type) {
+  function offer({ name, bytes, type }) {
     const url = URL.createObjectURL(new Blob([bytes], { type }));
     urls.push(url);
     const link = document.createElement('a');
@@ -124,23 +101,18 @@
     cursor = null;
     $('cursor').hidden = true;
     $('frame-choice').hidden = true;
-    drawnFrames = 0;
     shown = null;
     context.clearRect(0, 0, kWidth, kHeight);
   }
 
   // The shown image, by the frame choice: 0 first frame, 1 second, 2 blend in yuv, 3 in rgb.
   function shownImage() {
-    if (drawnFrames < 2) return 0;
+    if (!shown || shown.frames < 2) return 0;
     return { a: 0, b: 1, 'blend-yuv': 2, 'blend-rgb': 3 }[$('frame').value];
   }
 
   function paint() {
-    if (drawnFrames === 0) return;
-    const at = core.ccall('pageImage', 'number', ['number'], [shownImage()]);
-    if (at === 0) return;
-    const pixels = new ImageData(new Uint8ClampedArray(core.HEAPU8.slice(at, at + kWidth * kHeight * 4)), kWidth, kHeight);
-    context.putImageData(pixels, 0, 0);
+    if (shown) context.putImageData(new ImageData(shown.images[shownImage()], kWidth, kHeight), 0, 0);
   }
 
   // The picture's box: as wide as the page for "fit", 320 x 240 CSS pixels times the factor otherwise;
@@ -165,12 +137,11 @@
   function reading(x, y) {
     const parts = [];
     const image = shownImage();
-    const slots = drawnFrames === 1 ? [0] : image === 0 ? [0] : image === 1 ? [1] : [0, 1];
+    const slots = shown.frames === 1 ? [0] : image === 0 ? [0] : image === 1 ? [1] : [0, 1];
     for (const slot of slots) {
-      const pixel = core.ccall('pagePixel', 'number', ['number', 'number', 'number'], [slot, x, y]);
-      if (pixel < 0) return null;
+      const pixel = shown.readings[slot][y * kPictureWidth + x];
       const value = (pixel & 0xff).toString(16).toUpperCase().padStart(2, '0');
-      const frame = drawnFrames === 2 ? (slot === 0 ? 'first frame ' : 'second frame ') : '';
+      const frame = shown.frames === 2 ? (slot === 0 ? 'first frame ' : 'second frame ') : '';
       parts.push(`${frame}$${value} from ${kSources[pixel >> 8]}`);
     }
     return `x ${x}, y ${y} (scan line ${y}): ${parts.join('; ')}`;
@@ -178,7 +149,7 @@
 
   // Names the pixel in the readout, or clears the readout for null.
   function inspect(pixel) {
-    const text = pixel && drawnFrames > 0 ? reading(pixel.x, pixel.y) : null;
+    const text = pixel && shown ? reading(pixel.x, pixel.y) : null;
     inspected = text ? pixel : null;
     $('pixel').textContent = text ?? '\u00a0';
   }
@@ -198,7 +169,7 @@
   const kSteps = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
   function onKey(event) {
     const step = kSteps[event.key];
-    if (!step || drawnFrames === 0) return;
+    if (!step || !shown) return;
     event.preventDefault();
     // The first key shows the cursor where it starts: at the pixel read last, or at the top left.
     const first = cursor === null;
@@ -220,38 +191,6 @@
     if (event.pointerType !== 'touch') inspect(cursor);
   }
 
-  // One picture as its program makes it: a conversion by mchpack in a directory that holds the four
-  // listings under their fixed names, or an .mch unpacked by mchunpack. Gives the status, the
-  // messages, and the name of the combined file to draw when there is one.
-  function makePicture(picture, directory) {
-    const { name } = picture;
-    if (picture.kind === 'listings') {
-      core.ccall('pageMakeDirectory', null, ['string'], [directory]);
-      for (const ending of kListingEndings) {
-        if (!putFile(`${directory}/${kFixedNames[ending]}`, picture.group[ending].bytes)) return null;
-      }
-      const status = run('mchpack', [directory]);
-      const messages = takeMessages();
-      const converted = `${directory}/output.mch`;
-      const bytes = fileOf(converted);
-      if (bytes) offer(`${name}.mch`, bytes, 'application/octet-stream');
-      return { status, messages, file: bytes ? converted : null, name };
-    }
-    // As "mchunpack castle.mch castle" would be run beside the file; a second file of the same name
-    // goes into the frame's own directory.
-    const taken = core.ccall('pageFileSize', 'number', ['string'], [picture.file.name]) >= 0;
-    const file = taken ? `${directory}/${picture.file.name}` : picture.file.name;
-    const listings = taken ? `${directory}/${picture.base}` : picture.base;
-    if (!putFile(file, picture.file.bytes)) return null;
-    const status = run('mchunpack', [file, listings]);
-    const messages = takeMessages();
-    if (status !== 0) return { status, messages, file: null, name };
-    for (const ending of kListingEndings) {
-      offer(`${name}.png${ending}`, fileOf(`${listings}/${kFixedNames[ending]}`), 'text/plain');
-    }
-    return { status, messages, file, name };
-  }
-
   function tooLarge(files) {
     const total = files.reduce((sum, file) => sum + file.size, 0);
     if (total <= kMostBytes) return null;
@@ -260,122 +199,141 @@
       'its memory. Convert them with mchpack on the command line.';
   }
 
-  // The first lines of a program's messages, as the status line quotes them.
-  function firstWords(messages) {
-    const lines = messages.split(/\r?\n/).map((line) => line.trim()).filter((line) => line !== '');
-    const words = lines.slice(0, 2).join(' ');
-    return words.length > 160 ? `${words.slice(0, 160)}…` : words;
-  }
-
   // Ends a choice: the status line says what happened, and the messages of the programs stand below.
   function finish(status, messages, outcome) {
     $('output').hidden = false;
     $('messages').textContent = messages;
     state.textContent = outcome;
-    delete document.body.dataset.busy;
+    working(false);
     document.body.dataset.status = String(status);
   }
 
   // A choice not taken, before any program ran: the picture and the files of the last one stay.
   function refuse(reason) {
     state.textContent = `Not taken: ${reason}`;
-    delete document.body.dataset.busy;
+    working(false);
     document.body.dataset.status = '2';
   }
 
-  // The preview as mchview writes it from the same files, for the image shown: one frame, or the blend
-  // of two in yuv or rgb. It takes the place of the preview offered before; gives mchview's messages.
+  // The preview for the image shown, in the place of the one offered before; gives mchview's messages
+  // for it.
   function offerPreview() {
-    const { made, paletteArgs } = shown;
     const image = shownImage();
-    const frames = made.length === 1 ? made : image === 0 ? [made[0]] : image === 1 ? [made[1]] : made;
-    const name = frames.length === 2 ? `${made[0].name}.blend.png` : `${frames[0].name}.png`;
-    const blend = image === 3 ? ['--blend', 'rgb'] : [];
-    run('mchview', ['--force', ...paletteArgs, ...blend, '-o', 'preview.png', ...frames.map((result) => result.file)]);
-    // mchview's warnings are the picture's; its closing line names the page's own files, where the
-    // page offers the preview as a link instead.
-    const messages = takeMessages().split(/(?<=\n)/).filter((line) => !line.startsWith('Drew ')).join('');
-    const png = fileOf('preview.png');
-    shown.preview?.remove();
-    shown.preview = png ? offer(name, png, 'image/png') : null;
-    return messages;
+    shown.previewItem?.remove();
+    shown.previewItem = shown.previews[image] ? offer(shown.previews[image]) : null;
+    return shown.previewMessages[image];
+  }
+
+  // A worker with the core started in it; `ready` gives the programs' version once it can take a choice.
+  function startWorker() {
+    const worker = new Worker(workerUrl);
+    const ready = new Promise((resolve, reject) => {
+      worker.onmessage = ({ data }) => resolve(data.version);
+      worker.onerror = (event) => reject(new Error(event.message));
+    });
+    worker.postMessage({ wasm: wasm.slice(0) });
+    return { worker, ready };
+  }
+
+  // Ends the worker of the choice in hand, and its memory with it; the next choice has a new one.
+  function stopJob() {
+    if (!running) return false;
+    running.worker.terminate();
+    running.end();
+    running = null;
+    spare = spare ?? startWorker();
+    return true;
+  }
+
+  // The choice in hand, run in a worker of its own: gives what the worker made of it, or null when a
+  // newer choice or Stop ended it.
+  async function runJob(job) {
+    const { worker, ready } = spare;
+    spare = null;
+    const current = { worker };
+    running = current;
+    const result = new Promise((resolve, reject) => {
+      current.end = () => resolve(null);
+      // The worker's first message says it is ready; the next one is the choice's result.
+      ready.then(() => {
+        worker.onmessage = ({ data }) => resolve(data);
+        worker.onerror = (event) => reject(new Error(event.message || 'the worker stopped'));
+        worker.postMessage(job);
+      }, reject);
+    });
+    try {
+      return await result;
+    } finally {
+      if (running === current) {
+        running = null;
+        worker.terminate();
+        spare = startWorker();
+      }
+    }
+  }
+
+  function working(on) {
+    $('working').hidden = !on;
+    $('output').setAttribute('aria-busy', String(on));
+    if (on) document.body.dataset.busy = '';
+    else delete document.body.dataset.busy;
+  }
+
+  // What the worker made of a choice: the picture, the files offered, the messages and the outcome.
+  function show(result) {
+    clearOutput();
+    const picture = result.picture;
+    if (picture) shown = { ...picture, messages: result.messages, previews: [], previewItem: null };
+    for (const file of result.offers) {
+      if (file.role === 'file') offer(file);
+      else shown.previews[Number(file.role.slice(7))] = file;
+    }
+    let messages = result.messages;
+    if (shown) {
+      $('frame-choice').hidden = shown.frames < 2;
+      messages += offerPreview();
+      paint();
+    }
+    finish(result.status, messages, result.outcome);
   }
 
   async function choose(chosen) {
-    if (core === null) {
-      try {
-        await coreStarted;
-      } catch {
-        return;  // the page has said why it cannot convert
-      }
-    }
-    delete document.body.dataset.status;
-    document.body.dataset.busy = '';
-    state.textContent = 'Working';
-    let status = 0;
-    let messages = '';
+    const mine = ++latest;
+    stopJob();
     try {
-      if (chosen.problem) return refuse(chosen.problem);
-      const large = tooLarge(chosen.map((entry) => entry.file));
-      if (large) return refuse(large);
-      const files = await Promise.all(chosen.map(async (entry) => ({
-        name: entry.name, bytes: new Uint8Array(await entry.file.arrayBuffer()) })));
-      const plan = planOf(files);
-      if (plan.problem) return refuse(plan.problem);
-      clearOutput();
-      core.ccall('pageReset', null, [], []);
-      const paletteArgs = [];
-      if (plan.palette) {
-        if (!putFile('palette', plan.palette.bytes)) return finish(2, kOutOfMemory, 'No picture: ' + kOutOfMemory);
-        const refusal = core.UTF8ToString(
-          core.ccall('pageUsePalette', 'number', ['string', 'string'], ['palette', plan.palette.name]));
-        if (refusal) return finish(2, `${refusal}\r\n`, `No picture: mchview refused the palette: ${firstWords(refusal)}`);
-        paletteArgs.push('--palette', 'palette');
-      }
-      const made = [];
-      for (const [slot, picture] of plan.pictures.entries()) {
-        const result = makePicture(picture, `frame${slot}`);
-        if (!result) return finish(2, kOutOfMemory, 'No picture: ' + kOutOfMemory);
-        messages += result.messages;
-        if (status === 0) status = result.status;
-        made.push(result);
-      }
-      const stopped = made.findIndex((result) => !result.file);
-      if (stopped >= 0) {
-        const [picture, result] = [plan.pictures[stopped], made[stopped]];
-        const program = picture.kind === 'listings' ? 'mchpack' : 'mchunpack';
-        const source = picture.kind === 'listings' ? `the listings of ${result.name}` : picture.file.name;
-        return finish(status, messages, `No picture: ${program} stopped on ${source}` +
-          `${result.status === 0 ? '' : ` with exit status ${result.status}`}: ${firstWords(result.messages)}`);
-      }
-      made.forEach((result, slot) => core.ccall('pageDrawFrame', 'number', ['number', 'string'], [slot, result.file]));
-      drawnFrames = made.length;
-      shown = { made, paletteArgs, messages, preview: null };
-      $('frame-choice').hidden = made.length < 2;
-      messages += offerPreview();
-      paint();
-      const done = plan.pictures.map((picture, slot) =>
-        picture.kind === 'listings' ? `converted ${made[slot].name}` : `unpacked ${picture.file.name}`);
-      const frames = made.length === 2 ? ', two frames' : '';
-      const note = messages === '' ? '' : ' The programs\' messages are below.';
-      return finish(status, messages, `Done: ${done.join(' and ')}${frames}.${note}`);
-    } catch (error) {
-      // Memory that ran out in the core, say: the page stays usable for the next choice.
-      const reason = `The page could not go on: ${reasonOf(error)}. ` +
-        'Smaller files, or mchpack on the command line, will do.';
-      return finish(2, `${messages}${reason}`, `No picture: ${reason}`);
+      await coreStarted;
+    } catch {
+      return;  // the page has said why it cannot convert
     }
+    if (mine !== latest) return;
+    delete document.body.dataset.status;
+    if (chosen.problem) return refuse(chosen.problem);
+    const large = tooLarge(chosen.map((entry) => entry.file));
+    if (large) return refuse(large);
+    const plan = planOf(chosen);
+    if (plan.problem) return refuse(plan.problem);
+    state.textContent = 'Working';
+    working(true);
+    let result;
+    try {
+      result = await runJob({ pictures: plan.pictures, palette: plan.palette, image: { a: 0, b: 1, 'blend-yuv': 2, 'blend-rgb': 3 }[$('frame').value] });
+    } catch (error) {
+      const reason = `The page could not go on: ${reasonOf(error)}. Smaller files, or mchpack on the command line, will do.`;
+      result = { status: 2, messages: reason, outcome: `No picture: ${reason}`, offers: [], picture: null };
+    }
+    if (mine !== latest || result === null) return;
+    show(result);
   }
 
   // The files of a folder, as `mchview DIR` reads one: its four listings under their fixed names,
   // which make a picture named as the folder, or else its .mch files; its other files are passed over.
   function fromFolder(folder, files) {
-    const listings = kListingEndings.map((ending) => files.find((file) => file.name === kFixedNames[ending]));
+    const listings = kListingEndings.map((ending) => files.find((file) => file.name === kFixedNames[kListingEndings.indexOf(ending)]));
     const taken = listings.every(Boolean)
       ? listings.map((file, i) => ({ name: `${folder}.png${kListingEndings[i]}`, file }))
       : files.filter((file) => lower(file.name).endsWith('.mch')).map((file) => ({ name: file.name, file }));
     if (taken.length === 0) {
-      return { problem: `The folder ${folder} holds neither ${Object.values(kFixedNames).join(', ')} nor an .mch file.` };
+      return { problem: `The folder ${folder} holds neither ${kFixedNames.join(', ')} nor an .mch file.` };
     }
     return taken;
   }
@@ -470,24 +428,33 @@
   canvas.addEventListener('keydown', onKey);
   zoom();
 
-  // The core's WebAssembly, unpacked from the page itself: the core is given its bytes and fetches
-  // nothing.
+  // The core's WebAssembly, unpacked from the page itself, and the worker's script, made from the
+  // page's own text: the core is given its bytes and fetches nothing.
   async function startCore() {
-    if (typeof WebAssembly !== 'object' || typeof DecompressionStream !== 'function') {
+    if (typeof WebAssembly !== 'object' || typeof DecompressionStream !== 'function' || typeof Worker !== 'function') {
       throw new Error('this browser runs no WebAssembly, or cannot unpack it; a browser of 2023 or later ' +
         'will do (Chrome 95, Firefox 113, Safari 16.4)');
     }
     const packed = Uint8Array.from(atob($('core-wasm').textContent.trim()), (c) => c.charCodeAt(0));
     const unpacked = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
-    return createMchpackCore({ wasmBinary: await new Response(unpacked).arrayBuffer() });
+    wasm = await new Response(unpacked).arrayBuffer();
+    workerUrl = URL.createObjectURL(new Blob([$('worker-script').textContent], { type: 'text/javascript' }));
+    spare = startWorker();
+    return spare.ready;
   }
+
+  $('stop').addEventListener('click', () => {
+    latest += 1;
+    if (!stopJob()) return;
+    working(false);
+    state.textContent = `Stopped before the programs ended${shown ? '; the last picture stays' : ''}.`;
+    document.body.dataset.status = 'stopped';
+  });
 
   // Files chosen while the core starts wait for it.
   const coreStarted = startCore();
-  coreStarted.then((module) => {
-    core = module;
-    run('mchview', ['--version']);
-    $('version').textContent = `mchpack, mchunpack and mchview ${takeMessages().trim().split(' ').pop()}`;
+  coreStarted.then((version) => {
+    $('version').textContent = `mchpack, mchunpack and mchview ${version}`;
     state.textContent = 'Ready: choose the files of a picture.';
     document.body.dataset.ready = '';
   }, (error) => {

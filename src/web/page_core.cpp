@@ -80,10 +80,11 @@ EMSCRIPTEN_KEEPALIVE void pageMakeDirectory(const char* name) {
     page().environment.directories.emplace(name);
 }
 
-// Puts a file in the page's files; false when memory ran out.
-EMSCRIPTEN_KEEPALIVE int pagePutFile(const char* name, const std::uint8_t* bytes, std::size_t size) {
+// Makes a file of `size` bytes in the page's files, for the page to fill through pageFileData (a
+// chosen file goes into the core's memory once, and nowhere else); false when memory ran out.
+EMSCRIPTEN_KEEPALIVE int pageNewFile(const char* name, std::size_t size) {
     try {
-        page().environment.files[name].assign(bytes, bytes + size);
+        page().environment.files[name].resize(size);
         return 1;
     } catch (const std::bad_alloc&) {
         page().environment.files.erase(name);

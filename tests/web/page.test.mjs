@@ -293,7 +293,11 @@ describe('the page', () => {
     const unpacked = path.join(work, 'unpacked');
     const run = runNative('mchunpack', ['picture.mch', unpacked], work);
     assert.equal(run.status, 0);
-    assert.equal(await messages(), run.messages.replace(unpacked, 'picture'));
+    // mchunpack's own words, and the page's line that names the links as they are offered
+    const names = ['.rp', '.rp.ini', '.pmg', '.mic'].map((ending) => `picture.png${ending}`);
+    assert.equal(await messages(), run.messages.replace(unpacked, 'picture') +
+      `The page offers them as ${names.slice(0, 3).join(', ')} and ${names[3]}.\r\n`);
+    assert.deepEqual(Object.keys(offered).filter((name) => name.includes('.png.')).sort(), [...names].sort());
     for (const ending of ['.rp', '.rp.ini', '.pmg', '.mic']) {
       assert.ok(offered[`picture.png${ending}`].equals(fs.readFileSync(path.join(unpacked, `output.png${ending}`))),
         ending);
@@ -421,6 +425,48 @@ describe('the page', () => {
     assert.deepEqual(await downloads(), picture);
     assert.equal(await canvasDiffersFrom(png), -1);
     assert.equal(await choose(listingsOf(dir)), '0');
+  });
+
+  test('one job at a time: a newer choice wins over a slow one, and Stop ends one and keeps the picture', async () => {
+    const quick = sample('quick', 'quick.png');
+    const slow = sample('slow', 'slow.png');
+    // 200 MB of comment lines: a conversion that takes the page a while.
+    const padding = Buffer.from(`; ${'x'.repeat(60)}\r\n`.repeat(1 << 16));
+    const fd = fs.openSync(path.join(slow, 'slow.png.rp'), 'a');
+    for (let i = 0; i < 50; ++i) fs.writeSync(fd, padding);
+    fs.closeSync(fd);
+    const input = await page.$('#files');
+    const startSlow = async () => {
+      await page.evaluate(() => delete document.body.dataset.status);
+      await input.uploadFile(...listingsOf(slow, 'slow.png'));
+      await page.waitForFunction(() => document.body.dataset.busy !== undefined, { timeout: 30000 });
+    };
+
+    await startSlow();
+    assert.equal(await choose(listingsOf(quick, 'quick.png')), '0');
+    assert.match(await outcome(), /^Done: converted quick\./);
+    const offered = await downloads();
+    assert.deepEqual(Object.keys(offered).sort(), ['quick.mch', 'quick.png']);
+    fs.renameSync(path.join(quick, 'quick.png.rp'), path.join(quick, 'output.png.rp'));
+    for (const ending of ['.rp.ini', '.pmg', '.mic']) {
+      fs.copyFileSync(path.join(quick, `quick.png${ending}`), path.join(quick, `output.png${ending}`));
+    }
+    assert.ok(offered['quick.mch'].equals(convertNatively(quick).bytes));
+    // The slow one's worker is gone: nothing of it comes later.
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    assert.match(await outcome(), /^Done: converted quick\./);
+
+    await startSlow();
+    assert.equal(await page.$eval('#working', (element) => element.hidden), false);
+    assert.equal(await page.$eval('#output', (element) => element.getAttribute('aria-busy')), 'true');
+    await page.click('#stop');
+    await page.waitForFunction(() => document.body.dataset.status === 'stopped', { timeout: 30000 });
+    assert.equal(await outcome(), 'Stopped before the programs ended; the last picture stays.');
+    assert.equal(await page.$eval('#working', (element) => element.hidden), true);
+    assert.equal(await page.$eval('#output', (element) => element.getAttribute('aria-busy')), 'false');
+    assert.deepEqual(await downloads(), offered);
+    assert.equal(await choose(listingsOf(slow, 'slow.png')), '0');
+    assert.match(await outcome(), /^Done: converted slow\./);
   });
 
   test('is small: at most 100,000 bytes', () => {

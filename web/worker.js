@@ -1,0 +1,194 @@
+// The page's worker: runs the programs of the core on one choice of files, in memory, and hands the
+// page everything it shows: the outcome, the messages, the files to offer, the images and what the
+// screen model says of each pixel. The page ends the worker after each choice, which gives its memory
+// back, and ends it early for a newer choice or for Stop.
+'use strict';
+
+(() => {
+  const kWidth = 320;
+  const kHeight = 240;
+  const kPictureWidth = kWidth / 2;
+  const kListingEndings = ['.rp.ini', '.rp', '.pmg', '.mic'];
+  const kFixedNames = { '.rp': 'output.png.rp', '.rp.ini': 'output.png.rp.ini', '.pmg': 'output.png.pmg',
+                        '.mic': 'output.png.mic' };
+  const kOutOfMemory = 'The files chosen do not fit in the memory this page can have. Convert them with ' +
+    'mchpack on the command line.';
+  let core = null;
+  // What the page is handed at the end, and the buffers that go to it without a copy.
+  let offers = [];
+  let transfers = [];
+
+  const reasonOf = (error) => (error && error.message ? error.message : String(error));
+
+  // Takes a chosen file into the core's memory, in the pieces the browser reads it in: the core holds
+  // its one copy; false when memory ran out.
+  async function putFile(name, file) {
+    if (core.ccall('pageNewFile', 'number', ['string', 'number'], [name, file.size]) !== 1) return false;
+    let at = core.ccall('pageFileData', 'number', ['string'], [name]);
+    const reader = file.stream().getReader();
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) return true;
+      core.HEAPU8.set(value, at);
+      at += value.length;
+    }
+  }
+  function fileOf(name) {
+    const size = core.ccall('pageFileSize', 'number', ['string'], [name]);
+    if (size < 0) return null;
+    const at = core.ccall('pageFileData', 'number', ['string'], [name]);
+    return core.HEAPU8.slice(at, at + size);
+  }
+  function run(program, args) {
+    return core.ccall('pageRun', 'number', ['string', 'string'], [program, args.join('\n')]);
+  }
+  const takeMessages = () => core.UTF8ToString(core.ccall('pageTakeMessages', 'number', [], []));
+
+  // A file for the page to offer under `name`; `role` says what it is to the page.
+  function offer(name, bytes, type, role = 'file') {
+    offers.push({ name, bytes, type, role });
+    transfers.push(bytes.buffer);
+  }
+
+  // One picture as its program makes it: a conversion by mchpack in a directory that holds the four
+  // listings under their fixed names, or an .mch unpacked by mchunpack. Gives the status, the
+  // messages, and the name of the combined file to draw when there is one.
+  async function makePicture(picture, directory) {
+    const { name } = picture;
+    if (picture.kind === 'listings') {
+      core.ccall('pageMakeDirectory', null, ['string'], [directory]);
+      for (const ending of kListingEndings) {
+        if (!await putFile(`${directory}/${kFixedNames[ending]}`, picture.group[ending])) return null;
+      }
+      const status = run('mchpack', [directory]);
+      const messages = takeMessages();
+      const converted = `${directory}/output.mch`;
+      const bytes = fileOf(converted);
+      if (bytes) offer(`${name}.mch`, bytes, 'application/octet-stream');
+      return { status, messages, file: bytes ? converted : null, name };
+    }
+    // As "mchunpack castle.mch castle" would be run beside the file; a second file of the same name
+    // goes into the frame's own directory.
+    const taken = core.ccall('pageFileSize', 'number', ['string'], [picture.file.name]) >= 0;
+    const file = taken ? `${directory}/${picture.file.name}` : picture.file.name;
+    const listings = taken ? `${directory}/${picture.base}` : picture.base;
+    if (!await putFile(file, picture.file)) return null;
+    const status = run('mchunpack', [file, listings]);
+    let messages = takeMessages();
+    if (status !== 0) return { status, messages, file: null, name };
+    // mchunpack names the files as it writes them into a directory; the page offers them under the
+    // picture's name, as it takes them back.
+    const names = ['.rp', '.rp.ini', '.pmg', '.mic'].map((ending) => `${name}.png${ending}`);
+    messages += `The page offers them as ${names.slice(0, 3).join(', ')} and ${names[3]}.\r\n`;
+    kListingEndings.forEach((ending) => offer(`${name}.png${ending}`, fileOf(`${listings}/${kFixedNames[ending]}`), 'text/plain'));
+    return { status, messages, file, name };
+  }
+
+  // The first lines of a program's messages, as the status line quotes them.
+  function firstWords(messages) {
+    const lines = messages.split(/\r?\n/).map((line) => line.trim()).filter((line) => line !== '');
+    const words = lines.slice(0, 2).join(' ');
+    return words.length > 160 ? `${words.slice(0, 160)}…` : words;
+  }
+
+  // The preview as mchview writes it from the same files, for image `image` (0 first frame, 1 second,
+  // 2 blend in yuv, 3 in rgb), offered in the page's list while that image is shown, with mchview's
+  // messages for it.
+  function preview(made, paletteArgs, image) {
+    const frames = made.length === 1 ? made : image === 0 ? [made[0]] : image === 1 ? [made[1]] : made;
+    const name = frames.length === 2 ? `${made[0].name}.blend.png` : `${frames[0].name}.png`;
+    const blend = image === 3 ? ['--blend', 'rgb'] : [];
+    run('mchview', ['--force', ...paletteArgs, ...blend, '-o', 'preview.png', ...frames.map((result) => result.file)]);
+    // mchview's warnings are the picture's; its closing line names the page's own files, where the
+    // page offers the preview as a link instead.
+    const messages = takeMessages().split(/(?<=\n)/).filter((line) => !line.startsWith('Drew ')).join('');
+    const png = fileOf('preview.png');
+    if (png) offer(name, png, 'image/png', `preview${image}`);
+    return messages;
+  }
+
+  // The canvas's pixels of image `image`, as mchview draws them at scale 1.
+  function imageOf(image) {
+    const at = core.ccall('pageImage', 'number', ['number'], [image]);
+    const pixels = new Uint8ClampedArray(core.HEAPU8.slice(at, at + kWidth * kHeight * 4).buffer);
+    transfers.push(pixels.buffer);
+    return pixels;
+  }
+
+  // What the screen model says of each picture pixel of frame `slot`, row by row, as pagePixel gives it.
+  function readingsOf(slot) {
+    const readings = new Int16Array(kPictureWidth * kHeight);
+    for (let y = 0; y < kHeight; ++y) {
+      for (let x = 0; x < kPictureWidth; ++x) readings[y * kPictureWidth + x] = core._pagePixel(slot, x, y);
+    }
+    transfers.push(readings.buffer);
+    return readings;
+  }
+
+  // The whole choice: its outcome as the page shows it (status, messages, the status line's words), the
+  // files to offer, and, where there is a picture, its images and readings.
+  async function job({ pictures, palette, image }) {
+    let status = 0;
+    let messages = '';
+    const finish = (end, text, outcome, picture = null) => ({ status: end, messages: text, outcome, offers, picture });
+    const paletteArgs = [];
+    if (palette) {
+      if (!await putFile('palette', palette)) return finish(2, kOutOfMemory, `No picture: ${kOutOfMemory}`);
+      const refusal = core.UTF8ToString(
+        core.ccall('pageUsePalette', 'number', ['string', 'string'], ['palette', palette.name]));
+      if (refusal) return finish(2, `${refusal}\r\n`, `No picture: mchview refused the palette: ${firstWords(refusal)}`);
+      paletteArgs.push('--palette', 'palette');
+    }
+    const made = [];
+    for (const [slot, picture] of pictures.entries()) {
+      const result = await makePicture(picture, `frame${slot}`);
+      if (!result) return finish(2, kOutOfMemory, `No picture: ${kOutOfMemory}`);
+      messages += result.messages;
+      if (status === 0) status = result.status;
+      made.push(result);
+    }
+    const stopped = made.findIndex((result) => !result.file);
+    if (stopped >= 0) {
+      const [picture, result] = [pictures[stopped], made[stopped]];
+      const program = picture.kind === 'listings' ? 'mchpack' : 'mchunpack';
+      const source = picture.kind === 'listings' ? `the listings of ${result.name}` : picture.file.name;
+      return finish(status, messages, `No picture: ${program} stopped on ${source}` +
+        `${result.status === 0 ? '' : ` with exit status ${result.status}`}: ${firstWords(result.messages)}`);
+    }
+    made.forEach((result, slot) => core.ccall('pageDrawFrame', 'number', ['number', 'string'], [slot, result.file]));
+    // Every image the page can show, and its preview: one frame, or both frames and their blends.
+    const images = made.length === 1 ? [0] : [0, 1, 2, 3];
+    const previewMessages = images.map((image) => preview(made, paletteArgs, image));
+    const done = pictures.map((picture, slot) =>
+      picture.kind === 'listings' ? `converted ${made[slot].name}` : `unpacked ${picture.file.name}`);
+    const frames = made.length === 2 ? ', two frames' : '';
+    const shownFirst = made.length === 1 ? 0 : image;
+    const note = messages + previewMessages[shownFirst] === '' ? '' : ' The programs\' messages are below.';
+    return finish(status, messages, `Done: ${done.join(' and ')}${frames}.${note}`, {
+      frames: made.length,
+      images: images.map(imageOf),
+      readings: made.map((result, slot) => readingsOf(slot)),
+      previewMessages,
+    });
+  }
+
+  self.onmessage = async ({ data }) => {
+    try {
+      if (data.wasm) {
+        core = await createMchpackCore({ wasmBinary: data.wasm });
+        run('mchview', ['--version']);
+        self.postMessage({ version: takeMessages().trim().split(' ').pop() });
+        return;
+      }
+      const result = await job(data);
+      self.postMessage(result, transfers);
+    } catch (error) {
+      // Memory that ran out in the core, say: the page takes the next choice in a new worker.
+      const reason = `The page could not go on: ${reasonOf(error)}. ` +
+        'Smaller files, or mchpack on the command line, will do.';
+      self.postMessage({ status: 2, messages: reason, outcome: `No picture: ${reason}`, offers: [], picture: null });
+    }
+    offers = [];
+    transfers = [];
+  };
+})();
