@@ -33,7 +33,7 @@
   let running = null;   // the worker of the choice in hand, and how to end its wait
 
   const lower = (name) => name.toLowerCase();
-  const reasonOf = (error) => (error && error.message ? error.message : String(error));
+  const reasonOf = (error) => String(error && error.message ? error.message : error).replace(/\.$/, '');
   const endingOf = (name) => kListingEndings.find((ending) => lower(name).endsWith(ending));
   const withoutEnding = (name, ending) => name.slice(0, name.length - ending.length);
   // The picture's name: the listings' common start without ".png", or the .mch file's without ".mch".
@@ -237,17 +237,16 @@
 
   // Ends the worker of the choice in hand, and its memory with it; the next choice has a new one.
   function stopJob() {
-    if (!running) return false;
+    if (!running) return;
     running.worker.terminate();
     running.end();
     running = null;
     spare = spare ?? startWorker();
-    return true;
   }
 
   // The choice in hand, run in a worker of its own: gives what the worker made of it, or null when a
   // newer choice or Stop ended it.
-  async function runJob(job) {
+  async function runJob(job, buffers) {
     const { worker, ready } = spare;
     spare = null;
     const current = { worker };
@@ -258,7 +257,7 @@
       ready.then(() => {
         worker.onmessage = ({ data }) => resolve(data);
         worker.onerror = (event) => reject(new Error(event.message || 'the worker stopped'));
-        worker.postMessage(job);
+        worker.postMessage(job, buffers);
       }, reject);
     });
     try {
@@ -316,7 +315,22 @@
     working(true);
     let result;
     try {
-      result = await runJob({ pictures: plan.pictures, palette: plan.palette, image: { a: 0, b: 1, 'blend-yuv': 2, 'blend-rgb': 3 }[$('frame').value] });
+      // The page reads the files and hands their bytes over to the worker, which puts them into the
+      // core's memory (WebKit's workers cannot read a chosen file themselves).
+      const buffers = [];
+      const read = async (file) => {
+        const bytes = await file.arrayBuffer();
+        buffers.push(bytes);
+        return { name: file.name, bytes };
+      };
+      const pictures = await Promise.all(plan.pictures.map(async (picture) => (picture.kind === 'mch'
+        ? { ...picture, file: await read(picture.file) }
+        : { ...picture, group: Object.fromEntries(await Promise.all(
+          Object.entries(picture.group).map(async ([ending, file]) => [ending, await read(file)]))) })));
+      const palette = plan.palette && await read(plan.palette);
+      if (mine !== latest) return;
+      const image = { a: 0, b: 1, 'blend-yuv': 2, 'blend-rgb': 3 }[$('frame').value];
+      result = await runJob({ pictures, palette, image }, buffers);
     } catch (error) {
       const reason = `The page could not go on: ${reasonOf(error)}. Smaller files, or mchpack on the command line, will do.`;
       result = { status: 2, messages: reason, outcome: `No picture: ${reason}`, offers: [], picture: null };
@@ -444,8 +458,10 @@
   }
 
   $('stop').addEventListener('click', () => {
+    // The choice in hand ends where it is: while its files are read, or in its worker.
+    if (document.body.dataset.busy === undefined) return;
     latest += 1;
-    if (!stopJob()) return;
+    stopJob();
     working(false);
     state.textContent = `Stopped before the programs ended${shown ? '; the last picture stays' : ''}.`;
     document.body.dataset.status = 'stopped';

@@ -18,20 +18,14 @@
   let offers = [];
   let transfers = [];
 
-  const reasonOf = (error) => (error && error.message ? error.message : String(error));
+  const reasonOf = (error) => String(error && error.message ? error.message : error).replace(/\.$/, '');
 
-  // Takes a chosen file into the core's memory, in the pieces the browser reads it in: the core holds
-  // its one copy; false when memory ran out.
-  async function putFile(name, file) {
-    if (core.ccall('pageNewFile', 'number', ['string', 'number'], [name, file.size]) !== 1) return false;
-    let at = core.ccall('pageFileData', 'number', ['string'], [name]);
-    const reader = file.stream().getReader();
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) return true;
-      core.HEAPU8.set(value, at);
-      at += value.length;
-    }
+  // Takes a chosen file, its bytes as the page read them, into the core's memory: the core holds its
+  // one copy; false when memory ran out.
+  function putFile(name, file) {
+    if (core.ccall('pageNewFile', 'number', ['string', 'number'], [name, file.bytes.byteLength]) !== 1) return false;
+    core.HEAPU8.set(new Uint8Array(file.bytes), core.ccall('pageFileData', 'number', ['string'], [name]));
+    return true;
   }
   function fileOf(name) {
     const size = core.ccall('pageFileSize', 'number', ['string'], [name]);
@@ -53,12 +47,12 @@
   // One picture as its program makes it: a conversion by mchpack in a directory that holds the four
   // listings under their fixed names, or an .mch unpacked by mchunpack. Gives the status, the
   // messages, and the name of the combined file to draw when there is one.
-  async function makePicture(picture, directory) {
+  function makePicture(picture, directory) {
     const { name } = picture;
     if (picture.kind === 'listings') {
       core.ccall('pageMakeDirectory', null, ['string'], [directory]);
       for (const ending of kListingEndings) {
-        if (!await putFile(`${directory}/${kFixedNames[ending]}`, picture.group[ending])) return null;
+        if (!putFile(`${directory}/${kFixedNames[ending]}`, picture.group[ending])) return null;
       }
       const status = run('mchpack', [directory]);
       const messages = takeMessages();
@@ -72,7 +66,7 @@
     const taken = core.ccall('pageFileSize', 'number', ['string'], [picture.file.name]) >= 0;
     const file = taken ? `${directory}/${picture.file.name}` : picture.file.name;
     const listings = taken ? `${directory}/${picture.base}` : picture.base;
-    if (!await putFile(file, picture.file)) return null;
+    if (!putFile(file, picture.file)) return null;
     const status = run('mchunpack', [file, listings]);
     let messages = takeMessages();
     if (status !== 0) return { status, messages, file: null, name };
@@ -127,13 +121,13 @@
 
   // The whole choice: its outcome as the page shows it (status, messages, the status line's words), the
   // files to offer, and, where there is a picture, its images and readings.
-  async function job({ pictures, palette, image }) {
+  function job({ pictures, palette, image }) {
     let status = 0;
     let messages = '';
     const finish = (end, text, outcome, picture = null) => ({ status: end, messages: text, outcome, offers, picture });
     const paletteArgs = [];
     if (palette) {
-      if (!await putFile('palette', palette)) return finish(2, kOutOfMemory, `No picture: ${kOutOfMemory}`);
+      if (!putFile('palette', palette)) return finish(2, kOutOfMemory, `No picture: ${kOutOfMemory}`);
       const refusal = core.UTF8ToString(
         core.ccall('pageUsePalette', 'number', ['string', 'string'], ['palette', palette.name]));
       if (refusal) return finish(2, `${refusal}\r\n`, `No picture: mchview refused the palette: ${firstWords(refusal)}`);
@@ -141,7 +135,7 @@
     }
     const made = [];
     for (const [slot, picture] of pictures.entries()) {
-      const result = await makePicture(picture, `frame${slot}`);
+      const result = makePicture(picture, `frame${slot}`);
       if (!result) return finish(2, kOutOfMemory, `No picture: ${kOutOfMemory}`);
       messages += result.messages;
       if (status === 0) status = result.status;
@@ -180,7 +174,7 @@
         self.postMessage({ version: takeMessages().trim().split(' ').pop() });
         return;
       }
-      const result = await job(data);
+      const result = job(data);
       self.postMessage(result, transfers);
     } catch (error) {
       // Memory that ran out in the core, say: the page takes the next choice in a new worker.

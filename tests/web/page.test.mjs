@@ -9,6 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
+import { launchWebKit } from './webkit-page.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const pagePath = process.env.MCHPACK_PAGE ?? path.join(root, 'build/web/mchpack.html');
@@ -16,7 +17,8 @@ const nativeDir = process.env.MCHPACK_NATIVE_DIR ?? path.join(root, 'build/debug
 const screenshotPath = process.env.MCHPACK_SCREENSHOT ?? path.join(root, 'build/web/screenshot.png');
 const chromium = process.env.CHROMIUM ?? '/usr/bin/chromium';
 const firefox = process.env.FIREFOX ?? '/usr/bin/firefox-esr';
-// The engine the page is tested in: chromium (the default), or firefox over WebDriver BiDi.
+// The engine the page is tested in: chromium (the default), firefox over WebDriver BiDi, or webkit
+// (WebKitGTK) over W3C WebDriver.
 const engine = process.env.MCHPACK_ENGINE ?? 'chromium';
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'mchpack-page-'));
@@ -104,7 +106,9 @@ function viewNatively(cwd, args) {
   return fs.readFileSync(out);
 }
 
-before(async () => {
+// Opens the page in Chromium or Firefox through puppeteer, which hears every error the browser reports
+// and every address the page asks for.
+async function openInPuppeteer() {
   browser = await puppeteer.launch(engine === 'firefox' ? {
     browser: 'firefox',
     executablePath: firefox,
@@ -125,14 +129,24 @@ before(async () => {
   page.on('console', (message) => {
     if (message.type() === 'error') errors.push(message.text());
   });
-  page.errors = errors;
   // Nothing is to be asked of any server: the page loads from file:// and its own blob: URLs only.
   await page.setRequestInterception(true);
-  page.requests = [];
+  const requests = [];
   page.on('request', (request) => {
-    page.requests.push(request.url());
+    requests.push(request.url());
     request.continue();
   });
+  page.report = async () => ({ errors, requests });
+}
+
+before(async () => {
+  if (engine === 'webkit') {
+    browser = await launchWebKit();
+    page = browser.page;
+    await page.setViewport({ width: 1100, height: 1000 });
+  } else {
+    await openInPuppeteer();
+  }
   await page.goto(pathToFileURL(pagePath).href);
   await page.waitForFunction(() => document.body.dataset.ready !== undefined, { timeout: 30000 });
 });
@@ -172,17 +186,20 @@ describe('the page', () => {
   test('the picture keeps its shape, and a pointer, a tap or the arrow keys name the right pixel', async () => {
     const readout = () => page.$eval('#pixel', (element) => element.textContent);
     // The canvas's box, brought into view, and the window point at the middle of picture pixel (x, y).
+    // (Its lower edge is kept off the window's: a point there may be rounded out of the window.)
     const boxOf = async (scroll) => {
       await page.$eval('#picture', (canvas, how) => {
         if (how === 'end') document.getElementById('picture-scroll').scrollLeft = 1e6;
-        canvas.scrollIntoView({ block: how, inline: how });
+        canvas.scrollIntoView({ block: how === 'end' ? 'center' : how, inline: how });
       }, scroll);
       return (await page.$('#picture')).boundingBox();
     };
     const middleOf = (box, x, y) => [box.x + (x + 0.5) * (box.width / 160), box.y + (y + 0.5) * (box.height / 240)];
     const readsAt = async (box, x, y) => {
       await page.mouse.move(...middleOf(box, x, y));
-      return readout();
+      const [text, under, view] = await page.evaluate((px, py) => [document.getElementById('pixel').textContent,
+        document.elementFromPoint(px, py)?.id, [innerWidth, innerHeight]], ...middleOf(box, x, y));
+      return text.trim() === '' ? `nothing, at ${middleOf(box, x, y)} over ${under} in ${view}` : text;
     };
     // The browser reloads the page to take touch, so the window is set before the files are chosen.
     const resize = async (viewport) => {
@@ -191,11 +208,14 @@ describe('the page', () => {
     };
     try {
       // A phone-sized window, the picture fitted to its width.
+      // (WebKitGTK's MiniBrowser makes no window narrower than 447.)
       await resize({ width: 390, height: 844, hasTouch: true });
+      const phoneWidth = await page.evaluate(() => window.innerWidth);
+      assert.ok(phoneWidth <= 447, phoneWidth);
       assert.equal(await choose(listingsOf(sample('sizes'))), '0');
       assert.equal(await page.$eval('#zoom', (select) => select.value), 'fit');
       let box = await boxOf('start');
-      assert.ok(box.width < 390 && Math.abs(box.width / box.height - 4 / 3) < 0.01, JSON.stringify(box));
+      assert.ok(box.width < phoneWidth && Math.abs(box.width / box.height - 4 / 3) < 0.01, JSON.stringify(box));
       assert.match(await readsAt(box, 0, 0), /^x 0, y 0 \(scan line 0\): \$/);
       box = await boxOf('end');
       assert.match(await readsAt(box, 159, 239), /^x 159, y 239 \(scan line 239\): \$/);
@@ -373,7 +393,7 @@ describe('the page', () => {
     // A chosen folder of the four listings is a picture named as the folder. (Firefox's WebDriver
     // BiDi cannot put a folder into an input, so there only the names are tested.)
     const native = convertNatively(sample('castle-dir-native'));
-    if (engine !== 'firefox') {
+    if (engine === 'chromium') {
       const dir = sample('castle-dir');
       await page.evaluate(() => delete document.body.dataset.status);
       await (await page.$('#folder')).uploadFile(dir);
@@ -473,10 +493,11 @@ describe('the page', () => {
     assert.ok(fs.statSync(pagePath).size <= 100000, `${fs.statSync(pagePath).size} bytes`);
   });
 
-  test('asked nothing of any server, logged no error and threw nothing', () => {
+  test('asked nothing of any server, logged no error and threw nothing', async () => {
+    const { errors, requests } = await page.report();
     // (Firefox loads a font of its own from a data: URL, which asks no server either.)
-    const asked = page.requests.filter((url) => !['file:', 'blob:', 'data:'].some((scheme) => url.startsWith(scheme)));
+    const asked = requests.filter((url) => !['file:', 'blob:', 'data:'].some((scheme) => url.startsWith(scheme)));
     assert.deepEqual(asked, []);
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(errors, []);
   });
 });
