@@ -161,9 +161,10 @@ echo "== Line handlers (Google Benchmark)"
 "$tools/mchpack_micro_bench" --benchmark_min_time=0.5
 echo
 
-echo "== The page: the real-size picture above in headless Chromium, beside the native programs"
+echo "== The page: the real-size picture above in Chromium, Firefox ESR and WebKitGTK, beside the native programs"
 scripts/build-web.sh > /dev/null
-MCHPACK_NO_RECOMMENDS=1 scripts/install-deps.sh chromium
+MCHPACK_NO_RECOMMENDS=1 scripts/install-deps.sh chromium firefox-esr
+scripts/install-deps.sh webkit2gtk-driver xvfb xauth
 (cd tests/web && npm ci --no-audit --no-fund > /dev/null)
 rm -f "$work/real/output.mch"
 MCHPACK_NATIVE_DIR="$bin" node tests/web/bench-page.mjs "$work/real" 20

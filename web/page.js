@@ -28,7 +28,7 @@
   let shown = null;
   let latest = 0;       // the number of the latest choice: it wins over every earlier one
   let workerUrl = null; // the worker's script, made once from the page's own text
-  let wasm = null;      // the core's WebAssembly, unpacked once
+  let wasm = null;      // the core's WebAssembly, unpacked and compiled once, for every worker
   let spare = null;     // a worker started and waiting for the next choice
   let running = null;   // the worker of the choice in hand, and how to end its wait
 
@@ -231,7 +231,7 @@
       worker.onmessage = ({ data }) => resolve(data.version);
       worker.onerror = (event) => reject(new Error(event.message));
     });
-    worker.postMessage({ wasm: wasm.slice(0) });
+    worker.postMessage({ wasm });
     return { worker, ready };
   }
 
@@ -451,7 +451,7 @@
     }
     const packed = Uint8Array.from(atob($('core-wasm').textContent.trim()), (c) => c.charCodeAt(0));
     const unpacked = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
-    wasm = await new Response(unpacked).arrayBuffer();
+    wasm = await WebAssembly.compile(await new Response(unpacked).arrayBuffer());
     workerUrl = URL.createObjectURL(new Blob([$('worker-script').textContent], { type: 'text/javascript' }));
     spare = startWorker();
     return spare.ready;

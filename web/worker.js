@@ -169,7 +169,13 @@
   self.onmessage = async ({ data }) => {
     try {
       if (data.wasm) {
-        core = await createMchpackCore({ wasmBinary: data.wasm });
+        // The core compiled once by the page: each worker only makes an instance of it.
+        core = await createMchpackCore({
+          instantiateWasm: (imports, done) => {
+            WebAssembly.instantiate(data.wasm, imports).then((instance) => done(instance, data.wasm));
+            return {};
+          },
+        });
         run('mchview', ['--version']);
         self.postMessage({ version: takeMessages().trim().split(' ').pop() });
         return;

@@ -1,6 +1,7 @@
-// The page in headless Chromium, opened from file://, held against the native programs built from
-// the same tree: the .mch bytes against mchpack's, the canvas's pixels against mchview's PNG decoded
-// in the page, the listings against mchunpack's, and the messages and statuses against theirs.
+// The page in each engine it is tested in (engines.mjs), opened from file://, held against the native
+// programs built from the same tree: the .mch bytes against mchpack's, the canvas's pixels against
+// mchview's PNG decoded in the page, the listings against mchunpack's, and the messages and statuses
+// against theirs.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -8,15 +9,12 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import puppeteer from 'puppeteer-core';
-import { launchWebKit } from './webkit-page.mjs';
+import { openEngine } from './engines.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const pagePath = process.env.MCHPACK_PAGE ?? path.join(root, 'build/web/mchpack.html');
 const nativeDir = process.env.MCHPACK_NATIVE_DIR ?? path.join(root, 'build/debug');
 const screenshotPath = process.env.MCHPACK_SCREENSHOT ?? path.join(root, 'build/web/screenshot.png');
-const chromium = process.env.CHROMIUM ?? '/usr/bin/chromium';
-const firefox = process.env.FIREFOX ?? '/usr/bin/firefox-esr';
 // The engine the page is tested in: chromium (the default), firefox over WebDriver BiDi, or webkit
 // (WebKitGTK) over W3C WebDriver.
 const engine = process.env.MCHPACK_ENGINE ?? 'chromium';
@@ -106,47 +104,9 @@ function viewNatively(cwd, args) {
   return fs.readFileSync(out);
 }
 
-// Opens the page in Chromium or Firefox through puppeteer, which hears every error the browser reports
-// and every address the page asks for.
-async function openInPuppeteer() {
-  browser = await puppeteer.launch(engine === 'firefox' ? {
-    browser: 'firefox',
-    executablePath: firefox,
-    headless: true,
-    userDataDir: fs.mkdtempSync(path.join(work, 'profile-')),
-  } : {
-    executablePath: chromium,
-    headless: true,
-    userDataDir: fs.mkdtempSync(path.join(work, 'profile-')),
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync'],
-  });
-  page = await browser.newPage();
-  await page.setViewport({ width: 1100, height: 1000 });
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error));
-  // A policy that blocks something, and anything else the browser reports as an error, counts too.
-  page.on('console', (message) => {
-    if (message.type() === 'error') errors.push(message.text());
-  });
-  // Nothing is to be asked of any server: the page loads from file:// and its own blob: URLs only.
-  await page.setRequestInterception(true);
-  const requests = [];
-  page.on('request', (request) => {
-    requests.push(request.url());
-    request.continue();
-  });
-  page.report = async () => ({ errors, requests });
-}
-
 before(async () => {
-  if (engine === 'webkit') {
-    browser = await launchWebKit();
-    page = browser.page;
-    await page.setViewport({ width: 1100, height: 1000 });
-  } else {
-    await openInPuppeteer();
-  }
+  browser = await openEngine(engine, work);
+  page = browser.page;
   await page.goto(pathToFileURL(pagePath).href);
   await page.waitForFunction(() => document.body.dataset.ready !== undefined, { timeout: 30000 });
 });
