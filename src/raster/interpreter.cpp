@@ -477,6 +477,21 @@ std::size_t interpretInstructionLine(std::string_view text, RasterState& state, 
     }
 }
 
+LineInstruction readInstructionLine(std::string_view line) {
+    LineInstruction result;
+    const std::size_t first = text::skipBlanks(line, 0);
+    if (first >= line.size() || line[first] == ';' || text::containsCaseless(line, kLabelWord)) return result;
+    const Reading reading = readInstruction(line, first);
+    if (reading.instruction == nullptr || !reading.operand) return result;
+    result.instruction = reading.instruction;
+    result.operand = *reading.operand;
+    if (reading.instruction->form == Form::Load) {
+        result.operandAt = reading.operandAt + 1;
+        result.operandEnd = reading.wholeEnd;
+    }
+    return result;
+}
+
 void trimTrailingDelays(InstructionTable& table) {
     for (ScanLineSlots& line : table) {
         for (std::size_t slot = kSlotsPerLine; slot-- != 0 && line[slot].code == kCodeDelay;) line[slot] = {};

@@ -82,6 +82,18 @@ struct RasterListingLines {
     std::size_t readWhole(std::string_view rest) const { return interpretWholeLines(rest, state, console); }
 };
 
+// An instruction line as interpretRasterLine reads it, with no effect on anything: the instruction
+// it carries out and its slot operand, and for a load, where the characters read as its operand
+// stand in the line. `instruction` is nullptr for every other line (a label, a comment, a line that
+// is echoed or ends the run).
+struct LineInstruction {
+    const Instruction* instruction = nullptr;
+    std::uint8_t operand = 0;
+    std::size_t operandAt = 0;   // a load's operand: its first character, after "#"
+    std::size_t operandEnd = 0;  // and the index after its last
+};
+LineInstruction readInstructionLine(std::string_view line);
+
 // Clears every code-0 slot after the last slot with a non-zero code, in every scan line.
 void trimTrailingDelays(InstructionTable& table);
 

@@ -10,28 +10,41 @@ namespace mchpack::screen {
 
 namespace {
 
-// The chip's and the processor's registers as the picture is drawn.
+// The chip's and the processor's registers as the picture is drawn, and where each one's value came
+// from.
 struct Machine {
     raster::RegisterImage chip{};
     std::array<std::uint8_t, 3> processor{};  // A, X and Y, by the entries that the instructions name
+    std::array<ValueOrigin, raster::kRegisterCount> chipOrigins{};
+    std::array<ValueOrigin, 3> processorOrigins{kFromNoLoad, kFromNoLoad, kFromNoLoad};
 
-    void run(raster::InstructionSlot slot) {
-        const raster::Instruction* instruction = raster::instructionOf(slot);
-        if (instruction == nullptr) return;  // an empty slot
-        if (instruction->form == raster::Form::Load) registerOf(*instruction) = slot.operand;
-        if (instruction->form == raster::Form::Store && slot.operand < chip.size()) {
-            chip[slot.operand] = registerOf(*instruction);
+    Machine() {
+        for (std::size_t entry = 0; entry < chipOrigins.size(); ++entry) {
+            chipOrigins[entry] = kFromRegisterBlock + static_cast<ValueOrigin>(entry);
         }
     }
-    std::uint8_t& registerOf(const raster::Instruction& instruction) {
-        return processor[static_cast<std::size_t>(instruction.entry - raster::kEntryA)];
+
+    // Runs the instruction of a slot, the one at `origin` in the program.
+    void run(raster::InstructionSlot slot, ValueOrigin origin) {
+        const raster::Instruction* instruction = raster::instructionOf(slot);
+        if (instruction == nullptr) return;  // an empty slot
+        const auto entry = static_cast<std::size_t>(instruction->entry - raster::kEntryA);
+        if (instruction->form == raster::Form::Load) {
+            processor[entry] = slot.operand;
+            processorOrigins[entry] = origin;
+        }
+        if (instruction->form == raster::Form::Store && slot.operand < chip.size()) {
+            chip[slot.operand] = processor[entry];
+            chipOrigins[slot.operand] = processorOrigins[entry];
+        }
     }
 };
 
-// One scan line's program: its instructions in order, each with the cycle it starts at.
+// One scan line's program: its instructions in order, each with the cycle it starts at and its slot.
 struct TimedInstruction {
     raster::InstructionSlot slot;
     int start;
+    ValueOrigin origin;
 };
 
 struct LineProgram {
@@ -40,11 +53,13 @@ struct LineProgram {
     int cycles = 0;  // how many cycles all of them take
 };
 
-LineProgram timed(const raster::ScanLineSlots& slots) {
+LineProgram timed(const raster::ScanLineSlots& slots, int y) {
     LineProgram program;
-    for (const raster::InstructionSlot slot : slots) {
+    for (std::size_t index = 0; index < slots.size(); ++index) {
+        const raster::InstructionSlot slot = slots[index];
         if (slot == raster::InstructionSlot{}) continue;  // an empty slot is no instruction
-        program.instructions[program.count++] = {slot, program.cycles};
+        const auto origin = static_cast<ValueOrigin>(static_cast<std::size_t>(y) * raster::kSlotsPerLine + index);
+        program.instructions[program.count++] = {slot, program.cycles, origin};
         program.cycles += raster::slotCycles(slot);
     }
     return program;
@@ -130,7 +145,7 @@ std::size_t registerOf(ColourSource source) {
 }
 
 void drawScanLine(const Picture& picture, int y, Machine& machine, Screen& screen) {
-    const LineProgram program = timed(picture.program[static_cast<std::size_t>(y)]);
+    const LineProgram program = timed(picture.program[static_cast<std::size_t>(y)], y);
     if (program.cycles > kFreeCycles) screen.overlongLines.push_back(y);
     std::array<PlayerCopy, kPlayers> players{};
     std::size_t next = 0;
@@ -140,16 +155,19 @@ void drawScanLine(const Picture& picture, int y, Machine& machine, Screen& scree
             if (hpos == position + kPlayerPositionBase) players[static_cast<std::size_t>(n)].begin(hpos);
         }
         while (next < program.count && runsBefore(program.instructions[next], position)) {
-            machine.run(program.instructions[next++].slot);
+            const TimedInstruction& instruction = program.instructions[next++];
+            machine.run(instruction.slot, instruction.origin);
         }
         if (position >= 0 && position < kPictureWidth) {
             const ColourSource source = pixelSource(picture, players, position, y);
             screen.sources[Screen::indexOf(position, y)] = source;
             screen.colours[Screen::indexOf(position, y)] = machine.chip[registerOf(source)];
+            screen.origins[Screen::indexOf(position, y)] = machine.chipOrigins[registerOf(source)];
         }
     }
     // What is left runs after the last pixel, and its effects carry over to the next scan line.
-    for (; next < program.count; ++next) machine.run(program.instructions[next].slot);
+    for (; next < program.count; ++next)
+        machine.run(program.instructions[next].slot, program.instructions[next].origin);
 }
 
 }  // namespace

@@ -86,17 +86,27 @@ inline constexpr std::size_t kPlayerPage = 256;
 // Where a pixel's colour came from: the background, a playfield colour, or a player.
 enum class ColourSource : std::uint8_t { Colbak, Color0, Color1, Color2, Player0, Player1, Player2, Player3 };
 
+// Where the value of a pixel's colour register came from: a load in the program (its scan line
+// times 28 plus its slot), an entry of the register block (kFromRegisterBlock plus the register's
+// number), or nothing loaded in the frame (kFromNoLoad: a processor register that held its start
+// value when it was stored).
+using ValueOrigin = std::int32_t;
+inline constexpr ValueOrigin kFromNoLoad = -1;
+inline constexpr ValueOrigin kFromRegisterBlock = static_cast<ValueOrigin>(raster::kScanLines * raster::kSlotsPerLine);
+
 // The screen as drawn: a colour register value for each picture pixel, row by row from the top,
-// and the register it was taken from.
+// the register it was taken from, and where that register's value came from.
 struct Screen {
     std::array<std::uint8_t, static_cast<std::size_t>(kPictureWidth) * kPictureHeight> colours{};
     std::array<ColourSource, static_cast<std::size_t>(kPictureWidth) * kPictureHeight> sources{};
+    std::array<ValueOrigin, static_cast<std::size_t>(kPictureWidth) * kPictureHeight> origins{};
     // The scan lines whose instructions take more than 57 cycles, in order; their last ones run
     // after the line's last pixel.
     std::vector<int> overlongLines;
 
     std::uint8_t at(int x, int y) const { return colours[indexOf(x, y)]; }
     ColourSource sourceAt(int x, int y) const { return sources[indexOf(x, y)]; }
+    ValueOrigin originAt(int x, int y) const { return origins[indexOf(x, y)]; }
 
     static std::size_t indexOf(int x, int y) {
         return static_cast<std::size_t>(y) * kPictureWidth + static_cast<std::size_t>(x);
