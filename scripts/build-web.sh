@@ -4,7 +4,7 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-MCHPACK_NO_RECOMMENDS=1 scripts/install-deps.sh emscripten
+MCHPACK_NO_RECOMMENDS=1 scripts/install-deps.sh emscripten zopfli
 # Debian's emscripten finds its JavaScript packages here when it links.
 export NODE_PATH=/usr/share/nodejs
 # terser, which minifies the page's scripts, as web/package-lock.json pins it.

@@ -6,6 +6,12 @@ file(READ ${SOURCE}/page.css style)
 file(READ ${WORKER} worker)
 file(READ ${WASM} wasm)
 file(READ ${SCRIPT} script)
+# The style without its comments, and the page and its style without their indentation: their
+# readers find both in web/.
+string(REGEX REPLACE "/\\*[^*]*\\*+([^/*][^*]*\\*+)*/" "" style "${style}")
+foreach(part page style)
+  string(REGEX REPLACE "\n[ ]+" "\n" ${part} "${${part}}")
+endforeach()
 # A script element ends at the first "</script" in it, whatever stands around it; base64 holds none.
 foreach(part script worker)
   string(REPLACE "</script" "<\\/script" ${part} "${${part}}")

@@ -9,6 +9,8 @@
   const kPictureWidth = kWidth / 2;
   // Files the page takes into its memory at most, all chosen files together.
   const kMostBytes = 256 * 1024 * 1024;
+  // Files of a picture that the page keeps a worker for, to retouch it, at most.
+  const kMostRetouched = 16 * 1024 * 1024;
   const kListingEndings = ['.rp.ini', '.rp', '.pmg', '.mic'];
   const kFixedNames = ['output.png.rp.ini', 'output.png.rp', 'output.png.pmg', 'output.png.mic'];
   const kSources = ['COLBAK', 'COLOR0', 'COLOR1', 'COLOR2', 'player 0', 'player 1', 'player 2', 'player 3'];
@@ -31,6 +33,13 @@
   let wasm = null;      // the core's WebAssembly, unpacked and compiled once, for every worker
   let spare = null;     // a worker started and waiting for the next choice
   let running = null;   // the worker of the choice in hand, and how to end its wait
+  let editor = null;    // the worker that holds the picture shown, for its edits
+  let replies = [];     // what waits for the editor's next answer
+  let queue = Promise.resolve();  // edits, undos and redos, one after another
+  let edits = { done: [], undone: [], saved: 0 };
+  let selected = null;  // the picture pixel selected for retouching, { x, y }
+  let stroke = null;    // the edit that a paint stroke makes, while it lasts
+  let paintBits = 0;    // the bitmap value that painting sets: the last one chosen
 
   const lower = (name) => name.toLowerCase();
   const reasonOf = (error) => String(error && error.message ? error.message : error).replace(/\.$/, '');
@@ -177,6 +186,7 @@
     const x = Math.min(kPictureWidth - 1, Math.max(0, from.x + (first ? 0 : step[0])));
     const y = Math.min(kHeight - 1, Math.max(0, from.y + (first ? 0 : step[1])));
     moveCursor({ x, y });
+    select({ x, y });
   }
 
   // Mouse, pen and touch alike: a pointer over the picture, a tap, or a finger dragged across it names
@@ -261,11 +271,10 @@
       }, reject);
     });
     try {
-      return await result;
+      return { result: await result, worker };
     } finally {
       if (running === current) {
         running = null;
-        worker.terminate();
         spare = startWorker();
       }
     }
@@ -282,18 +291,35 @@
   function show(result) {
     clearOutput();
     const picture = result.picture;
+    edits = { done: [], undone: [], saved: 0 };
+    select(null);
     if (picture) shown = { ...picture, messages: result.messages, previews: [], previewItem: null };
-    for (const file of result.offers) {
-      if (file.role === 'file') offer(file);
-      else shown.previews[Number(file.role.slice(7))] = file;
-    }
     let messages = result.messages;
     if (shown) {
       $('frame-choice').hidden = shown.frames < 2;
-      messages += offerPreview();
+      messages += showOffers({ offers: result.offers, previewMessages: picture.previewMessages });
       paint();
+    } else {
+      result.offers.forEach(offer);
     }
     finish(result.status, messages, result.outcome);
+    showEdits();
+    showSelection();
+  }
+
+  // The files of the picture as it now is, in the place of those offered before; gives mchview's
+  // messages for the preview of the image shown.
+  function showOffers({ offers, previewMessages }) {
+    for (const url of urls) URL.revokeObjectURL(url);
+    urls = [];
+    $('downloads').replaceChildren();
+    shown.previews = [];
+    shown.previewMessages = previewMessages;
+    for (const file of offers) {
+      if (file.role === 'file') offer(file);
+      else shown.previews[Number(file.role.slice(7))] = file;
+    }
+    return offerPreview();
   }
 
   async function choose(chosen) {
@@ -330,7 +356,19 @@
       const palette = plan.palette && await read(plan.palette);
       if (mine !== latest) return;
       const image = { a: 0, b: 1, 'blend-yuv': 2, 'blend-rgb': 3 }[$('frame').value];
-      result = await runJob({ pictures, palette, image }, buffers);
+      const job = await runJob({ pictures, palette, image }, buffers);
+      result = job.result;
+      // The worker stays while its picture is shown, for its edits, unless the choice was large: it
+      // gives its memory back when it ends.
+      if (result !== null && mine === latest) {
+        editor?.terminate();
+        const small = buffers.reduce((sum, buffer) => sum + buffer.byteLength, 0) <= kMostRetouched;
+        editor = small && result.picture?.retouchable.some(Boolean) ? job.worker : null;
+        if (editor) editor.onmessage = fromEditor;
+        else job.worker.terminate();
+      } else {
+        job.worker.terminate();
+      }
     } catch (error) {
       const reason = `The page could not go on: ${reasonOf(error)}. Smaller files, or mchpack on the command line, will do.`;
       result = { status: 2, messages: reason, outcome: `No picture: ${reason}`, offers: [], picture: null };
@@ -362,6 +400,217 @@
     }
     return entries;
   }
+
+  // Retouching. The editor answers each request in turn; after an edit it also sends the picture's
+  // files as they now are, which take the place of those offered.
+  function fromEditor({ data }) {
+    if (data.offers && !data.outcome) {
+      if (shown) $('messages').textContent = shown.messages + showOffers(data);
+      delete document.body.dataset.busy;
+      return;
+    }
+    replies.shift()?.(data);
+  }
+  const ask = (request) => new Promise((resolve) => {
+    replies.push(resolve);
+    editor.postMessage(request);
+  });
+  // Runs edits, undos and redos one after another, in the order asked.
+  const inTurn = (step) => { queue = queue.then(step).catch((error) => { state.textContent = reasonOf(error); }); };
+
+  // The frame that edits change: the one shown alone; none while a blend is shown.
+  function editedSlot() {
+    if (!editor || !shown) return null;
+    const slot = shownImage() > 1 ? null : shownImage();
+    return slot !== null && shown.retouchable[slot] ? slot : null;
+  }
+
+  const hex = (value) => `$${value.toString(16).toUpperCase().padStart(2, '0')}`;
+
+  // Selects a picture pixel to retouch, or none.
+  function select(pixel) {
+    selected = pixel;
+    if (pixel) document.body.dataset.selected = `${pixel.x},${pixel.y}`;
+    else delete document.body.dataset.selected;
+    showSelection();
+  }
+
+  // The retouch controls for the pixel selected: each bitmap value's register and its value there,
+  // the pixel's colour value, and where that value came from.
+  function showSelection() {
+    const slot = editedSlot();
+    const ready = slot !== null && selected !== null;
+    $('retouch').hidden = !shown;
+    for (const control of $('retouch').querySelectorAll('button[data-bits], #colour-value')) control.disabled = !ready;
+    $('paint').disabled = slot === null;
+    $('retouch-hint').textContent = !editor ? 'This picture cannot be retouched here: its files are too large, or an .mch that mchpack does not rebuild.'
+      : slot === null ? 'Choose the first or the second frame to retouch it: the blend shows the result.'
+      : selected ? `Pixel x ${selected.x}, y ${selected.y}: set it to one of the four values, or give its colour a new value.`
+      : 'Select a pixel: click or tap it, or move the cursor with the arrow keys.';
+    $('colour-origin').textContent = '';
+    if (!ready) return;
+    const at = selected.y * kPictureWidth + selected.x;
+    const choices = shown.choices[slot];
+    const reading = shown.readings[slot][at];
+    const source = reading >> 8;
+    for (const button of $('retouch').querySelectorAll('button[data-bits]')) {
+      const bits = Number(button.dataset.bits);
+      const value = choices[at * 4 + bits];
+      const rgb = shown.palette.slice(value * 3, value * 3 + 3);
+      button.querySelector('.swatch').style.background = `rgb(${rgb.join(',')})`;
+      button.querySelector('.register').textContent = kSources[bits === 0 ? choices[kPictureWidth * kHeight * 4 + at] : bits];
+      button.querySelector('.value').textContent = hex(value);
+      button.setAttribute('aria-pressed', String(source > 0 && source < 4 ? bits === source : bits === 0));
+    }
+    $('colour-value').value = hex(reading & 0xff);
+    const asked = selected;
+    inTurn(async () => {
+      const { origin } = await ask({ origin: { slot, ...asked } });
+      if (asked !== selected) return;
+      const [listing, line, text, others] = origin.split('\n');
+      $('colour-origin').textContent = origin === ''
+        ? `${kSources[source]} was not set by a load here: the converter sets it, or no load came before it in the frame. It cannot be changed here.`
+        : `${kSources[source]} has this value from line ${line} of ${shown.names[slot]}.png${listing}: ${text.trim()}` +
+          (others === '0' ? '' : ` (${others} other store${others === '1' ? '' : 's'} take this value and change with it)`);
+    });
+  }
+
+  function showEdits() {
+    document.body.dataset.edits = String(edits.done.length);
+    $('undo').disabled = edits.done.length === 0;
+    $('redo').disabled = edits.undone.length === 0;
+  }
+
+  // The picture as the editor drew it again.
+  function repaint(reply) {
+    Object.assign(shown, { images: reply.images, readings: reply.readings, choices: reply.choices });
+    paint();
+    inspect(inspected);
+    showSelection();
+  }
+
+  // Changes of the frame shown: one edit, or a part of the paint stroke in hand.
+  function change(changes, inStroke = null) {
+    const slot = editedSlot();
+    if (slot === null) return;
+    inTurn(async () => {
+      // Busy until the files of the picture as it now is are offered.
+      document.body.dataset.busy = '';
+      const reply = await ask({ edit: { slot, changes } });
+      if (reply.refused) {
+        delete document.body.dataset.busy;
+        $('colour-origin').textContent = 'No load gave this value, so it cannot be changed here.';
+        return;
+      }
+      if (reply.outcome) throw new Error(reply.outcome);
+      if (inStroke && inStroke.forwards.length > 0) {
+        inStroke.forwards.push(...reply.forwards);
+        inStroke.undos.unshift(...reply.undos);
+      } else {
+        const entry = inStroke ?? {};
+        Object.assign(entry, { slot, forwards: reply.forwards, undos: reply.undos });
+        edits.done.push(entry);
+        edits.undone = [];
+      }
+      repaint(reply);
+      showEdits();
+    });
+  }
+
+  // Undoes the last edit in effect (`from` done, to undone), or redoes the last undone.
+  function step(from, to, key) {
+    inTurn(async () => {
+      const entry = edits[from].pop();
+      if (!entry) return;
+      document.body.dataset.busy = '';
+      const reply = await ask({ edit: { slot: entry.slot, apply: entry[key] } });
+      edits[to].push(entry);
+      repaint(reply);
+      showEdits();
+    });
+  }
+  const undo = () => step('done', 'undone', 'undos');
+  const redo = () => step('undone', 'done', 'forwards');
+
+  // The bitmap value of a pixel of the frame edited, as its register says: COLOR0-2 are 1-3.
+  function bitsOf({ x, y }) {
+    const source = shown.readings[editedSlot()][y * kPictureWidth + x] >> 8;
+    return source > 0 && source < 4 ? source : 0;
+  }
+
+  // Sets the pixel selected to a bitmap value, where it has another; an edit that changes nothing is
+  // none.
+  function setBits(bits) {
+    paintBits = bits;
+    if (selected && bitsOf(selected) !== bits) change([{ kind: 'pixel', ...selected, value: bits }]);
+  }
+
+  // A colour value as a person writes it: "$" and hexadecimal, two hexadecimal digits as the page
+  // shows them, or else a decimal number; null for none of 0-255.
+  function valueOf(text) {
+    const written = text.trim();
+    const [digits, base] = written.startsWith('$') ? [written.slice(1), 16]
+      : /^[0-9a-f]{2}$/i.test(written) ? [written, 16] : [written, 10];
+    if (!(base === 16 ? /^[0-9a-f]{1,2}$/i : /^[0-9]{1,3}$/).test(digits)) return null;
+    const value = parseInt(digits, base);
+    return value <= 255 ? value : null;
+  }
+
+  $('retouch').addEventListener('click', (event) => {
+    const button = event.target.closest('button[data-bits]');
+    if (button) setBits(Number(button.dataset.bits));
+  });
+  $('paint').addEventListener('click', () => {
+    $('paint').setAttribute('aria-pressed', String($('paint').getAttribute('aria-pressed') !== 'true'));
+  });
+  $('undo').addEventListener('click', undo);
+  $('redo').addEventListener('click', redo);
+  $('colour-value').addEventListener('keydown', (event) => {
+    if (event.key !== 'Enter' || !selected) return;
+    const value = valueOf(event.target.value);
+    if (value === null) {
+      $('colour-origin').textContent = 'A colour value is 0-255: $hh, hh or a decimal number.';
+      return;
+    }
+    const slot = editedSlot();
+    if (value !== (shown.readings[slot][selected.y * kPictureWidth + selected.x] & 0xff)) {
+      change([{ kind: 'colour', ...selected, value }]);
+    }
+  });
+  document.addEventListener('keydown', (event) => {
+    if (event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement) return;
+    const key = event.key.toLowerCase();
+    if ((event.ctrlKey || event.metaKey) && (key === 'z' || key === 'y')) {
+      event.preventDefault();
+      if (key === 'y' || event.shiftKey) redo();
+      else undo();
+    } else if (!event.ctrlKey && !event.metaKey && !event.altKey && /^[0-3]$/.test(key) && editedSlot() !== null) {
+      setBits(Number(key));
+    }
+  });
+  // Painting: while the toggle is on, a press and a drag over the canvas set each pixel crossed to
+  // the value last chosen, one stroke one edit.
+  const painting = () => $('paint').getAttribute('aria-pressed') === 'true' && editedSlot() !== null;
+  function paintAt(event) {
+    const pixel = pixelAt(event.clientX, event.clientY);
+    if (!pixel || (stroke.last && stroke.last.x === pixel.x && stroke.last.y === pixel.y)) return;
+    stroke.last = pixel;
+    if (bitsOf(pixel) !== paintBits) change([{ kind: 'pixel', ...pixel, value: paintBits }], stroke.entry);
+  }
+  canvas.addEventListener('pointerdown', (event) => {
+    if (painting()) {
+      stroke = { entry: { forwards: [] }, last: null };
+      paintAt(event);
+    } else {
+      select(pixelAt(event.clientX, event.clientY));
+    }
+  });
+  canvas.addEventListener('pointermove', (event) => { if (stroke && event.buttons) paintAt(event); });
+  window.addEventListener('pointerup', () => { stroke = null; });
+  $('downloads').addEventListener('click', () => { edits.saved = edits.done.length; });
+  window.addEventListener('beforeunload', (event) => {
+    if (edits.done.length > 0 && edits.saved !== edits.done.length) event.preventDefault();
+  });
 
   const input = $('files');
   input.addEventListener('change', () => {
@@ -436,6 +685,7 @@
     inspect(inspected);  // the readout follows the frame shown
     // and so does the preview offered, with mchview's messages for it in place of the last ones
     if (shown) $('messages').textContent = shown.messages + offerPreview();
+    showSelection();
   });
   for (const type of ['pointerdown', 'pointermove']) canvas.addEventListener(type, onPointer);
   canvas.addEventListener('pointerleave', onLeave);

@@ -14,6 +14,8 @@
   const kOutOfMemory = 'The files chosen do not fit in the memory this page can have. Convert them with ' +
     'mchpack on the command line.';
   let core = null;
+  // The picture made by the last choice: its frames and the palette's arguments, for its edits.
+  let shown = null;
   // What the page is handed at the end, and the buffers that go to it without a copy.
   let offers = [];
   let transfers = [];
@@ -57,9 +59,8 @@
       const status = run('mchpack', [directory]);
       const messages = takeMessages();
       const converted = `${directory}/output.mch`;
-      const bytes = fileOf(converted);
-      if (bytes) offer(`${name}.mch`, bytes, 'application/octet-stream');
-      return { status, messages, file: bytes ? converted : null, name };
+      const there = core.ccall('pageFileSize', 'number', ['string'], [converted]) >= 0;
+      return { status, messages, file: there ? converted : null, name, dir: directory };
     }
     // As "mchunpack castle.mch castle" would be run beside the file; a second file of the same name
     // goes into the frame's own directory.
@@ -74,8 +75,18 @@
     // picture's name, as it takes them back.
     const names = ['.rp', '.rp.ini', '.pmg', '.mic'].map((ending) => `${name}.png${ending}`);
     messages += `The page offers them as ${names.slice(0, 3).join(', ')} and ${names[3]}.\r\n`;
-    kListingEndings.forEach((ending) => offer(`${name}.png${ending}`, fileOf(`${listings}/${kFixedNames[ending]}`), 'text/plain'));
-    return { status, messages, file, name };
+    // mchpack in that directory gives the file back byte for byte; it is what an edit converts again.
+    run('mchpack', [listings]);
+    takeMessages();
+    const rebuilt = `${listings}/output.mch`;
+    const there = core.ccall('pageFileSize', 'number', ['string'], [rebuilt]) >= 0;
+    return { status, messages, file: there ? rebuilt : file, name, dir: there ? listings : null };
+  }
+
+  // The files of a frame as it now is: its .mch and its four listings.
+  function offerFrame({ name, dir, file }) {
+    offer(`${name}.mch`, fileOf(file), 'application/octet-stream');
+    if (dir) kListingEndings.forEach((ending) => offer(`${name}.png${ending}`, fileOf(`${dir}/${kFixedNames[ending]}`), 'text/plain'));
   }
 
   // The first lines of a program's messages, as the status line quotes them.
@@ -149,21 +160,64 @@
       return finish(status, messages, `No picture: ${program} stopped on ${source}` +
         `${result.status === 0 ? '' : ` with exit status ${result.status}`}: ${firstWords(result.messages)}`);
     }
-    made.forEach((result, slot) => core.ccall('pageDrawFrame', 'number', ['number', 'string'], [slot, result.file]));
-    // Every image the page can show, and its preview: one frame, or both frames and their blends.
-    const images = made.length === 1 ? [0] : [0, 1, 2, 3];
-    const previewMessages = images.map((image) => preview(made, paletteArgs, image));
+    made.forEach((result, slot) => {
+      core.ccall('pageDrawFrame', 'number', ['number', 'string'], [slot, result.file]);
+      result.retouchable = Boolean(result.dir) && core.ccall('pageTrace', 'number', ['number', 'string'], [slot, result.dir]) === 1;
+    });
+    shown = { made, paletteArgs };
+    const previewMessages = offerAll();
     const done = pictures.map((picture, slot) =>
       picture.kind === 'listings' ? `converted ${made[slot].name}` : `unpacked ${picture.file.name}`);
     const frames = made.length === 2 ? ', two frames' : '';
     const shownFirst = made.length === 1 ? 0 : image;
     const note = messages + previewMessages[shownFirst] === '' ? '' : ' The programs\' messages are below.';
+    const colours = core.ccall('pagePalette', 'number', [], []);
     return finish(status, messages, `Done: ${done.join(' and ')}${frames}.${note}`, {
-      frames: made.length,
-      images: images.map(imageOf),
-      readings: made.map((result, slot) => readingsOf(slot)),
-      previewMessages,
+      ...drawn(), previewMessages, palette: core.HEAPU8.slice(colours, colours + 768), retouchable: made.map((result) => result.retouchable),
+      names: made.map((result) => result.name),
     });
+  }
+
+  // What the page paints and reads of the picture shown: every image it can show (one frame, or both
+  // frames and their blends), and for each frame what the screen model says of each pixel.
+  function drawn() {
+    const { made } = shown;
+    return {
+      frames: made.length,
+      images: (made.length === 1 ? [0] : [0, 1, 2, 3]).map(imageOf),
+      readings: made.map((result, slot) => readingsOf(slot)),
+      choices: made.map((result, slot) => {
+        const at = core.ccall('pageChoices', 'number', ['number'], [slot]);
+        const choices = core.HEAPU8.slice(at, at + kPictureWidth * kHeight * 5);
+        transfers.push(choices.buffer);
+        return choices;
+      }),
+    };
+  }
+
+  // Every frame's files, and the preview of each image: gives mchview's messages for each.
+  function offerAll() {
+    const { made, paletteArgs } = shown;
+    made.forEach(offerFrame);
+    return (made.length === 1 ? [0] : [0, 1, 2, 3]).map((image) => preview(made, paletteArgs, image));
+  }
+
+  // An edit of frame `slot`: its changes (each a pixel set to bitmap value `value`, or the colour
+  // value of a pixel set to `value`) or the edits as the core gives them (`apply`, to undo or redo).
+  // Gives the edits that undo it, last first, and the picture drawn again; nothing where no load gave
+  // a colour value.
+  function edit({ slot, changes, apply }) {
+    const forwards = apply ?? changes.map(({ kind, x, y, value }) => core.UTF8ToString(
+      core.ccall(kind === 'pixel' ? 'pagePixelEdit' : 'pageColourEdit', 'number',
+        ['number', 'number', 'number', 'number'], [slot, x, y, value])));
+    if (forwards.some((forward) => forward === '')) return { refused: true };
+    const undos = forwards.map((forward) => core.UTF8ToString(core.ccall('pageApplyEdit', 'number', ['string'], [forward])));
+    const { dir } = shown.made[slot];
+    run('mchpack', [dir]);
+    takeMessages();
+    core.ccall('pageDrawFrame', 'number', ['number', 'string'], [slot, `${dir}/output.mch`]);
+    core.ccall('pageTrace', 'number', ['number', 'string'], [slot, dir]);
+    return { forwards, undos: undos.reverse(), ...drawn() };
   }
 
   self.onmessage = async ({ data }) => {
@@ -180,8 +234,19 @@
         self.postMessage({ version: takeMessages().trim().split(' ').pop() });
         return;
       }
-      const result = job(data);
-      self.postMessage(result, transfers);
+      if (data.origin) {
+        const { slot, x, y } = data.origin;
+        self.postMessage({ origin: core.UTF8ToString(
+          core.ccall('pageOrigin', 'number', ['number', 'number', 'number'], [slot, x, y])) });
+      } else if (data.edit) {
+        // The picture first, for the page to paint; then its files.
+        const result = edit(data.edit);
+        self.postMessage(result, transfers);
+        transfers = [];
+        if (!result.refused) self.postMessage({ offers, previewMessages: offerAll() }, transfers);
+      } else {
+        self.postMessage(job(data), transfers);
+      }
     } catch (error) {
       // Memory that ran out in the core, say: the page takes the next choice in a new worker.
       const reason = `The page could not go on: ${reasonOf(error)}. ` +

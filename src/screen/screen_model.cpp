@@ -112,9 +112,9 @@ unsigned bitmapValue(const Picture& picture, int x, int y) {
     return (static_cast<unsigned>(byte) >> shift) & 3U;
 }
 
-// The colour register that shows at a pixel.
-ColourSource pixelSource(const Picture& picture, const std::array<PlayerCopy, kPlayers>& players, int x, int y) {
-    const unsigned value = bitmapValue(picture, x, y);
+// The colour register that shows at a pixel of bitmap value `value`.
+ColourSource pixelSource(const Picture& picture, const std::array<PlayerCopy, kPlayers>& players, int x, int y,
+                         unsigned value) {
     if (value != 0) return static_cast<ColourSource>(value);  // the playfield hides every player
     for (int n = 0; n < kPlayers; ++n) {
         const std::uint8_t row =
@@ -159,10 +159,16 @@ void drawScanLine(const Picture& picture, int y, Machine& machine, Screen& scree
             machine.run(instruction.slot, instruction.origin);
         }
         if (position >= 0 && position < kPictureWidth) {
-            const ColourSource source = pixelSource(picture, players, position, y);
-            screen.sources[Screen::indexOf(position, y)] = source;
-            screen.colours[Screen::indexOf(position, y)] = machine.chip[registerOf(source)];
-            screen.origins[Screen::indexOf(position, y)] = machine.chipOrigins[registerOf(source)];
+            const std::size_t pixel = Screen::indexOf(position, y);
+            const ColourSource background = pixelSource(picture, players, position, y, 0);
+            const unsigned value = bitmapValue(picture, position, y);
+            const ColourSource source = value == 0 ? background : static_cast<ColourSource>(value);
+            screen.sources[pixel] = source;
+            screen.colours[pixel] = machine.chip[registerOf(source)];
+            screen.origins[pixel] = machine.chipOrigins[registerOf(source)];
+            screen.backgrounds[pixel] = background;
+            screen.choices[pixel] = {machine.chip[registerOf(background)], machine.chip[raster::kColor0],
+                                     machine.chip[raster::kColor0 + 1], machine.chip[raster::kColor0 + 2]};
         }
     }
     // What is left runs after the last pixel, and its effects carry over to the next scan line.

@@ -100,6 +100,10 @@ struct Screen {
     std::array<std::uint8_t, static_cast<std::size_t>(kPictureWidth) * kPictureHeight> colours{};
     std::array<ColourSource, static_cast<std::size_t>(kPictureWidth) * kPictureHeight> sources{};
     std::array<ValueOrigin, static_cast<std::size_t>(kPictureWidth) * kPictureHeight> origins{};
+    // What each pixel would show for each bitmap value 0-3: the value of COLBAK, or of the player
+    // that shows over it; of COLOR0, COLOR1 and COLOR2. And which register shows for the value 0.
+    std::array<std::array<std::uint8_t, 4>, static_cast<std::size_t>(kPictureWidth) * kPictureHeight> choices{};
+    std::array<ColourSource, static_cast<std::size_t>(kPictureWidth) * kPictureHeight> backgrounds{};
     // The scan lines whose instructions take more than 57 cycles, in order; their last ones run
     // after the line's last pixel.
     std::vector<int> overlongLines;

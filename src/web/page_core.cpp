@@ -12,13 +12,16 @@
 
 #include "output/combined_file.h"
 #include "platform/directory_environment.h"
+#include "raster/origins.h"
 #include "report/messages.h"
 #include "run/conversion.h"
 #include "screen/blend.h"
 #include "screen/laoo_palette.h"
 #include "screen/palette.h"
 #include "screen/png_image.h"
+#include "screen/retouch.h"
 #include "screen/screen_model.h"
+#include "text/characters.h"
 #include "unpack/unpack_run.h"
 #include "view/view_run.h"
 #include "web/page_environment.h"
@@ -36,6 +39,10 @@ struct Page {
     std::vector<std::uint8_t> rgba;  // cppcheck-suppress unusedStructMember
     // The last text handed to the page.
     std::string result;  // cppcheck-suppress unusedStructMember
+    // For each frame that can be retouched: the directory of its four listings, and where the values
+    // of their conversion came from.
+    std::array<std::string, 2> listings;                         // cppcheck-suppress unusedStructMember
+    std::array<std::optional<raster::ValueOrigins>, 2> origins;  // cppcheck-suppress unusedStructMember
 };
 
 Page& page() {
@@ -53,6 +60,32 @@ std::vector<std::string_view> argumentsOf(std::string_view text) {
         text.remove_prefix(end + 1);
     }
     return arguments;
+}
+
+// An edit as the page hands it back and forth: the file's name, where, how many bytes, and the new
+// bytes in hexadecimal, a line each.
+std::string editText(const std::string& file, const screen::ByteEdit& edit) {
+    std::string hex;
+    for (const std::uint8_t byte : edit.bytes) hex += text::upperHexDigits(byte, 2);
+    return file + "\n" + std::to_string(edit.at) + "\n" + std::to_string(edit.size) + "\n" + hex;
+}
+
+// The frame's traced values and listings, where the page can retouch it and (x, y) is a picture pixel.
+bool retouchable(int slot, int x, int y) {
+    return slot >= 0 && slot <= 1 && page().frames[static_cast<std::size_t>(slot)] &&
+           page().origins[static_cast<std::size_t>(slot)] && x >= 0 && x < screen::kPictureWidth && y >= 0 &&
+           y < screen::kPictureHeight;
+}
+
+std::string listingName(int slot, raster::Listing listing) {
+    return page().listings[static_cast<std::size_t>(slot)] +
+           (listing == raster::Listing::Raster ? "/output.png.rp" : "/output.png.rp.ini");
+}
+
+std::string_view fileText(const std::string& name) {
+    const auto found = page().environment.files.find(std::string_view(name));
+    if (found == page().environment.files.end()) return {};
+    return {reinterpret_cast<const char*>(found->second.data()), found->second.size()};  // NOLINT: bytes as text
 }
 
 // Which image the canvas shows.
@@ -195,6 +228,123 @@ EMSCRIPTEN_KEEPALIVE int pagePixel(int slot, int x, int y) {
     }
     const mchpack::screen::Screen& screen = *frames[static_cast<std::size_t>(slot)];
     return screen.at(x, y) | (static_cast<int>(screen.sourceAt(x, y)) << 8);
+}
+
+// The palette's 256 colours, three bytes each.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* pagePalette() {
+    auto& thePage = page();
+    thePage.rgba.clear();
+    for (const auto& colour : thePage.palette)
+        thePage.rgba.insert(thePage.rgba.end(), {colour.red, colour.green, colour.blue});
+    return thePage.rgba.data();
+}
+
+// Makes frame `slot` one that can be retouched: the listings in `directory`, which its drawn frame
+// was converted from, are traced. False where they do not convert.
+EMSCRIPTEN_KEEPALIVE int pageTrace(int slot, const char* directory) {
+    using mchpack::web::fileText;
+    auto& thePage = page();
+    if (slot < 0 || slot > 1) return 0;
+    const auto index = static_cast<std::size_t>(slot);
+    thePage.listings[index] = directory;
+    thePage.origins[index].reset();
+    try {
+        thePage.origins[index] = mchpack::raster::traceValueOrigins(
+            fileText(mchpack::web::listingName(slot, mchpack::raster::Listing::Raster)),
+            fileText(mchpack::web::listingName(slot, mchpack::raster::Listing::Init)));
+        return 1;
+    } catch (...) {  // NOLINT(bugprone-empty-catch): listings that stop the conversion are not retouched
+        return 0;
+    }
+}
+
+// What each bitmap value would show at each pixel of frame `slot`, four values a pixel, row by row;
+// then, a byte a pixel, the register that shows for the value 0 (as pagePixel names registers).
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* pageChoices(int slot) {
+    auto& thePage = page();
+    if (slot < 0 || slot > 1 || !thePage.frames[static_cast<std::size_t>(slot)]) return nullptr;
+    const mchpack::screen::Screen& screen = *thePage.frames[static_cast<std::size_t>(slot)];
+    thePage.rgba.clear();
+    for (const auto& choices : screen.choices) thePage.rgba.insert(thePage.rgba.end(), choices.begin(), choices.end());
+    for (const auto source : screen.backgrounds) thePage.rgba.push_back(static_cast<std::uint8_t>(source));
+    return thePage.rgba.data();
+}
+
+// Where the colour value of pixel (x, y) of frame `slot` came from: the listing's name, the line
+// number, the line and how many other stores took the same load's value, a line each; an empty text
+// where no load gave it.
+EMSCRIPTEN_KEEPALIVE const char* pageOrigin(int slot, int x, int y) {
+    auto& thePage = page();
+    thePage.result.clear();
+    if (!mchpack::web::retouchable(slot, x, y)) return thePage.result.c_str();
+    const auto& origins = *thePage.origins[static_cast<std::size_t>(slot)];
+    const auto load = mchpack::screen::loadOfPixel(*thePage.frames[static_cast<std::size_t>(slot)], origins, x, y);
+    if (!load) return thePage.result.c_str();
+    const mchpack::raster::Load& found = origins.loads[static_cast<std::size_t>(*load)];
+    const std::string_view listing = mchpack::web::fileText(mchpack::web::listingName(slot, found.listing));
+    thePage.result = std::string(found.listing == mchpack::raster::Listing::Raster ? ".rp" : ".rp.ini") + "\n" +
+                     std::to_string(mchpack::raster::lineNumberAt(listing, found.operandAt)) + "\n" +
+                     std::string(mchpack::raster::lineAt(listing, found.operandAt)) + "\n" +
+                     std::to_string(found.stores == 0 ? 0 : found.stores - 1);
+    return thePage.result.c_str();
+}
+
+// The edit that sets the colour value of pixel (x, y) of frame `slot` to `value`, by the load that
+// gave it, as pageApplyEdit takes it; an empty text where no load gave it.
+EMSCRIPTEN_KEEPALIVE const char* pageColourEdit(int slot, int x, int y, int value) {
+    auto& thePage = page();
+    thePage.result.clear();
+    if (!mchpack::web::retouchable(slot, x, y)) return thePage.result.c_str();
+    const auto& origins = *thePage.origins[static_cast<std::size_t>(slot)];
+    const auto load = mchpack::screen::loadOfPixel(*thePage.frames[static_cast<std::size_t>(slot)], origins, x, y);
+    if (!load) return thePage.result.c_str();
+    const mchpack::raster::Load& found = origins.loads[static_cast<std::size_t>(*load)];
+    thePage.result = mchpack::web::editText(mchpack::web::listingName(slot, found.listing),
+                                            mchpack::screen::colourEdit(found, static_cast<std::uint8_t>(value)));
+    return thePage.result.c_str();
+}
+
+// The edit that sets pixel (x, y) of frame `slot` to bitmap value `bits`, as pageApplyEdit takes it.
+EMSCRIPTEN_KEEPALIVE const char* pagePixelEdit(int slot, int x, int y, int bits) {
+    auto& thePage = page();
+    thePage.result.clear();
+    if (!mchpack::web::retouchable(slot, x, y)) return thePage.result.c_str();
+    const std::string name = thePage.listings[static_cast<std::size_t>(slot)] + "/output.png.mic";
+    const auto& bitmap = thePage.environment.files[name];
+    thePage.result =
+        mchpack::web::editText(name, mchpack::screen::pixelEdit(bitmap, x, y, static_cast<unsigned>(bits)));
+    return thePage.result.c_str();
+}
+
+// Makes an edit in the page's files, as the functions above give it, and gives the edit that undoes
+// it in the same form; an empty text for an edit that does not fit its file.
+EMSCRIPTEN_KEEPALIVE const char* pageApplyEdit(const char* edit) {
+    auto& thePage = page();
+    thePage.result.clear();
+    std::vector<std::string_view> lines = mchpack::web::argumentsOf(edit);
+    if (lines.size() != 4) return thePage.result.c_str();
+    const std::string name(lines[0]);
+    const auto number = [](std::string_view digits) {
+        std::size_t value = 0;
+        for (const char digit : digits) value = value * 10 + static_cast<std::size_t>(digit - '0');
+        return value;
+    };
+    const std::size_t at = number(lines[1]);
+    const std::size_t size = number(lines[2]);
+    const std::string_view hex = lines[3];
+    const auto found = thePage.environment.files.find(std::string_view(name));
+    if (found == thePage.environment.files.end() || hex.size() % 2 != 0) return thePage.result.c_str();
+    mchpack::screen::ByteEdit change{at, size, {}};
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int byte = mchpack::text::hexByte(hex[i], hex[i + 1]);
+        if (byte < 0) return thePage.result.c_str();
+        change.bytes.push_back(static_cast<std::uint8_t>(byte));
+    }
+    try {
+        thePage.result = mchpack::web::editText(name, mchpack::screen::applyEdit(found->second, change));
+    } catch (const std::out_of_range&) {  // NOLINT(bugprone-empty-catch): the empty text says it
+    }
+    return thePage.result.c_str();
 }
 
 }  // extern "C"

@@ -107,8 +107,11 @@ TEST(Retouch, PixelsShowTheValueOfTheirLoadAndEditsShowAfterConversion) {
         int x = 0;
         int y = 0;
         std::optional<raster::LoadIndex> load;
+        const Bytes mic = bytesOf(environment.files.at("output.png.mic"));
         for (int py = 0; py < kPictureHeight; ++py) {
             for (int px = 0; px < kPictureWidth; ++px) {
+                // The value each bitmap value would show there: the one shown, for the pixel's own.
+                ASSERT_EQ(screen.choices[Screen::indexOf(px, py)][pixelBits(mic, px, py)], screen.at(px, py));
                 const std::optional<raster::LoadIndex> at = loadOfPixel(screen, origins, px, py);
                 if (!at) continue;
                 const raster::Load& found = origins.loads[static_cast<std::size_t>(*at)];

@@ -67,6 +67,10 @@ async function choose(files) {
 const messages = () => page.$eval('#messages', (element) => element.textContent);
 const outcome = () => page.$eval('#state', (element) => element.textContent);
 
+// The names of the files the page offers for a picture of one frame: its .mch, the preview and the
+// four listings of the picture as it now is.
+const pictureFiles = (name) => [`${name}.mch`, `${name}.png`, ...['.rp', '.rp.ini', '.pmg', '.mic'].map((e) => `${name}.png${e}`)].sort();
+
 // The files the page offers: name and bytes, read back from their blob URLs.
 async function downloads() {
   const offered = await page.$$eval('#downloads a', (links) =>
@@ -129,7 +133,7 @@ describe('the page', () => {
     assert.equal(await messages(), native.messages);
     assert.equal(await outcome(), 'Done: converted output.');
     const offered = await downloads();
-    assert.deepEqual(Object.keys(offered).sort(), ['output.mch', 'output.png']);
+    assert.deepEqual(Object.keys(offered).sort(), pictureFiles('output'));
     assert.ok(offered['output.mch'].equals(native.bytes), 'the .mch differs from mchpack\'s');
     const png = viewNatively(dir, ['output.mch']);
     assert.ok(offered['output.png'].equals(png), 'the preview differs from mchview\'s');
@@ -146,11 +150,11 @@ describe('the page', () => {
   test('the picture keeps its shape, and a pointer, a tap or the arrow keys name the right pixel', async () => {
     const readout = () => page.$eval('#pixel', (element) => element.textContent);
     // The canvas's box, brought into view, and the window point at the middle of picture pixel (x, y).
-    // (Its lower edge is kept off the window's: a point there may be rounded out of the window.)
+    // (Its edges are kept off the window's: a point there may be rounded out of the window.)
     const boxOf = async (scroll) => {
       await page.$eval('#picture', (canvas, how) => {
         if (how === 'end') document.getElementById('picture-scroll').scrollLeft = 1e6;
-        canvas.scrollIntoView({ block: how === 'end' ? 'center' : how, inline: how });
+        canvas.scrollIntoView({ block: 'center', inline: how });
       }, scroll);
       return (await page.$('#picture')).boundingBox();
     };
@@ -176,9 +180,12 @@ describe('the page', () => {
       assert.equal(await page.$eval('#zoom', (select) => select.value), 'fit');
       let box = await boxOf('start');
       assert.ok(box.width < phoneWidth && Math.abs(box.width / box.height - 4 / 3) < 0.01, JSON.stringify(box));
-      assert.match(await readsAt(box, 0, 0), /^x 0, y 0 \(scan line 0\): \$/);
+      // At this size a scan line is about one CSS pixel high, and Firefox moves the mouse to whole
+      // pixels, shifted by the page's scroll: the rows next to the edges are read, which a picture
+      // out of place by even one row would still fail.
+      assert.match(await readsAt(box, 0, 1), /^x 0, y 1 \(scan line 1\): \$/);
       box = await boxOf('end');
-      assert.match(await readsAt(box, 159, 239), /^x 159, y 239 \(scan line 239\): \$/);
+      assert.match(await readsAt(box, 159, 238), /^x 159, y 238 \(scan line 238\): \$/);
       // A pointer that leaves clears the readout; a tap names a pixel and keeps it.
       await page.mouse.move(1, 1);
       assert.equal(await readout(), '\u00a0');
@@ -222,12 +229,12 @@ describe('the page', () => {
     const dir = sample('castle', 'castle.png');
     assert.equal(await choose(listingsOf(dir, 'castle.png')), '0');
     const offered = await downloads();
-    assert.deepEqual(Object.keys(offered).sort(), ['castle.mch', 'castle.png']);
+    assert.deepEqual(Object.keys(offered).sort(), pictureFiles('castle'));
     const fixed = sample('castle-fixed');
     assert.ok(offered['castle.mch'].equals(convertNatively(fixed).bytes));
     // The same files chosen again are run again.
     assert.equal(await choose(listingsOf(dir, 'castle.png')), '0');
-    assert.deepEqual(Object.keys(await downloads()).sort(), ['castle.mch', 'castle.png']);
+    assert.deepEqual(Object.keys(await downloads()).sort(), pictureFiles('castle'));
   });
 
   test('a stopped conversion shows the converter\'s message and no picture', async () => {
@@ -373,7 +380,7 @@ describe('the page', () => {
     assert.equal(await choose(twins), '0');
     const names = Object.keys(await downloads()).sort();
     assert.deepEqual(names, ['castle-frame1.blend.png',
-      ...['castle-frame1', 'castle-frame2'].flatMap((name) => ['.mic', '.pmg', '.rp', '.rp.ini'].map((e) => `${name}.png${e}`))]);
+      ...['castle-frame1', 'castle-frame2'].flatMap((name) => pictureFiles(name).filter((file) => file !== `${name}.png`))].sort());
 
     // Names sort as people count: frame9 is the first frame, before frame10.
     const numbered = ['frame10', 'frame9'].map((name) => {
@@ -426,7 +433,7 @@ describe('the page', () => {
     assert.equal(await choose(listingsOf(quick, 'quick.png')), '0');
     assert.match(await outcome(), /^Done: converted quick\./);
     const offered = await downloads();
-    assert.deepEqual(Object.keys(offered).sort(), ['quick.mch', 'quick.png']);
+    assert.deepEqual(Object.keys(offered).sort(), pictureFiles('quick'));
     fs.renameSync(path.join(quick, 'quick.png.rp'), path.join(quick, 'output.png.rp'));
     for (const ending of ['.rp.ini', '.pmg', '.mic']) {
       fs.copyFileSync(path.join(quick, `quick.png${ending}`), path.join(quick, `output.png${ending}`));
@@ -447,6 +454,148 @@ describe('the page', () => {
     assert.deepEqual(await downloads(), offered);
     assert.equal(await choose(listingsOf(slow, 'slow.png')), '0');
     assert.match(await outcome(), /^Done: converted slow\./);
+  });
+
+  describe('retouching', () => {
+    const endings = ['.rp', '.rp.ini', '.pmg', '.mic'];
+    // The window point at the middle of picture pixel (x, y), the canvas brought into view.
+    const pointAt = async (x, y) => {
+      await page.$eval('#picture', (canvas) => canvas.scrollIntoView({ block: 'center' }));
+      const box = await (await page.$('#picture')).boundingBox();
+      return [box.x + (x + 0.5) * (box.width / 160), box.y + (y + 0.5) * (box.height / 240)];
+    };
+    const selectPixel = async (x, y) => {
+      const [px, py] = await pointAt(x, y);
+      await page.mouse.move(px, py);
+      await page.mouse.down();
+      await page.mouse.up();
+      await page.waitForFunction((want) => document.body.dataset.selected === want, {}, `${x},${y}`);
+      await page.waitForFunction(() => document.getElementById('colour-origin').textContent !== '');
+      return page.$eval('#colour-origin', (element) => element.textContent);
+    };
+    // Waits for the edit in hand to end: the edits in effect are `count`, and the files are offered.
+    const settled = async (count) => {
+      await page.waitForFunction((want) => document.body.dataset.edits === want && document.body.dataset.busy === undefined,
+        { timeout: 30000 }, String(count));
+    };
+    // The listings offered, converted and drawn by the native programs: their .mch is the one offered,
+    // and their drawing is the canvas.
+    const holdsAgainstNative = async (name, offered) => {
+      const dir = fs.mkdtempSync(path.join(work, 'retouched-'));
+      for (const ending of endings) fs.writeFileSync(path.join(dir, `output.png${ending}`), offered[`${name}.png${ending}`]);
+      assert.ok(offered[`${name}.mch`].equals(convertNatively(dir).bytes));
+      assert.equal(await canvasDiffersFrom(viewNatively(dir, ['output.mch'])), -1);
+    };
+    const differences = (a, b) => {
+      const at = [];
+      for (let i = 0; i < Math.max(a.length, b.length); ++i) if (a[i] !== b[i]) at.push(i);
+      return at;
+    };
+
+    test('a colour value and a pixel, undone and redone: the files offered are the listings with only those bytes changed', async () => {
+      const dir = sample('retouch', 'retouch.png');
+      const chosen = Object.fromEntries(endings.map((ending) => [ending, fs.readFileSync(path.join(dir, `retouch.png${ending}`))]));
+      assert.equal(await choose(listingsOf(dir, 'retouch.png')), '0');
+      await page.select('#zoom', 'fit');  // the whole picture in the window, whatever zoom came before
+      let offered = await downloads();
+      assert.deepEqual(Object.keys(offered).sort(), pictureFiles('retouch'));
+      for (const ending of endings) assert.ok(offered[`retouch.png${ending}`].equals(chosen[ending]), ending);
+      assert.equal(await page.evaluate(() => document.body.dataset.edits), '0');
+
+      // COLOR1 of the bar at x 85 comes from the initial-register listing's third line.
+      assert.equal(await selectPixel(85, 10), 'COLOR1 has this value from line 3 of retouch.png.rp.ini: lda #$46');
+      assert.deepEqual(await page.$$eval('#retouch button[data-bits]', (buttons) =>
+        buttons.map((button) => [button.querySelector('.register').textContent, button.querySelector('.value').textContent,
+          button.getAttribute('aria-pressed')])),
+      [['COLBAK', '$0A', 'false'], ['COLOR0', '$00', 'false'], ['COLOR1', '$46', 'true'], ['COLOR2', '$C8', 'false']]);
+      assert.equal(await page.$eval('#colour-value', (element) => element.value), '$46');
+      await page.$eval('#colour-value', (element) => { element.value = ''; });
+      await page.focus('#colour-value');
+      await page.keyboard.type('18');
+      await page.keyboard.press('Enter');
+      await settled(1);
+      assert.equal(await page.$eval('#colour-value', (element) => element.value), '$18');
+      offered = await downloads();
+      const operand = chosen['.rp.ini'].indexOf('$46');
+      assert.deepEqual(differences(offered['retouch.png.rp.ini'], chosen['.rp.ini']), [operand + 1, operand + 2]);
+      assert.equal(offered['retouch.png.rp.ini'].subarray(operand, operand + 3).toString(), '$18');
+      await holdsAgainstNative('retouch', offered);
+
+      // The key 0 sets the pixel to the background: one byte of the bitmap listing changes.
+      await page.focus('#picture');
+      await page.keyboard.press('0');
+      await settled(2);
+      offered = await downloads();
+      assert.deepEqual(differences(offered['retouch.png.mic'], chosen['.mic']), [40 * 10 + 21]);
+      assert.equal(await page.$eval('#retouch button[data-bits="0"]', (element) => element.getAttribute('aria-pressed')), 'true');
+      await holdsAgainstNative('retouch', offered);
+
+      // Undone to the start, the files offered are the chosen ones byte for byte; then redone.
+      await page.click('#undo');
+      await settled(1);
+      await page.focus('#picture');
+      await page.keyboard.down('Control');
+      await page.keyboard.press('z');
+      await page.keyboard.up('Control');
+      await settled(0);
+      offered = await downloads();
+      for (const ending of endings) assert.ok(offered[`retouch.png${ending}`].equals(chosen[ending]), ending);
+      await page.keyboard.down('Control');
+      await page.keyboard.press('y');
+      await page.keyboard.up('Control');
+      await settled(1);
+      assert.equal((await downloads())['retouch.png.rp.ini'].subarray(operand, operand + 3).toString(), '$18');
+
+      // A stroke of the paint toggle is one edit, whatever pixels it crosses; the redo is gone.
+      await page.click('#retouch button[data-bits="3"]');
+      await settled(2);
+      await page.click('#paint');
+      assert.equal(await page.$eval('#paint', (element) => element.getAttribute('aria-pressed')), 'true');
+      const from = await pointAt(2, 100);
+      const to = await pointAt(9, 100);
+      await page.mouse.move(...from);
+      await page.mouse.down();
+      await page.mouse.move(...to, { steps: 8 });
+      await page.mouse.up();
+      await settled(3);
+      await page.click('#paint');
+      offered = await downloads();
+      const bitsAt = (mic, x, y) => (mic[40 * y + (x >> 2)] >> (2 * (3 - (x & 3)))) & 3;
+      const stroked = differences(offered['retouch.png.mic'], chosen['.mic']).filter((at) => at !== 40 * 10 + 21);
+      assert.ok(stroked.every((at) => at >= 4000 && at < 4003), String(stroked));
+      for (let x = 2; x <= 9; ++x) assert.equal(bitsAt(offered['retouch.png.mic'], x, 100), 3, `x ${x}`);
+      for (const x of [1, 10]) assert.equal(bitsAt(offered['retouch.png.mic'], x, 100), bitsAt(chosen['.mic'], x, 100));
+      assert.equal(await page.$eval('#redo', (element) => element.disabled), true);
+      await holdsAgainstNative('retouch', offered);
+    });
+
+    test('an .mch is retouched through its listings, and a value no load gave is left alone', async () => {
+      const dir = sample('retouch-mch');
+      const file = path.join(work, 'bars.mch');
+      fs.writeFileSync(file, convertNatively(dir).bytes);
+      assert.equal(await choose([file]), '0');
+      await selectPixel(85, 10);
+      await page.click('#retouch button[data-bits="2"]');
+      await page.click('#retouch button[data-bits="0"]');
+      await settled(1);
+      const offered = await downloads();
+      assert.deepEqual(Object.keys(offered).sort(), pictureFiles('bars'));
+      await holdsAgainstNative('bars', offered);
+
+      // Without its store of COLOR1, the initial-register listing leaves COLOR1 as no load gave it.
+      const bare = sample('retouch-bare');
+      const init = path.join(bare, 'output.png.rp.ini');
+      fs.writeFileSync(init, fs.readFileSync(init, 'latin1').replace(/\tlda #\$46\r?\n\tsta COLOR1\r?\n/, ''));
+      assert.doesNotMatch(fs.readFileSync(init, 'latin1'), /COLOR1/);
+      assert.equal(await choose(listingsOf(bare)), '0');
+      assert.match(await selectPixel(85, 10), /^COLOR1 was not set by a load here/);
+      await page.$eval('#colour-value', (element) => { element.value = ''; });
+      await page.focus('#colour-value');
+      await page.keyboard.type('$12');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => /^No load gave this value/.test(document.getElementById('colour-origin').textContent));
+      assert.equal(await page.evaluate(() => document.body.dataset.edits), '0');
+    });
   });
 
   test('is small: at most 100,000 bytes', () => {

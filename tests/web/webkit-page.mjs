@@ -8,7 +8,9 @@ import fs from 'node:fs';
 import net from 'node:net';
 
 const kMiniBrowser = process.env.MINIBROWSER ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
-const kKeys = { ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015' };
+const kKeys = { ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015', Enter: '\uE007',
+  Control: '\uE009' };
+const keyOf = (key) => kKeys[key] ?? key;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // A free TCP port on the loopback.
@@ -61,7 +63,9 @@ export async function launchWebKit() {
   }
   const pointer = (type, steps) => session('/actions', { actions: [{
     type: 'pointer', id: type, parameters: { pointerType: type }, actions: steps }] });
-  const moveTo = (x, y) => ({ type: 'pointerMove', duration: 0, origin: 'viewport', x: Math.floor(x), y: Math.floor(y) });
+  const moveTo = (x, y) => ({ type: 'pointerMove', duration: 0, origin: 'viewport', x: Math.round(x), y: Math.round(y) });
+  const keys = (actions) => session('/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+  let mouseAt = [0, 0];
   const elementOf = async (selector) =>
     Object.values(await session('/element', { using: 'css selector', value: selector }))[0];
 
@@ -94,9 +98,9 @@ export async function launchWebKit() {
         }),
       };
     },
-    async waitForFunction(fn, { timeout = 30000 } = {}) {
+    async waitForFunction(fn, { timeout = 30000 } = {}, ...args) {
       const end = Date.now() + timeout;
-      while (!(await evaluate(fn))) {
+      while (!(await evaluate(fn, ...args))) {
         if (Date.now() > end) throw new Error(`Waiting failed: ${timeout}ms exceeded`);
         await sleep(50);
       }
@@ -110,10 +114,23 @@ export async function launchWebKit() {
       element.dispatchEvent(new Event('change', { bubbles: true }));
     }, value),
     keyboard: {
-      press: (key) => session('/actions', { actions: [{ type: 'key', id: 'keyboard',
-        actions: [{ type: 'keyDown', value: kKeys[key] ?? key }, { type: 'keyUp', value: kKeys[key] ?? key }] }] }),
+      press: (key) => keys([{ type: 'keyDown', value: keyOf(key) }, { type: 'keyUp', value: keyOf(key) }]),
+      down: (key) => keys([{ type: 'keyDown', value: keyOf(key) }]),
+      up: (key) => keys([{ type: 'keyUp', value: keyOf(key) }]),
+      type: (text) => keys([...text].flatMap((c) => [{ type: 'keyDown', value: c }, { type: 'keyUp', value: c }])),
     },
-    mouse: { move: (x, y) => pointer('mouse', [moveTo(x, y)]) },
+    // The mouse keeps where it is between calls, as puppeteer's does.
+    mouse: {
+      async move(x, y, { steps = 1 } = {}) {
+        const [fromX, fromY] = mouseAt;
+        const moves = [];
+        for (let i = 1; i <= steps; ++i) moves.push(moveTo(fromX + ((x - fromX) * i) / steps, fromY + ((y - fromY) * i) / steps));
+        mouseAt = [x, y];
+        await pointer('mouse', moves);
+      },
+      down: () => pointer('mouse', [moveTo(...mouseAt), { type: 'pointerDown', button: 0 }]),
+      up: () => pointer('mouse', [moveTo(...mouseAt), { type: 'pointerUp', button: 0 }]),
+    },
     touchscreen: {
       tap: (x, y) => pointer('mouse', [moveTo(x, y), { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]),
     },
