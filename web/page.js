@@ -375,7 +375,84 @@
     }
     if (mine !== latest || result === null) return;
     show(result);
+    // A picture that can be retouched is kept, with its edits, where the browser keeps storage.
+    // (Its files are kept as bytes: WebKit keeps no chosen file as it is.)
+    save(async () => {
+      kept = editor && { chosen: await Promise.all(chosen.map(async ({ name, file }) => ({ name, bytes: await file.arrayBuffer() }))),
+        done: [] };
+      await stored('readwrite', (store) => (kept ? store.put(kept, 'shown') : store.delete('shown')));
+    });
+    return result;
   }
+
+  // The picture and its edits in effect, kept in the browser's storage for the page (IndexedDB) as
+  // they are made, so that opening the page again brings them back. Gives the store's answer, or null
+  // where the browser keeps nothing for the page.
+  let storage = null;
+  let kept = null;      // what is kept of the picture shown
+  let saving = Promise.resolve();  // what is kept, one change after another
+  function save(change) {
+    if (storage) saving = saving.then(change).catch(() => showStorage(null));
+  }
+  function stored(mode, action) {
+    return storage && new Promise((resolve, reject) => {
+      const request = action(storage.transaction('picture', mode).objectStore('picture'));
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+  }
+  const keepEdits = () => save(async () => {
+    if (!kept) return;
+    kept.done = edits.done.map(({ slot, forwards, undos }) => ({ slot, forwards, undos }));
+    await stored('readwrite', (store) => store.put(kept, 'shown'));
+  });
+  function openStorage() {
+    return new Promise((resolve) => {
+      try {
+        const request = indexedDB.open('mchpack', 1);
+        request.onupgradeneeded = () => request.result.createObjectStore('picture');
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => resolve(null);
+      } catch {
+        resolve(null);
+      }
+    });
+  }
+
+  function showStorage(opened) {
+    storage = opened;
+    document.body.dataset.storage = storage ? 'kept' : 'none';
+    $('storage').textContent = storage ? 'The picture and its edits are kept in this browser as you make them.'
+      : 'This browser keeps nothing for this page: edits last only until it is closed. Save the files to keep them.';
+  }
+
+  // Opening the page again: the picture kept is chosen again, and its edits made again in order.
+  async function bringBack() {
+    showStorage(await openStorage());
+    const record = await stored('readonly', (store) => store.get('shown'))?.catch(() => null);
+    if (!record || document.body.dataset.status !== undefined) return;
+    const result = await choose(record.chosen.map(({ name, bytes }) => ({ name, file: new File([bytes], name) })));
+    if (!result?.picture || !editor) return;
+    for (const entry of record.done) {
+      const reply = await ask({ edit: { slot: entry.slot, apply: entry.forwards } });
+      if (reply.outcome || reply.refused) break;
+      edits.done.push(entry);
+      repaint(reply);
+    }
+    showEdits();
+    keepEdits();
+    state.textContent = `Brought back: ${result.picture.names.join(' and ')}, with ${edits.done.length} edit` +
+      `${edits.done.length === 1 ? '' : 's'}, as it was left.`;
+    $('forget').hidden = false;
+  }
+  $('forget').addEventListener('click', () => {
+    save(async () => {
+      kept = null;
+      await stored('readwrite', (store) => store.delete('shown'));
+    });
+    $('forget').hidden = true;
+    state.textContent = 'Forgotten: opening the page again shows nothing.';
+  });
 
   // The files of a folder, as `mchview DIR` reads one: its four listings under their fixed names,
   // which make a picture named as the folder, or else its .mch files; its other files are passed over.
@@ -406,10 +483,21 @@
   function fromEditor({ data }) {
     if (data.offers && !data.outcome) {
       if (shown) $('messages').textContent = shown.messages + showOffers(data);
-      delete document.body.dataset.busy;
+      settle();
       return;
     }
     replies.shift()?.(data);
+  }
+  // The page is busy while any edit, undo or redo asked for is not over: until the files of the
+  // picture as it then is are offered.
+  let pending = 0;
+  function begin() {
+    pending += 1;
+    document.body.dataset.busy = '';
+  }
+  function settle() {
+    pending -= 1;
+    if (pending === 0) delete document.body.dataset.busy;
   }
   const ask = (request) => new Promise((resolve) => {
     replies.push(resolve);
@@ -493,12 +581,11 @@
   function change(changes, inStroke = null) {
     const slot = editedSlot();
     if (slot === null) return;
+    begin();
     inTurn(async () => {
-      // Busy until the files of the picture as it now is are offered.
-      document.body.dataset.busy = '';
       const reply = await ask({ edit: { slot, changes } });
+      if (reply.refused || reply.outcome) settle();
       if (reply.refused) {
-        delete document.body.dataset.busy;
         $('colour-origin').textContent = 'No load gave this value, so it cannot be changed here.';
         return;
       }
@@ -514,19 +601,21 @@
       }
       repaint(reply);
       showEdits();
+      keepEdits();
     });
   }
 
   // Undoes the last edit in effect (`from` done, to undone), or redoes the last undone.
   function step(from, to, key) {
+    begin();
     inTurn(async () => {
       const entry = edits[from].pop();
-      if (!entry) return;
-      document.body.dataset.busy = '';
+      if (!entry) return settle();
       const reply = await ask({ edit: { slot: entry.slot, apply: entry[key] } });
       edits[to].push(entry);
       repaint(reply);
       showEdits();
+      keepEdits();
     });
   }
   const undo = () => step('done', 'undone', 'undos');
@@ -591,11 +680,23 @@
   // Painting: while the toggle is on, a press and a drag over the canvas set each pixel crossed to
   // the value last chosen, one stroke one edit.
   const painting = () => $('paint').getAttribute('aria-pressed') === 'true' && editedSlot() !== null;
+  // Paints the pixels from the last one painted to the one under the pointer, along the line between
+  // them: the browser reports a quick drag's moves far apart.
   function paintAt(event) {
     const pixel = pixelAt(event.clientX, event.clientY);
-    if (!pixel || (stroke.last && stroke.last.x === pixel.x && stroke.last.y === pixel.y)) return;
+    if (!pixel) return;
+    const from = stroke.last ?? pixel;
+    const steps = Math.max(Math.abs(pixel.x - from.x), Math.abs(pixel.y - from.y), 1);
+    const changes = [];
+    for (let i = stroke.last ? 1 : 0; i <= steps; ++i) {
+      const x = Math.round(from.x + ((pixel.x - from.x) * i) / steps);
+      const y = Math.round(from.y + ((pixel.y - from.y) * i) / steps);
+      if (bitsOf({ x, y }) !== paintBits && !changes.some((c) => c.x === x && c.y === y)) {
+        changes.push({ kind: 'pixel', x, y, value: paintBits });
+      }
+    }
     stroke.last = pixel;
-    if (bitsOf(pixel) !== paintBits) change([{ kind: 'pixel', ...pixel, value: paintBits }], stroke.entry);
+    if (changes.length > 0) change(changes, stroke.entry);
   }
   canvas.addEventListener('pointerdown', (event) => {
     if (painting()) {
@@ -606,7 +707,11 @@
     }
   });
   canvas.addEventListener('pointermove', (event) => { if (stroke && event.buttons) paintAt(event); });
-  window.addEventListener('pointerup', () => { stroke = null; });
+  // The stroke ends where the pointer is let go: the pixels up to there are painted too.
+  window.addEventListener('pointerup', (event) => {
+    if (stroke) paintAt(event);
+    stroke = null;
+  });
   $('downloads').addEventListener('click', () => { edits.saved = edits.done.length; });
   window.addEventListener('beforeunload', (event) => {
     if (edits.done.length > 0 && edits.saved !== edits.done.length) event.preventDefault();
@@ -723,6 +828,7 @@
     $('version').textContent = `mchpack, mchunpack and mchview ${version}`;
     state.textContent = 'Ready: choose the files of a picture.';
     document.body.dataset.ready = '';
+    bringBack();
   }, (error) => {
     state.textContent = `The page cannot convert here: ${reasonOf(error)}.`;
     input.disabled = true;

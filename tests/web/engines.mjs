@@ -38,6 +38,11 @@ async function openInPuppeteer(engine, work) {
     requests.push(request.url());
     request.continue();
   });
+  // A dialog (the page asking before it is left) is answered, and counts as an error.
+  page.on('dialog', (dialog) => {
+    errors.push(`dialog: ${dialog.type()}`);
+    dialog.accept();
+  });
   page.report = async () => ({ errors, requests });
   return { page, close: () => browser.close() };
 }

@@ -563,10 +563,45 @@ describe('the page', () => {
       const bitsAt = (mic, x, y) => (mic[40 * y + (x >> 2)] >> (2 * (3 - (x & 3)))) & 3;
       const stroked = differences(offered['retouch.png.mic'], chosen['.mic']).filter((at) => at !== 40 * 10 + 21);
       assert.ok(stroked.every((at) => at >= 4000 && at < 4003), String(stroked));
-      for (let x = 2; x <= 9; ++x) assert.equal(bitsAt(offered['retouch.png.mic'], x, 100), 3, `x ${x}`);
+      // (WebKitGTK's driver drops the last moves of a drag it makes up, and its release comes where
+      // they stopped: there the stroke is checked as far as its moves went.)
+      const reach = engine === 'webkit' ? 6 : 9;
+      for (let x = 2; x <= reach; ++x) assert.equal(bitsAt(offered['retouch.png.mic'], x, 100), 3, `x ${x}`);
       for (const x of [1, 10]) assert.equal(bitsAt(offered['retouch.png.mic'], x, 100), bitsAt(chosen['.mic'], x, 100));
       assert.equal(await page.$eval('#redo', (element) => element.disabled), true);
       await holdsAgainstNative('retouch', offered);
+    });
+
+    test('opening the page again brings the picture back with its edits, where the browser keeps storage', async (t) => {
+      const dir = sample('kept', 'kept.png');
+      assert.equal(await choose(listingsOf(dir, 'kept.png')), '0');
+      await selectPixel(85, 10);
+      await page.click('#retouch button[data-bits="1"]');
+      await settled(1);
+      await selectPixel(40, 200);
+      await page.click('#retouch button[data-bits="3"]');
+      await settled(2);
+      const before = await downloads();
+      const storage = await page.evaluate(() => document.body.dataset.storage);
+      t.diagnostic(`storage for the page: ${storage}`);
+      if (storage === 'none') {
+        assert.match(await page.$eval('#storage', (element) => element.textContent), /edits last only until it is closed/);
+        return;
+      }
+      assert.equal(storage, 'kept');
+      // The files were saved: leaving asks nothing.
+      await page.$eval('#downloads', (element) => element.dispatchEvent(new Event('click')));
+      await page.goto(pathToFileURL(pagePath).href);
+      await page.waitForFunction(() => /^Brought back/.test(document.getElementById('state').textContent), { timeout: 30000 });
+      assert.equal(await outcome(), 'Brought back: kept, with 2 edits, as it was left.');
+      await settled(2);
+      assert.deepEqual(await downloads(), before);
+      await page.click('#forget');
+      await page.$eval('#downloads', (element) => element.dispatchEvent(new Event('click')));
+      await page.goto(pathToFileURL(pagePath).href);
+      await page.waitForFunction(() => document.body.dataset.ready !== undefined, { timeout: 30000 });
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      assert.equal(await outcome(), 'Ready: choose the files of a picture.');
     });
 
     test('an .mch is retouched through its listings, and a value no load gave is left alone', async () => {
