@@ -703,7 +703,10 @@
       stroke = { entry: { forwards: [] }, last: null };
       paintAt(event);
     } else {
-      select(pixelAt(event.clientX, event.clientY));
+      // The pixel selected is marked as the arrow keys' cursor, which they move on from there.
+      const pixel = pixelAt(event.clientX, event.clientY);
+      if (pixel) moveCursor(pixel);
+      select(pixel);
     }
   });
   canvas.addEventListener('pointermove', (event) => { if (stroke && event.buttons) paintAt(event); });

@@ -1,6 +1,7 @@
 // Prints the page's speed and quality figures; not a test. In each engine (Chromium, Firefox ESR,
 // WebKitGTK): its load until it is ready, and a choice of the picture in DIR (its four listings under
-// their fixed names) until the picture is painted, each the median of ROUNDS; the native programs'
+// their fixed names) until the picture is painted, each the median of ROUNDS; in Chromium, an edit of
+// that picture until it is painted again, the median of 4 x ROUNDS; the native programs'
 // time beside them; then, in Chromium, Lighthouse's scores on a phone and on a desktop, and
 // axe-core's violations in light and dark mode with nothing chosen, with a picture, with two frames
 // and after a refusal. Usage: node bench-page.mjs DIR [ROUNDS].
@@ -64,6 +65,38 @@ async function engineTimes(engine) {
       runs.push(ms);
     }
     return { load: median(loads), run: median(runs) };
+  } finally {
+    await close();
+  }
+}
+
+// An edit of the real-size picture until its canvas is painted again, in Chromium: a pixel set to
+// 1 and to 2 by turns with the keys, timed in the page from the key to the edits' count changing
+// (the canvas is painted just before it). Gives the median.
+async function editTime() {
+  const { page, close } = await openEngine('chromium', work);
+  try {
+    await page.goto(pageUrl);
+    await page.waitForFunction(() => document.body.dataset.ready !== undefined, { timeout: 30000 });
+    if ((await timedChoice(page, listings)).status !== '0') throw new Error('the page did not convert');
+    await page.focus('#picture');
+    await page.keyboard.press('ArrowRight');
+    const times = [];
+    for (let round = 0; round < 4 * rounds; ++round) {
+      await page.evaluate(() => {
+        window.benchEdit = {};
+        document.addEventListener('keydown', () => { window.benchEdit.start = performance.now(); }, { once: true, capture: true });
+        new MutationObserver((changes, observer) => {
+          window.benchEdit.end = performance.now();
+          observer.disconnect();
+        }).observe(document.body, { attributeFilter: ['data-edits'] });
+      });
+      await page.keyboard.press(String(1 + (round % 2)));
+      await page.waitForFunction(() => window.benchEdit.end !== undefined && document.body.dataset.busy === undefined,
+        { timeout: 30000 });
+      times.push(await page.evaluate(() => window.benchEdit.end - window.benchEdit.start));
+    }
+    return median(times);
   } finally {
     await close();
   }
@@ -164,6 +197,7 @@ try {
     row(`page in ${engine}: load from file:// until ready`, load.toFixed(1).padStart(9));
     row(`page in ${engine}: choose the four listings, convert, draw and paint`, run.toFixed(1).padStart(9));
   }
+  row('page in chromium: an edit of a pixel until the canvas is painted', (await editTime()).toFixed(1).padStart(9));
   row('native: mchpack, then mchview of its output.mch', nativeTime().toFixed(1).padStart(9));
   console.log(`page size: ${fs.statSync(pagePath).size} bytes`);
   const browser = await puppeteer.launch({

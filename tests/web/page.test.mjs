@@ -509,6 +509,13 @@ describe('the page', () => {
           button.getAttribute('aria-pressed')])),
       [['COLBAK', '$0A', 'false'], ['COLOR0', '$00', 'false'], ['COLOR1', '$46', 'true'], ['COLOR2', '$C8', 'false']]);
       assert.equal(await page.$eval('#colour-value', (element) => element.value), '$46');
+      // The swatch of the pixel's own value is the pixel's colour on the canvas.
+      const [swatch, pixel] = await page.evaluate(() => {
+        const [r, g, b] = document.getElementById('picture').getContext('2d').getImageData(171, 10, 1, 1).data;
+        return [getComputedStyle(document.querySelector('#retouch button[data-bits="2"] .swatch')).backgroundColor,
+          `rgb(${r}, ${g}, ${b})`];
+      });
+      assert.equal(swatch, pixel);
       await page.$eval('#colour-value', (element) => { element.value = ''; });
       await page.focus('#colour-value');
       await page.keyboard.type('18');
@@ -528,6 +535,8 @@ describe('the page', () => {
       offered = await downloads();
       assert.deepEqual(differences(offered['retouch.png.mic'], chosen['.mic']), [40 * 10 + 21]);
       assert.equal(await page.$eval('#retouch button[data-bits="0"]', (element) => element.getAttribute('aria-pressed')), 'true');
+      await page.$eval('#retouch', (element) => element.scrollIntoView({ block: 'end' }));
+      await page.screenshot({ path: screenshotPath.replace(/\.png$/, '-retouch.png') });
       await holdsAgainstNative('retouch', offered);
 
       // Undone to the start, the files offered are the chosen ones byte for byte; then redone.
