@@ -10,6 +10,8 @@ MCHPACK_NO_RECOMMENDS=1 scripts/install-deps.sh chromium firefox-esr
 # WebKitGTK's MiniBrowser, its WebDriver and a display for it (with their recommendations: as tried here).
 scripts/install-deps.sh webkit2gtk-driver xvfb xauth
 [ -x build/debug/mchpack ] || { cmake --preset debug > /dev/null; cmake --build --preset debug -j "$(nproc)"; }
+# The bench's generator of real-size listings in the optimiser's form, for the retouching tests.
+g++ -std=c++20 -O2 -o build/web/mchpack_generate bench/generate.cpp
 cd tests/web
 npm ci --no-audit --no-fund > /dev/null
 node --test page.test.mjs

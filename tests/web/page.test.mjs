@@ -15,6 +15,8 @@ const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..')
 const pagePath = process.env.MCHPACK_PAGE ?? path.join(root, 'build/web/mchpack.html');
 const nativeDir = process.env.MCHPACK_NATIVE_DIR ?? path.join(root, 'build/debug');
 const screenshotPath = process.env.MCHPACK_SCREENSHOT ?? path.join(root, 'build/web/screenshot.png');
+// The bench's generator of listings in the optimiser's own form, as scripts/test-web.sh builds it.
+const generator = process.env.MCHPACK_GENERATE ?? path.join(root, 'build/web/mchpack_generate');
 // The engine the page is tested in: chromium (the default), firefox over WebDriver BiDi, or webkit
 // (WebKitGTK) over W3C WebDriver.
 const engine = process.env.MCHPACK_ENGINE ?? 'chromium';
@@ -204,22 +206,19 @@ describe('the page', () => {
       box = await boxOf('end');
       assert.match(await readsAt(box, 159, 239), /^x 159, y 239 /);
 
-      // The arrow keys move a cursor pixel that is shown, from the top left.
+      // The arrow keys move a cursor pixel that is shown, on from the pixel tapped (85, 10), which
+      // they select; at the picture's edge they stop.
       await page.mouse.move(1, 1);
       await page.focus('#picture');
       await page.keyboard.press('ArrowRight');
-      assert.match(await readout(), /^x 0, y 0 /);
-      await page.keyboard.press('ArrowRight');
+      assert.match(await readout(), /^x 86, y 10 /);
       await page.keyboard.press('ArrowRight');
       await page.keyboard.press('ArrowDown');
-      assert.match(await readout(), /^x 2, y 1 /);
+      assert.match(await readout(), /^x 87, y 11 /);
+      assert.equal(await page.evaluate(() => document.body.dataset.selected), '87,11');
       assert.equal(await page.$eval('#cursor', (mark) => mark.hidden), false);
-      await page.keyboard.press('ArrowLeft');
-      await page.keyboard.press('ArrowLeft');
-      await page.keyboard.press('ArrowLeft');
-      await page.keyboard.press('ArrowUp');
-      await page.keyboard.press('ArrowUp');
-      assert.match(await readout(), /^x 0, y 0 /);
+      for (let i = 0; i < 12; ++i) await page.keyboard.press('ArrowUp');
+      assert.match(await readout(), /^x 87, y 0 /);
     } finally {
       await resize({ width: 1100, height: 1000 });
     }
@@ -579,6 +578,43 @@ describe('the page', () => {
       for (const x of [1, 10]) assert.equal(bitsAt(offered['retouch.png.mic'], x, 100), bitsAt(chosen['.mic'], x, 100));
       assert.equal(await page.$eval('#redo', (element) => element.disabled), true);
       await holdsAgainstNative('retouch', offered);
+    });
+
+    test('a real-size listing in the optimiser\'s form is retouched as the sample is', async () => {
+      const dir = sample('real', 'real.png');
+      const rp = path.join(dir, 'real.png.rp');
+      assert.equal(spawnSync(generator, ['optimiser-hex', '0', rp]).status, 0);
+      const chosen = Object.fromEntries(endings.map((ending) => [ending, fs.readFileSync(path.join(dir, `real.png${ending}`))]));
+      assert.ok(chosen['.rp'].toString().split('\n').length > 4000);
+      assert.equal(await choose(listingsOf(dir, 'real.png')), '0');
+      await page.select('#zoom', 'fit');
+      // A pixel whose colour value a load of the raster listing gave.
+      let found = null;
+      for (const [x, y] of [[0, 120], [10, 50], [150, 200], [60, 5], [100, 230]]) {
+        const origin = await selectPixel(x, y);
+        const line = /from line (\d+) of real\.png\.rp: (.*)$/.exec(origin);
+        if (line) {
+          found = { x, y, line: Number(line[1]), text: line[2] };
+          break;
+        }
+      }
+      assert.ok(found, 'no pixel of the raster listing\'s loads');
+      assert.equal(chosen['.rp'].toString().split(/\r?\n/)[found.line - 1].trim(), found.text);
+      await page.$eval('#colour-value', (element) => { element.value = ''; });
+      await page.focus('#colour-value');
+      await page.keyboard.type('$2A');
+      await page.keyboard.press('Enter');
+      await settled(1);
+      await page.focus('#picture');
+      await page.keyboard.press('1');
+      await settled(2);
+      const offered = await downloads();
+      const changedRp = differences(offered['real.png.rp'], chosen['.rp']);
+      assert.ok(changedRp.length > 0 && changedRp.length <= 3 && changedRp.every((at) => at - changedRp[0] < 3), String(changedRp));
+      assert.equal(offered['real.png.rp'].toString().split(/\r?\n/)[found.line - 1].includes('#$2A'), true);
+      assert.deepEqual(differences(offered['real.png.mic'], chosen['.mic']), [40 * found.y + (found.x >> 2)]);
+      for (const ending of ['.rp.ini', '.pmg']) assert.ok(offered[`real.png${ending}`].equals(chosen[ending]), ending);
+      await holdsAgainstNative('real', offered);
     });
 
     test('opening the page again brings the picture back with its edits, where the browser keeps storage', async (t) => {
