@@ -381,6 +381,7 @@
       kept = editor && { chosen: await Promise.all(chosen.map(async ({ name, file }) => ({ name, bytes: await file.arrayBuffer() }))),
         done: [] };
       await stored('readwrite', (store) => (kept ? store.put(kept, 'shown') : store.delete('shown')));
+      $('forget').hidden = !kept;
     });
     return result;
   }
@@ -391,8 +392,11 @@
   let storage = null;
   let kept = null;      // what is kept of the picture shown
   let saving = Promise.resolve();  // what is kept, one change after another
+  // The page is busy while anything is still to be kept.
   function save(change) {
-    if (storage) saving = saving.then(change).catch(() => showStorage(null));
+    if (!storage) return;
+    begin();
+    saving = saving.then(change).catch(() => showStorage(null)).finally(settle);
   }
   function stored(mode, action) {
     return storage && new Promise((resolve, reject) => {
@@ -434,8 +438,12 @@
     const result = await choose(record.chosen.map(({ name, bytes }) => ({ name, file: new File([bytes], name) })));
     if (!result?.picture || !editor) return;
     for (const entry of record.done) {
+      begin();
       const reply = await ask({ edit: { slot: entry.slot, apply: entry.forwards } });
-      if (reply.outcome || reply.refused) break;
+      if (reply.outcome || reply.refused) {
+        settle();
+        break;
+      }
       edits.done.push(entry);
       repaint(reply);
     }
