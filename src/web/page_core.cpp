@@ -82,6 +82,16 @@ std::string listingName(int slot, raster::Listing listing) {
            (listing == raster::Listing::Raster ? "/output.png.rp" : "/output.png.rp.ini");
 }
 
+// The load that gave pixel (x, y) of frame `slot` its colour value; nullptr where the frame cannot
+// be retouched or no load gave it.
+const raster::Load* loadAt(int slot, int x, int y) {
+    if (!retouchable(slot, x, y)) return nullptr;
+    const auto index = static_cast<std::size_t>(slot);
+    const raster::ValueOrigins& origins = *page().origins[index];
+    const auto load = screen::loadOfPixel(*page().frames[index], origins, x, y);
+    return load ? &origins.loads[static_cast<std::size_t>(*load)] : nullptr;
+}
+
 std::string_view fileText(const std::string& name) {
     const auto found = page().environment.files.find(std::string_view(name));
     if (found == page().environment.files.end()) return {};
@@ -276,11 +286,9 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* pageChoices(int slot) {
 EMSCRIPTEN_KEEPALIVE const char* pageOrigin(int slot, int x, int y) {
     auto& thePage = page();
     thePage.result.clear();
-    if (!mchpack::web::retouchable(slot, x, y)) return thePage.result.c_str();
-    const auto& origins = *thePage.origins[static_cast<std::size_t>(slot)];
-    const auto load = mchpack::screen::loadOfPixel(*thePage.frames[static_cast<std::size_t>(slot)], origins, x, y);
-    if (!load) return thePage.result.c_str();
-    const mchpack::raster::Load& found = origins.loads[static_cast<std::size_t>(*load)];
+    const mchpack::raster::Load* load = mchpack::web::loadAt(slot, x, y);
+    if (load == nullptr) return thePage.result.c_str();
+    const mchpack::raster::Load& found = *load;
     const std::string_view listing = mchpack::web::fileText(mchpack::web::listingName(slot, found.listing));
     thePage.result = std::string(found.listing == mchpack::raster::Listing::Raster ? ".rp" : ".rp.ini") + "\n" +
                      std::to_string(mchpack::raster::lineNumberAt(listing, found.operandAt)) + "\n" +
@@ -294,13 +302,10 @@ EMSCRIPTEN_KEEPALIVE const char* pageOrigin(int slot, int x, int y) {
 EMSCRIPTEN_KEEPALIVE const char* pageColourEdit(int slot, int x, int y, int value) {
     auto& thePage = page();
     thePage.result.clear();
-    if (!mchpack::web::retouchable(slot, x, y)) return thePage.result.c_str();
-    const auto& origins = *thePage.origins[static_cast<std::size_t>(slot)];
-    const auto load = mchpack::screen::loadOfPixel(*thePage.frames[static_cast<std::size_t>(slot)], origins, x, y);
-    if (!load) return thePage.result.c_str();
-    const mchpack::raster::Load& found = origins.loads[static_cast<std::size_t>(*load)];
-    thePage.result = mchpack::web::editText(mchpack::web::listingName(slot, found.listing),
-                                            mchpack::screen::colourEdit(found, static_cast<std::uint8_t>(value)));
+    const mchpack::raster::Load* load = mchpack::web::loadAt(slot, x, y);
+    if (load == nullptr) return thePage.result.c_str();
+    thePage.result = mchpack::web::editText(mchpack::web::listingName(slot, load->listing),
+                                            mchpack::screen::colourEdit(*load, static_cast<std::uint8_t>(value)));
     return thePage.result.c_str();
 }
 
