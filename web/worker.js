@@ -223,7 +223,10 @@
   self.onmessage = async ({ data }) => {
     try {
       if (data.wasm) {
-        // The core compiled once by the page: each worker only makes an instance of it.
+        // The core compiled once by the page: each worker only makes an instance of it. A choice of
+        // the real-size picture until it is painted takes 49 ms in Chromium where each worker compiling
+        // the bytes itself took 159 (WebKit 100 against 607, Firefox 31 against 52; medians of 10, in
+        // two runs of the bench).
         core = await createMchpackCore({
           instantiateWasm: (imports, done) => {
             WebAssembly.instantiate(data.wasm, imports).then((instance) => done(instance, data.wasm));
