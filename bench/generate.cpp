@@ -1,4 +1,4 @@
-// Writes large listings for the benchmark: "generate KIND MIB FILE", KIND one of
+// Writes large listings for the benchmark: "generate KIND MIB FILE [SEED]", KIND one of
 //   raster  realistic raster-program lines: labels cycling through 0-239, loads, stores, nops, comments
 //   hex     player/missile hex lines of 16 tokens
 //   line    one single line: an instruction with a trailing comment, without line end
@@ -11,6 +11,7 @@
 //           2 fillers, a "nop " and the closing compare with its comment; 4213 lines
 //   bitmap  a bitmap of real size, whatever MIB says: 9600 pseudo-random bytes, detail in every
 //           byte where the sample's bitmap is mostly blank
+// SEED, for the real-size raster listings and the bitmap, makes another picture of the same form.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +20,7 @@
 namespace {
 
 // The optimiser's own form, line for line: what each of its line kinds looks like.
-int writeOptimiserListing(std::FILE* out, bool hexadecimalLabels) {
+int writeOptimiserListing(std::FILE* out, bool hexadecimalLabels, unsigned seed) {
     std::fputs(
         "; ---------------------------------------------------------------------------\r\n"
         "; raster program written by the picture optimiser, version 1.0\r\n"
@@ -37,7 +38,6 @@ int writeOptimiserListing(std::FILE* out, bool hexadecimalLabels) {
     // A body's lines: L a load (of A, X or Y in turn), S a store of the register last loaded into
     // that one's turn, F a filler, N a nop with a trailing blank. Odd scan lines leave out the last load.
     static const char kBody[] = "LLLSSFLSLNSLLSFL";
-    unsigned seed = 12345;
     for (unsigned y = 0; y < 240; ++y) {
         std::fprintf(out, hexadecimalLabels ? "line%X\r\n" : "line%u\r\n", y);
         unsigned load = 0;
@@ -72,17 +72,21 @@ int writeOptimiserListing(std::FILE* out, bool hexadecimalLabels) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: generate raster|hex|line|picture|optimiser-hex|optimiser-dec|bitmap MIB FILE\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr,
+                     "usage: generate raster|hex|line|picture|optimiser-hex|optimiser-dec|bitmap MIB FILE [SEED]\n");
         return 2;
     }
     const std::string kind = argv[1];
     const std::size_t size = std::strtoul(argv[2], nullptr, 10) << 20;
     std::FILE* out = std::fopen(argv[3], "wb");
     if (out == nullptr) return 1;
-    if (kind == "optimiser-hex" || kind == "optimiser-dec") return writeOptimiserListing(out, kind == "optimiser-hex");
+    const unsigned given = argc == 5 ? static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10)) : 0;
+    if (kind == "optimiser-hex" || kind == "optimiser-dec") {
+        return writeOptimiserListing(out, kind == "optimiser-hex", 12345U + given);
+    }
     if (kind == "bitmap") {
-        unsigned seed = 6789;
+        unsigned seed = 6789U + given;
         for (int i = 0; i < 9600; ++i) {
             seed = seed * 1103515245U + 12345U;
             std::fputc(static_cast<int>((seed >> 16) & 0xFF), out);

@@ -216,4 +216,77 @@ inline constexpr std::string_view kViewWarningOverlongSummed =
     "Warning: {}more scan lines take more than 57 processor cycles; only the first 10 are named";
 inline constexpr std::string_view kViewFrameOfWarning = "{} ({}): ";
 
+// mchxex's texts. SOURCE, OUT and FILE stand for the names that the user gave.
+inline constexpr std::string_view kXexName = "mchxex";
+// The executable made from DIR is DIR/output.xex; from FILE, FILE with .xex in place of .mch. Of two
+// frames it is named after the first, with .frames.xex, so that it is never taken for the first's own.
+inline constexpr std::string_view kXexOutputName = "output";
+inline constexpr std::string_view kXexSuffix = ".xex";
+inline constexpr std::string_view kXexTwoFrameSuffix = ".frames.xex";
+inline constexpr auto kXexHelp = std::to_array<std::string_view>({
+    "Usage: mchxex [--force] [-o OUT] SOURCE [SOURCE2]",
+    "Makes a picture into an Atari executable that shows it on the machine, as the picture optimiser's",
+    "model of the screen draws it.",
+    "SOURCE is a combined picture file of 30833 bytes as mchpack writes it (only one that mchunpack",
+    "accepts), or a directory holding output.png.rp, output.png.rp.ini, output.png.pmg and",
+    "output.png.mic, which are converted in memory as mchpack run there would convert them; no",
+    "output.mch is written.",
+    "SOURCE and SOURCE2 are the two frames of a two-frame picture, which the machine shows in turn,",
+    "one each video frame.",
+    "A one-frame picture runs on an Atari 400/800 of 48 KB and on any XL/XE, with BASIC in or out; a",
+    "two-frame picture on a 64 KB XL/XE; both in PAL and in NTSC. The picture shows until a key,",
+    "START, SELECT, OPTION or the joystick's button is pressed, and then the program returns to DOS.",
+    "",
+    "  -o, --output OUT  write the executable to OUT; by default SOURCE with .xex in place of .mch (or",
+    "                    with .xex added), or SOURCE/output.xex for a directory; for two frames the",
+    "                    same name with .frames.xex in place of .xex",
+    "  --force           replace OUT where it exists",
+    "  --help            show this text",
+    "  --version         show the version",
+    "",
+    "Exit status: 0 written, 1 SOURCE holds no picture (the conversion in a directory stopped, or the",
+    "file is not one that mchpack writes), or the picture does not fit the machine's memory; 2 a usage",
+    "or file-system error; 217 the conversion in a directory ended with an unhandled error. With two",
+    "frames, the first frame that cannot be read gives the status, and nothing is written.",
+});
+inline constexpr std::string_view kXexTryHelp =
+    "Usage: mchxex [--force] [-o OUT] SOURCE [SOURCE2]; mchxex --help tells more.";
+inline constexpr std::string_view kXexOutOfMemory = "mchxex: Out of memory";
+inline constexpr std::string_view kXexWrote = "Wrote {} into {}, an Atari executable of {} bytes.";
+inline constexpr std::string_view kXexWroteFrames =
+    "Wrote the two frames {} and {} into {}, an Atari executable of {} bytes.";
+inline constexpr std::string_view kXexNotWritten = "Nothing was written.";
+inline constexpr std::string_view kXexConversionStopped =
+    "{}: the conversion stopped, as above; nothing was written.";
+inline constexpr std::string_view kXexFrameNotWritten =
+    "the {} ({}) cannot be read, as above; a two-frame picture needs both, and nothing was written.";
+inline constexpr std::string_view kXexRefusedAdvice =
+    "Only a file that mchpack writes can be made an executable; mchunpack --check tells the same about it.";
+inline constexpr std::string_view kXexOutputExists =
+    "{} already exists; nothing was written. Give --force to replace it, or name another file with -o.";
+inline constexpr std::string_view kXexOutputInTheWay =
+    "{} was there when the executable came to be written, and was not replaced; nothing was written. Give "
+    "--force to replace it, or name another file with -o.";
+inline constexpr std::string_view kXexOutputIsDirectory =
+    "{} is a directory; name the executable to write with -o.";
+inline constexpr std::string_view kXexCannotWrite =
+    "cannot write {}: {}. Nothing was written; free some space or name another file with -o.";
+inline constexpr std::string_view kXexDoesNotFit =
+    "the picture does not fit the machine's memory: {} needs {} bytes, and {} are free for it. Nothing was "
+    "written.";
+// Scan lines that the machine cannot show as the model draws them, named as mchpack names its scan
+// lines, ten at most, then summed up. The first slot names the frame, when there are two.
+inline constexpr std::size_t kXexNamedLines = 10;
+inline constexpr std::string_view kXexWarningOverlong =
+    "Warning: {}scan line {} takes more than 57 processor cycles; on the machine it shows only as near to the "
+    "preview as 57 cycles allow";
+inline constexpr std::string_view kXexWarningOneShort =
+    "Warning: {}scan line {} takes 56 processor cycles, and no filler makes up the 57th; on the machine it "
+    "differs from the preview";
+inline constexpr std::string_view kXexWarningLeftOtherwise =
+    "Warning: {}scan line {} starts from registers that a line above left otherwise than the preview; on the "
+    "machine it differs from the preview";
+inline constexpr std::string_view kXexWarningSummed =
+    "Warning: {}{} more scan lines differ from the preview on the machine; only the first 10 are named";
+
 }  // namespace mchpack::report

@@ -10,61 +10,6 @@ namespace mchpack::screen {
 
 namespace {
 
-// The chip's and the processor's registers as the picture is drawn, and where each one's value came
-// from.
-struct Machine {
-    raster::RegisterImage chip{};
-    std::array<std::uint8_t, 3> processor{};  // A, X and Y, by the entries that the instructions name
-    std::array<ValueOrigin, raster::kRegisterCount> chipOrigins{};
-    std::array<ValueOrigin, 3> processorOrigins{kFromNoLoad, kFromNoLoad, kFromNoLoad};
-
-    Machine() {
-        for (std::size_t entry = 0; entry < chipOrigins.size(); ++entry) {
-            chipOrigins[entry] = kFromRegisterBlock + static_cast<ValueOrigin>(entry);
-        }
-    }
-
-    // Runs the instruction of a slot, the one at `origin` in the program.
-    void run(raster::InstructionSlot slot, ValueOrigin origin) {
-        const raster::Instruction* instruction = raster::instructionOf(slot);
-        if (instruction == nullptr) return;  // an empty slot
-        const auto entry = static_cast<std::size_t>(instruction->entry - raster::kEntryA);
-        if (instruction->form == raster::Form::Load) {
-            processor[entry] = slot.operand;
-            processorOrigins[entry] = origin;
-        }
-        if (instruction->form == raster::Form::Store && slot.operand < chip.size()) {
-            chip[slot.operand] = processor[entry];
-            chipOrigins[slot.operand] = processorOrigins[entry];
-        }
-    }
-};
-
-// One scan line's program: its instructions in order, each with the cycle it starts at and its slot.
-struct TimedInstruction {
-    raster::InstructionSlot slot;
-    int start;
-    ValueOrigin origin;
-};
-
-struct LineProgram {
-    std::array<TimedInstruction, raster::kSlotsPerLine> instructions{};
-    std::size_t count = 0;
-    int cycles = 0;  // how many cycles all of them take
-};
-
-LineProgram timed(const raster::ScanLineSlots& slots, int y) {
-    LineProgram program;
-    for (std::size_t index = 0; index < slots.size(); ++index) {
-        const raster::InstructionSlot slot = slots[index];
-        if (slot == raster::InstructionSlot{}) continue;  // an empty slot is no instruction
-        const auto origin = static_cast<ValueOrigin>(static_cast<std::size_t>(y) * raster::kSlotsPerLine + index);
-        program.instructions[program.count++] = {slot, program.cycles, origin};
-        program.cycles += raster::slotCycles(slot);
-    }
-    return program;
-}
-
 // Whether the instruction runs before the pixel at `position` is drawn: it starts within the
 // line's free cycles, at an offset left of that pixel.
 bool runsBefore(const TimedInstruction& instruction, int position) {
@@ -144,8 +89,41 @@ std::size_t registerOf(ColourSource source) {
     return raster::kColPm0 + static_cast<std::size_t>(source) - static_cast<std::size_t>(ColourSource::Player0);
 }
 
-void drawScanLine(const Picture& picture, int y, Machine& machine, Screen& screen) {
-    const LineProgram program = timed(picture.program[static_cast<std::size_t>(y)], y);
+}  // namespace
+
+ModelMachine::ModelMachine(const raster::RegisterImage& registers) : chip(registers) {
+    for (std::size_t entry = 0; entry < chipOrigins.size(); ++entry) {
+        chipOrigins[entry] = kFromRegisterBlock + static_cast<ValueOrigin>(entry);
+    }
+}
+
+void ModelMachine::run(raster::InstructionSlot slot, ValueOrigin origin) {
+    const raster::Instruction* instruction = raster::instructionOf(slot);
+    if (instruction == nullptr) return;  // an empty slot
+    const auto entry = static_cast<std::size_t>(instruction->entry - raster::kEntryA);
+    if (instruction->form == raster::Form::Load) {
+        processor[entry] = slot.operand;
+        processorOrigins[entry] = origin;
+    }
+    if (instruction->form == raster::Form::Store && slot.operand < chip.size()) {
+        chip[slot.operand] = processor[entry];
+        chipOrigins[slot.operand] = processorOrigins[entry];
+    }
+}
+
+LineProgram timedLine(const raster::ScanLineSlots& slots, int y) {
+    LineProgram program;
+    for (std::size_t index = 0; index < slots.size(); ++index) {
+        const raster::InstructionSlot slot = slots[index];
+        if (slot == raster::InstructionSlot{}) continue;  // an empty slot is no instruction
+        const auto origin = static_cast<ValueOrigin>(static_cast<std::size_t>(y) * raster::kSlotsPerLine + index);
+        program.instructions[program.count++] = {slot, program.cycles, origin};
+        program.cycles += raster::slotCycles(slot);
+    }
+    return program;
+}
+
+void drawScanLine(const Picture& picture, int y, const LineProgram& program, ModelMachine& machine, Screen& screen) {
     if (program.cycles > kFreeCycles) screen.overlongLines.push_back(y);
     std::array<PlayerCopy, kPlayers> players{};
     std::size_t next = 0;
@@ -176,8 +154,6 @@ void drawScanLine(const Picture& picture, int y, Machine& machine, Screen& scree
         machine.run(program.instructions[next].slot, program.instructions[next].origin);
 }
 
-}  // namespace
-
 Picture pictureOf(std::span<const std::uint8_t, output::kCombinedFileSize> file) {
     Picture picture;
     const output::Block& registers = output::blockOf(output::BlockKind::RegisterBlock);
@@ -201,9 +177,10 @@ Picture pictureOf(std::span<const std::uint8_t, output::kCombinedFileSize> file)
 
 Screen drawScreen(const Picture& picture) {
     Screen screen;
-    Machine machine;  // A, X and Y start at 0, whatever the register block's last three bytes hold
-    machine.chip = picture.registers;
-    for (int y = 0; y < kPictureHeight; ++y) drawScanLine(picture, y, machine, screen);
+    ModelMachine machine(picture.registers);
+    for (int y = 0; y < kPictureHeight; ++y) {
+        drawScanLine(picture, y, timedLine(picture.program[static_cast<std::size_t>(y)], y), machine, screen);
+    }
     return screen;
 }
 

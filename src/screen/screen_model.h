@@ -121,6 +121,45 @@ struct Screen {
 // and each scan line runs its program while its pixels are drawn.
 Screen drawScreen(const Picture& picture);
 
+// One instruction as the model runs it: what it does, the cycle of the line it starts on, and where
+// its value stands in the program.
+struct TimedInstruction {
+    raster::InstructionSlot slot;
+    int start;
+    ValueOrigin origin;
+};
+
+// One scan line's instructions in order. A line of the program has at most 28, and so has any line
+// that fits its 57 cycles.
+struct LineProgram {
+    std::array<TimedInstruction, raster::kSlotsPerLine> instructions{};
+    std::size_t count = 0;
+    int cycles = 0;  // how many cycles all of them take
+};
+
+// A scan line of the program as the model times it: each instruction starts where the one before ends.
+LineProgram timedLine(const raster::ScanLineSlots& slots, int y);
+
+// The chip's and the processor's registers as the picture is drawn, and where each one's value came
+// from.
+struct ModelMachine {
+    raster::RegisterImage chip{};
+    std::array<std::uint8_t, 3> processor{};  // A, X and Y, by the entries that the instructions name
+    std::array<ValueOrigin, raster::kRegisterCount> chipOrigins{};
+    std::array<ValueOrigin, 3> processorOrigins{kFromNoLoad, kFromNoLoad, kFromNoLoad};
+
+    // The machine at a frame's start: the register block, and A = X = Y = 0 whatever the block's last
+    // three bytes hold.
+    explicit ModelMachine(const raster::RegisterImage& registers);
+
+    // Runs the instruction of a slot, the one at `origin` in the program.
+    void run(raster::InstructionSlot slot, ValueOrigin origin);
+};
+
+// Draws scan line `y` of the picture into `screen` as `program` runs on it, from the machine as the
+// line before left it; the machine is left as the line leaves it for the next.
+void drawScanLine(const Picture& picture, int y, const LineProgram& program, ModelMachine& machine, Screen& screen);
+
 // Overlong scan lines named in a warning each; the rest are summed up in one line.
 inline constexpr std::size_t kNamedOverlongLines = 10;
 

@@ -10,17 +10,15 @@
 #include <vector>
 
 #include "output/combined_file.h"
-#include "platform/directory_environment.h"
 #include "report/errors.h"
 #include "report/messages.h"
 #include "report/program_answers.h"
-#include "run/conversion.h"
 #include "screen/blend.h"
 #include "screen/laoo_palette.h"
 #include "screen/palette.h"
 #include "screen/png_image.h"
 #include "screen/screen_model.h"
-#include "unpack/candidate_file.h"
+#include "view/picture_sources.h"
 
 namespace mchpack::view {
 
@@ -135,7 +133,9 @@ private:
     Request request_;
 };
 
-static_assert(kStatusDrawn == report::kStatusAnswered && kStatusTrouble == report::kStatusUsage,
+static_assert(kStatusDrawn == report::kStatusAnswered && kStatusTrouble == report::kStatusUsage &&
+                  kStatusDrawn == kStatusTaken && kStatusNotDrawable == kStatusNoPicture &&
+                  kStatusTrouble == kStatusSourceTrouble,
               "help, version and usage errors end as the program's own statuses say");
 constexpr report::ProgramTexts kTexts{report::kViewName, report::kViewHelp, report::kViewTryHelp,
                                       report::kViewOutOfMemory, MCHPACK_VERSION};
@@ -150,51 +150,19 @@ std::string defaultOutput(std::string_view source, bool directory, bool blended)
     return std::string(source) + std::string(suffix);
 }
 
-// The directory's files as the converter's run inside it would see them; what it writes as
-// output.mch is kept here instead.
-class PreviewDirectory final : public platform::DirectoryEnvironment {
-public:
-    using DirectoryEnvironment::DirectoryEnvironment;
-
-    void createFile(std::string_view name, std::span<const std::uint8_t> bytes) override { replaceFile(name, bytes); }
-    void replaceFile(std::string_view /*name*/, std::span<const std::uint8_t> bytes) override {
-        if (bytes.size() == output::kCombinedFileSize) {
-            converted.emplace();
-            std::copy(bytes.begin(), bytes.end(), converted->begin());
-        }
-    }
-
-    std::optional<output::CombinedFile> converted;
-};
-
-// One source, and what is drawn of it.
-struct Frame {
-    std::string source;
-    bool directory = false;
-    std::string name;  // which frame it is, when there are two; empty when it is the only one
-    std::optional<output::CombinedFile> file;
-};
+constexpr SourceTexts kSourceTexts{report::kViewRefusedAdvice, report::kViewNotDrawn, report::kViewConversionStopped,
+                                     report::kViewFrameNotDrawn};
 
 class Viewer {
 public:
-    Viewer(const Request& request, platform::Environment& environment) : request_(request), environment_(environment) {
-        const bool two = request.operands.size() == 2;
-        for (std::size_t i = 0; i < request.operands.size(); ++i) {
-            const std::string_view name = !two     ? std::string_view()
-                                          : i == 0 ? report::kViewFirstFrame
-                                                   : report::kViewSecondFrame;
-            frames_.push_back({std::string(request.operands[i]), false, std::string(name), std::nullopt});
-        }
-    }
+    Viewer(const Request& request, platform::Environment& environment)
+        : request_(request),
+          environment_(environment),
+          frames_(framesOf(request.operands)),
+          sources_(environment, kTexts, kSourceTexts) {}
 
     int run() {
-        for (Frame& frame : frames_) {
-            frame.directory = environment_.isDirectory(frame.source);
-            if (!frame.directory && !environment_.fileExists(frame.source)) {
-                return notDrawn(
-                    frame, trouble(report::filled(report::kCannotRead, {frame.source, report::kViewNoSuchSource})));
-            }
-        }
+        if (const std::optional<int> status = sources_.checkThere(frames_)) return *status;
         const std::string out = request_.output
                                     ? *request_.output
                                     : defaultOutput(frames_.front().source, frames_.front().directory, blended());
@@ -207,10 +175,7 @@ public:
             const int status = readPalette(*request_.palette, palette);
             if (status != kStatusDrawn) return status;
         }
-        for (Frame& frame : frames_) {
-            const int status = frame.directory ? convert(frame) : read(frame);
-            if (status != kStatusDrawn) return notDrawn(frame, status);
-        }
+        if (const std::optional<int> status = sources_.readAll(frames_)) return *status;
         const screen::Image image = imageOf(palette);
         try {
             // Without --force the image is only ever put where nothing stands, also where someone
@@ -254,20 +219,7 @@ private:
         return report::filled(report::kViewDrewBlend, {mode, frames_[0].source, frames_[1].source, out, width, height});
     }
 
-    int trouble(const std::string& text) {
-        environment_.printErrorLine(kTexts.says(text));
-        return kStatusTrouble;
-    }
-
-    // A frame that cannot be drawn ends the run with its own status; of two frames, a last line says
-    // which one it was.
-    int notDrawn(const Frame& frame, int status) {
-        if (!frame.name.empty()) {
-            environment_.printErrorLine(
-                kTexts.says(report::filled(report::kViewFrameNotDrawn, {frame.name, frame.source})));
-        }
-        return status;
-    }
+    int trouble(const std::string& text) { return sources_.trouble(text); }
 
     int readPalette(const std::string& name, screen::Palette& palette) {
         std::vector<std::uint8_t> bytes;
@@ -291,47 +243,10 @@ private:
         return kStatusDrawn;
     }
 
-    // The file as it stands, when mchunpack would accept it.
-    int read(Frame& frame) {
-        const std::string& source = frame.source;
-        std::optional<unpack::CandidateFile> candidate;
-        try {
-            candidate = unpack::readCandidateFile(environment_, source);
-        } catch (const report::FileFailure& failure) {
-            return trouble(report::filled(report::kCannotReadBecause, {source, report::failureText(failure)}));
-        }
-        // It was there when the run began; gone now, it is no more there than at the start.
-        if (!candidate) return trouble(report::filled(report::kCannotRead, {source, report::kViewNoSuchSource}));
-        if (!candidate->departures.empty()) {
-            environment_.printErrorLine(kTexts.says(report::filled(report::kUnpackRefused, {source})));
-            for (const std::string& line : output::describeDepartures(candidate->departures)) {
-                environment_.printErrorLine(line);
-            }
-            environment_.printErrorLine(report::kViewRefusedAdvice);
-            environment_.printErrorLine(report::kViewNotDrawn);
-            return kStatusNotDrawable;
-        }
-        frame.file.emplace();
-        std::copy_n(candidate->bytes.begin(), frame.file->size(), frame.file->begin());
-        return kStatusDrawn;
-    }
-
-    // The converter's run in the directory, in memory, with its messages and statuses.
-    int convert(Frame& frame) {
-        PreviewDirectory directory(environment_, frame.source);
-        const run::RunEnding ending = run::convertPicture(directory);
-        if (ending.ending == run::Ending::Failed) return ending.status;
-        if (ending.ending == run::Ending::Stopped || !directory.converted) {
-            environment_.printErrorLine(kTexts.says(report::filled(report::kViewConversionStopped, {frame.source})));
-            return kStatusNotDrawable;
-        }
-        frame.file = directory.converted;
-        return kStatusDrawn;
-    }
-
     const Request& request_;
     platform::Environment& environment_;
     std::vector<Frame> frames_;
+    SourceReader sources_;
 };
 
 }  // namespace

@@ -31,4 +31,8 @@ DecodedPng decodePng(std::string_view png);
 // the stream is not one it reads.
 std::vector<std::uint8_t> inflateZlib(const std::vector<std::uint8_t>& stream);
 
+// The palette indices of an 8-bit palette PNG of that size, row by row; throws std::runtime_error
+// for any other PNG.
+std::vector<std::uint8_t> decodeIndexedPng(std::string_view png, int width, int height);
+
 }  // namespace mchpack::testing

@@ -1,0 +1,334 @@
+// A frame's scan lines as machine code that runs in step with the beam: each line planned, tried on
+// the model, and the nearest plan kept where none shows the line as the model does.
+#include "executable/kernel.h"
+
+#include <memory>
+
+#include "report/messages.h"
+
+namespace mchpack::executable {
+
+namespace {
+
+using raster::machineInstruction;
+using raster::Mode;
+
+constexpr const raster::MachineInstruction& kNop = machineInstruction("NOP", Mode::Implied);
+constexpr const raster::MachineInstruction& kCompareZeroPage = machineInstruction("CMP", Mode::ZeroPage);
+constexpr int kFreeCycles = screen::kFreeCycles;
+
+// The registers whose values the model draws with: the players' positions and every colour it shows.
+constexpr std::array<std::uint8_t, 12> kDrawnRegisters{
+    raster::registerNumber("HPOSP0"), raster::registerNumber("HPOSP1"), raster::registerNumber("HPOSP2"),
+    raster::registerNumber("HPOSP3"), raster::registerNumber("COLPM0"), raster::registerNumber("COLPM1"),
+    raster::registerNumber("COLPM2"), raster::registerNumber("COLPM3"), raster::registerNumber("COLOR0"),
+    raster::registerNumber("COLOR1"), raster::registerNumber("COLOR2"), raster::registerNumber("COLBAK")};
+
+// Registers that a kernel stores into as the program names them: the model draws them, or storing
+// them changes nothing that shows (COLOR3, seen only in the border's missiles; VDELAY, which has no
+// effect at single-line resolution; HITCLR).
+constexpr std::array<bool, raster::kRegisterCount> kStoredAsNamed = [] {
+    std::array<bool, raster::kRegisterCount> stored{};
+    for (const std::uint8_t number : kDrawnRegisters) stored[number] = true;
+    stored[raster::registerNumber("COLOR3")] = true;
+    stored[raster::registerNumber("VDELAY")] = true;
+    stored[raster::registerNumber("HITCLR")] = true;
+    return stored;
+}();
+
+// One instruction of a planned line: the machine's, what the model makes of it, and its cycles.
+struct Step {
+    MachineStep machine;
+    raster::InstructionSlot effect;
+    int cycles;
+    screen::ValueOrigin origin;
+};
+using Plan = std::vector<Step>;
+
+const raster::MachineInstruction& loadInto(std::uint8_t entry, Mode mode) {
+    static constexpr std::array<const raster::MachineInstruction*, 3> kImmediate{
+        &machineInstruction("LDA", Mode::Immediate), &machineInstruction("LDX", Mode::Immediate),
+        &machineInstruction("LDY", Mode::Immediate)};
+    static constexpr std::array<const raster::MachineInstruction*, 3> kZeroPage{
+        &machineInstruction("LDA", Mode::ZeroPage), &machineInstruction("LDX", Mode::ZeroPage),
+        &machineInstruction("LDY", Mode::ZeroPage)};
+    const auto which = static_cast<std::size_t>(entry - raster::kEntryA);
+    return mode == Mode::Immediate ? *kImmediate[which] : *kZeroPage[which];
+}
+
+std::uint8_t loadCode(std::uint8_t entry) {
+    return static_cast<std::uint8_t>(raster::kCodeLda + (entry - raster::kEntryA));
+}
+
+// The machine's form of an instruction of the program.
+Step stepOf(const screen::TimedInstruction& timed) {
+    const raster::Instruction& instruction = *raster::instructionOf(timed.slot);
+    std::uint16_t operand = 0;
+    if (instruction.form == raster::Form::Load) operand = timed.slot.operand;
+    if (instruction.form == raster::Form::Store) operand = storeAddress(timed.slot.operand);
+    if (instruction.form == raster::Form::Compare) operand = address::kFirstValueCell;
+    return {{&raster::machineFormOf(instruction), operand}, timed.slot, instruction.cycles, timed.origin};
+}
+
+Step loadStep(std::uint8_t entry, std::uint8_t value) {
+    return {{&loadInto(entry, Mode::Immediate), value}, {loadCode(entry), value}, raster::kLoadCycles, screen::kFromNoLoad};
+}
+
+Step storeStep(std::uint8_t entry, std::uint8_t number) {
+    static constexpr std::array<const raster::MachineInstruction*, 3> kStores{
+        &machineInstruction("STA", Mode::Absolute), &machineInstruction("STX", Mode::Absolute),
+        &machineInstruction("STY", Mode::Absolute)};
+    const auto which = static_cast<std::size_t>(entry - raster::kEntryA);
+    return {{kStores[which], storeAddress(number)},
+            {static_cast<std::uint8_t>(raster::kCodeSta + which), number},
+            raster::kStoreCycles,
+            screen::kFromNoLoad};
+}
+
+int cyclesOfPlan(const Plan& plan) {
+    int cycles = 0;
+    for (const Step& step : plan) cycles += step.cycles;
+    return cycles;
+}
+
+// Makes a plan up to the line's cycles with NOPs and, for an odd count, one compare on zero page;
+// false where one cycle is left, which no filler makes up.
+bool padded(Plan& plan) {
+    int left = kFreeCycles - cyclesOfPlan(plan);
+    if (left < 0 || left == 1) return false;
+    if (left % 2 == 1) {
+        plan.push_back({{&kCompareZeroPage, address::kFirstValueCell}, {raster::kCodeDelay, raster::kCyclesCmp}, 3,
+                        screen::kFromNoLoad});
+        left -= 3;
+    }
+    for (; left > 0; left -= 2) {
+        plan.push_back({{&kNop, 0}, {raster::kCodeDelay, raster::kCyclesNop}, 2, screen::kFromNoLoad});
+    }
+    return true;
+}
+
+screen::LineProgram programOf(const Plan& plan) {
+    screen::LineProgram program;
+    for (const Step& step : plan) {
+        program.instructions[program.count++] = {step.effect, program.cycles, step.origin};
+        program.cycles += step.cycles;
+    }
+    return program;
+}
+
+bool sameState(const screen::ModelMachine& a, const screen::ModelMachine& b) {
+    if (a.processor != b.processor) return false;
+    for (const std::uint8_t number : kDrawnRegisters) {
+        if (a.chip[number] != b.chip[number]) return false;
+    }
+    return true;
+}
+
+// The steps that take the registers from `from` to `to`: a store of each drawn register that
+// differs, from whichever of A, X and Y holds its value or from A loaded with it; then A, X and Y.
+Plan mending(const screen::ModelMachine& from, const screen::ModelMachine& to) {
+    Plan plan;
+    std::array<std::uint8_t, 3> held = from.processor;
+    for (const std::uint8_t number : kDrawnRegisters) {
+        const std::uint8_t value = to.chip[number];
+        if (from.chip[number] == value) continue;
+        std::size_t which = 0;
+        while (which < held.size() && held[which] != value) ++which;
+        if (which == held.size()) {
+            which = 0;
+            plan.push_back(loadStep(raster::kEntryA, value));
+            held[0] = value;
+        }
+        plan.push_back(storeStep(static_cast<std::uint8_t>(raster::kEntryA + which), number));
+    }
+    for (std::size_t which = held.size(); which-- > 0;) {
+        if (held[which] != to.processor[which]) {
+            plan.push_back(loadStep(static_cast<std::uint8_t>(raster::kEntryA + which), to.processor[which]));
+        }
+    }
+    return plan;
+}
+
+// How near a plan comes to the model's line: whether it leaves the registers as the model does, and
+// how many of the line's pixels differ.
+struct Outcome {
+    bool stateRight = false;
+    int differing = 0;
+    bool operator<(const Outcome& other) const {
+        if (stateRight != other.stateRight) return stateRight;
+        return differing < other.differing;
+    }
+    bool exact() const { return stateRight && differing == 0; }
+};
+
+class LinePlanner {
+public:
+    LinePlanner(const screen::Picture& picture, ValueCells& cells)
+        : picture_(picture),
+          cells_(cells),
+          reference_(std::make_unique<screen::Screen>()),
+          trial_(std::make_unique<screen::Screen>()),
+          model_(picture.registers),
+          machine_(picture.registers) {}
+
+    Kernel plan() {
+        Kernel kernel;
+        for (int y = 0; y < screen::kPictureHeight; ++y) {
+            const screen::LineProgram line = screen::timedLine(picture_.program[static_cast<std::size_t>(y)], y);
+            screen::drawScanLine(picture_, y, line, model_, *reference_);
+            const Plan chosen = choose(line, y);
+            if (!best_.exact()) kernel.problems.push_back({y, faultOf(line)});
+            for (const Step& step : chosen) kernel.lines[static_cast<std::size_t>(y)].push_back(step.machine);
+        }
+        return kernel;
+    }
+
+private:
+    static LineFault faultOf(const screen::LineProgram& line) {
+        if (line.cycles > kFreeCycles) return LineFault::Overlong;
+        if (line.cycles == kFreeCycles - 1) return LineFault::OneShort;
+        return LineFault::LeftOtherwise;
+    }
+
+    // The first plan that shows the line as the model does, else the nearest; the machine is left
+    // as that plan leaves it.
+    Plan choose(const screen::LineProgram& line, int y) {
+        Plan steps;
+        for (std::size_t i = 0; i < line.count; ++i) steps.push_back(stepOf(line.instructions[i]));
+        found_ = false;
+        Plan whole = steps;
+        if (padded(whole) && consider(whole, y)) return finish();
+        if (cyclesOfPlan(steps) == kFreeCycles - 1 && oneCycleMore(steps, y)) return finish();
+        // A prefix of the line's own instructions on their cycles, then stores that hand the
+        // registers on as the model does, as long a prefix as the cycles allow.
+        for (std::size_t kept = steps.size() + 1; kept-- > 0;) {
+            Plan plan(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(kept));
+            if (cyclesOfPlan(plan) > kFreeCycles) continue;
+            screen::ModelMachine after = machine_;
+            for (const Step& step : plan) after.run(step.effect, step.origin);
+            const Plan mend = mending(after, model_);
+            plan.insert(plan.end(), mend.begin(), mend.end());
+            if (padded(plan) && consider(plan, y)) return finish();
+        }
+        if (!found_) {
+            // Nothing fits: not even handing the registers on. The line runs what fits of its own.
+            Plan plan;
+            for (const Step& step : steps) {
+                if (cyclesOfPlan(plan) + step.cycles > kFreeCycles) break;
+                plan.push_back(step);
+            }
+            if (!padded(plan)) {
+                plan.pop_back();  // one cycle short: one instruction fewer leaves two or more
+                padded(plan);
+            }
+            consider(plan, y);
+        }
+        return finish();
+    }
+
+    // A line one cycle short: one of its fillers or loads takes a cycle more, where that moves no
+    // store after it off what the model shows.
+    bool oneCycleMore(const Plan& steps, int y) {
+        for (std::size_t i = steps.size(); i-- > 0;) {
+            Plan plan = steps;
+            Step& step = plan[i];
+            const raster::Instruction& instruction = *raster::instructionOf(step.effect);
+            std::optional<std::uint8_t> cell;
+            if (instruction.form == raster::Form::Nop) {
+                step.machine = {&kCompareZeroPage, address::kFirstValueCell};
+                step.effect = {raster::kCodeDelay, raster::kCyclesCmp};
+            } else if (instruction.form == raster::Form::Load) {
+                cell = cells_.cellFor(step.effect.operand, false);
+                if (!cell) continue;
+                step.machine = {&loadInto(instruction.entry, Mode::ZeroPage), *cell};
+            } else {
+                continue;
+            }
+            ++step.cycles;
+            if (consider(plan, y)) {
+                if (cell) cells_.cellFor(step.effect.operand, true);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Tries a plan on the model; true when it shows the line exactly.
+    bool consider(const Plan& plan, int y) {
+        screen::ModelMachine trial = machine_;
+        screen::drawScanLine(picture_, y, programOf(plan), trial, *trial_);
+        Outcome outcome{sameState(trial, model_), 0};
+        for (int x = 0; x < screen::kPictureWidth; ++x) {
+            if (trial_->at(x, y) != reference_->at(x, y)) ++outcome.differing;
+        }
+        if (!found_ || outcome < best_) {
+            found_ = true;
+            best_ = outcome;
+            bestPlan_ = plan;
+            bestMachine_ = trial;
+        }
+        return outcome.exact();
+    }
+
+    Plan finish() {
+        machine_ = bestMachine_;
+        return bestPlan_;
+    }
+
+    const screen::Picture& picture_;
+    ValueCells& cells_;
+    std::unique_ptr<screen::Screen> reference_;
+    std::unique_ptr<screen::Screen> trial_;
+    screen::ModelMachine model_;    // as the model leaves the registers
+    screen::ModelMachine machine_;  // as the planned lines leave them
+    bool found_ = false;
+    Outcome best_;
+    Plan bestPlan_;
+    screen::ModelMachine bestMachine_{raster::RegisterImage{}};
+};
+
+}  // namespace
+
+std::optional<std::uint8_t> ValueCells::cellFor(std::uint8_t value, bool take) {
+    if (cells_[value] >= 0) return static_cast<std::uint8_t>(cells_[value]);
+    if (used_ == values_.size()) return std::nullopt;
+    const auto cell = static_cast<std::uint8_t>(address::kFirstValueCell + used_);
+    if (take) {
+        cells_[value] = cell;
+        values_[used_++] = value;
+    }
+    return cell;
+}
+
+std::uint16_t storeAddress(std::uint8_t number) {
+    const std::uint8_t target = number < kStoredAsNamed.size() && kStoredAsNamed[number]
+                                    ? number
+                                    : raster::registerNumber("HITCLR");
+    return static_cast<std::uint16_t>(raster::kChipBase + target);
+}
+
+Kernel planKernel(const screen::Picture& picture, ValueCells& cells) { return LinePlanner(picture, cells).plan(); }
+
+int cyclesOf(const std::vector<MachineStep>& steps) {
+    int cycles = 0;
+    for (const MachineStep& step : steps) cycles += step.instruction->cycles;
+    return cycles;
+}
+
+std::vector<std::string> kernelWarnings(const std::vector<LineProblem>& problems, std::string_view frame) {
+    std::vector<std::string> lines;
+    for (const LineProblem& problem : problems) {
+        if (lines.size() == report::kXexNamedLines) {
+            lines.push_back(report::filled(report::kXexWarningSummed,
+                                           {frame, std::to_string(problems.size() - report::kXexNamedLines)}));
+            break;
+        }
+        const std::string_view text = problem.fault == LineFault::Overlong   ? report::kXexWarningOverlong
+                                      : problem.fault == LineFault::OneShort ? report::kXexWarningOneShort
+                                                                             : report::kXexWarningLeftOtherwise;
+        lines.push_back(report::filled(text, {frame, std::to_string(problem.line)}));
+    }
+    return lines;
+}
+
+}  // namespace mchpack::executable

@@ -1,0 +1,202 @@
+// The executables run on Debian's atari800, headless: each saved screen is compared by colour value
+// with mchview's model of the same picture, and the share of the 38,400 pixels that agree printed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "end_to_end/process.h"
+#include "output/combined_file.h"
+#include "screen/screen_model.h"
+#include "support/decoded_png.h"
+
+namespace mchpack {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TemporaryDirectory;
+
+// A machine that the emulator is, by its own options; all with its own replacement ROMs.
+struct Machine {
+    const char* name;
+    std::vector<std::string> options;
+    const char* ramSize = nullptr;  // for a 400/800, in KB
+};
+
+const Machine kXlPal{"800XL, PAL", {"-xl", "-xl-rev", "altirra", "-nobasic", "-pal"}};
+const Machine kXlNtscBasic{"800XL, NTSC, BASIC in", {"-xl", "-xl-rev", "altirra", "-basic", "-basic-rev", "altirra", "-ntsc"}};
+const Machine k800Basic{"48 KB 800, PAL, BASIC in",
+                        {"-atari", "-800-rev", "altirra", "-basic", "-basic-rev", "altirra", "-pal"},
+                        "48"};
+
+// The screen's colour values, 320 x 240, as the emulator saved them at frame `frame`.
+std::vector<std::uint8_t> screenOf(const fs::path& executable, const Machine& machine, int frame) {
+    const TemporaryDirectory run;
+    {
+        std::ofstream config(run.path() / "atari800.cfg");
+        config << "Atari 800 Emulator, Version 5.0.0\n";
+        if (machine.ramSize != nullptr) config << "RAM_SIZE=" << machine.ramSize << "\n";
+    }
+    std::string command = "cd '" + run.path().string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy" +
+                          " MCHPACK_SHOT_FRAME=" + std::to_string(frame) + " LD_PRELOAD='" MCHPACK_EMULATOR_KEYS "'" +
+                          " timeout 60 atari800 -config atari800.cfg -no-autosave-config -nosound -turbo -vert-area full";
+    for (const std::string& option : machine.options) command += " " + option;
+    command += " -screenshots 'shot###.png' -run '" + executable.string() + "' > emulator.log 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << testing::readAll(run.path() / "emulator.log");  // NOLINT(cert-env33-c)
+    const std::string png = testing::readAll(run.path() / "shot000.png");
+    return testing::decodeIndexedPng(png, 320, 240);
+}
+
+struct Agreement {
+    int agreeing = 0;
+    std::vector<std::string> places;  // where the first pixels that differ lie
+    double share() const { return agreeing / 384.0; }
+};
+
+// Pixel x of a scan line is image pixels 2x and 2x + 1; the index is the colour value with bit 0 clear.
+Agreement agreement(const screen::Screen& model, const std::vector<std::uint8_t>& shown) {
+    Agreement result;
+    for (int y = 0; y < screen::kPictureHeight; ++y) {
+        for (int x = 0; x < screen::kPictureWidth; ++x) {
+            const std::uint8_t expected = model.at(x, y) & 0xFEU;
+            const std::size_t at = static_cast<std::size_t>(y) * 320 + 2 * static_cast<std::size_t>(x);
+            if (shown[at] == expected && shown[at + 1] == expected) {
+                ++result.agreeing;
+            } else if (result.places.size() < 12) {
+                char place[64];
+                std::snprintf(place, sizeof place, "(%d, %d) $%02X for $%02X", x, y, shown[at], expected);
+                result.places.emplace_back(place);
+            }
+        }
+    }
+    return result;
+}
+
+std::string joined(const std::vector<std::string>& places) {
+    std::string text;
+    for (const std::string& place : places) text += (text.empty() ? "" : "; ") + place;
+    return text;
+}
+
+output::CombinedFile combinedFile(const fs::path& path) {
+    const std::string bytes = testing::readAll(path);
+    output::CombinedFile file{};
+    EXPECT_EQ(bytes.size(), file.size());
+    std::copy_n(bytes.begin(), std::min(bytes.size(), file.size()), file.begin());
+    return file;
+}
+
+// Converts the listings in `directory` with mchpack and makes the executable with mchxex, from the
+// directory: both must give the same picture.
+fs::path executableIn(const fs::path& directory) {
+    const testing::Outcome packed = testing::runConverter(directory);
+    EXPECT_EQ(packed.status, 0) << packed.err;
+    const testing::Outcome made = testing::runProgram(MCHXEX_BINARY, {"--force", "."}, directory);
+    EXPECT_EQ(made.status, 0) << made.err;
+    return directory / "output.xex";
+}
+
+double checked(const fs::path& directory, const Machine& machine, const std::string& what, double least) {
+    const fs::path executable = executableIn(directory);
+    const screen::Screen model = screen::drawScreen(screen::pictureOf(combinedFile(directory / "output.mch")));
+    const Agreement found = agreement(model, screenOf(executable, machine, 200));
+    std::printf("%s on the %s: %.3f %% of the pixels agree with the model%s%s\n", what.c_str(), machine.name,
+                found.share(), found.places.empty() ? "" : "; differing: ", joined(found.places).c_str());
+    EXPECT_GE(found.share(), least) << what << ": " << joined(found.places);
+    return found.share();
+}
+
+// Delays of `cycles` cycles, as the optimiser writes them: NOPs and a compare for an odd count.
+std::string delays(int cycles) {
+    std::string text;
+    if (cycles % 2 == 1) {
+        text += "\tcmp byt2\r\n";
+        cycles -= 3;
+    }
+    for (; cycles > 0; cycles -= 2) text += "\tnop\r\n";
+    return text;
+}
+
+std::string hexByte(unsigned value) {
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", value & 0xFFU);
+    return text;
+}
+
+// A player/missile listing of `stream`'s bytes, 16 to a line.
+std::string pmgListing(const std::vector<std::uint8_t>& stream) {
+    std::string text;
+    for (std::size_t at = 0; at < stream.size(); at += 16) {
+        text += "\t.he";
+        for (std::size_t i = at; i < std::min(stream.size(), at + 16); ++i) text += " " + hexByte(stream[i]);
+        text += "\r\n";
+    }
+    return text;
+}
+
+void writePicture(const fs::path& directory, const std::string& raster, const std::string& ini,
+                  const std::vector<std::uint8_t>& pmg, const std::string& bitmap) {
+    testing::writeAll(directory / "output.png.rp", raster);
+    testing::writeAll(directory / "output.png.rp.ini", ini);
+    testing::writeAll(directory / "output.png.pmg", pmgListing(pmg));
+    testing::writeAll(directory / "output.png.mic", bitmap);
+}
+
+// The player/missile stream of a picture whose players are solid, or striped, from scan line 8
+// (the picture's first) down; the file keeps the stream from its byte 8.
+std::vector<std::uint8_t> players(std::uint8_t row) {
+    std::vector<std::uint8_t> stream(8 + 1280, 0);
+    for (std::size_t player = 0; player < 4; ++player) {
+        for (std::size_t y = 0; y < 240; ++y) stream[8 + 256 * (player + 1) + y] = static_cast<std::uint8_t>(row ^ (y & 8 ? 0xF0 : 0));
+    }
+    return stream;
+}
+
+// Bands of the background and of COLOR1, four pixels each, across every scan line.
+std::string bandedBitmap() {
+    std::string bitmap(9600, '\0');
+    for (std::size_t at = 0; at < bitmap.size(); ++at) bitmap[at] = at % 2 == 0 ? '\0' : static_cast<char>(0xAA);
+    return bitmap;
+}
+
+// Each scan line stores COLBAK on another cycle, from 0 to 53, every cycle a store can start on,
+// then moves player 0 and sets COLOR1 later in the line.
+std::string storesOnEveryCycle() {
+    std::string listing = "; stores on every cycle\r\n";
+    for (int y = 0; y < 240; ++y) {
+        const int start = y % 53 == 0 ? 0 : y % 53 + 1;  // 0, then 2 to 53: a start of 1 cannot be
+        listing += "line" + std::to_string(y) + "\r\n" + delays(start) + "\tsta COLBAK\r\n";
+        int cycles = start + 4;
+        if (cycles + 14 <= 57) {
+            listing += "\tldy #$" + hexByte(40 + (y * 37) % 150) + "\r\n\tsty HPOSP0\r\n\tstx COLOR1\r\n";
+            listing += "\tldx #$" + hexByte(y * 13 + 6) + "\r\n";
+            cycles += 12;
+        }
+        if (cycles + 2 <= 57) listing += "\tlda #$" + hexByte(y * 7 + 2) + "\r\n";
+    }
+    return listing;
+}
+
+TEST(OnTheMachine, StoresOnEveryCycleLandWhereTheModelSays) {
+    const TemporaryDirectory directory;
+    writePicture(directory.path(), storesOnEveryCycle(),
+                 "\tlda #$44\r\n\tsta COLPM0\r\n\tlda #$80\r\n\tsta HPOSP0\r\n", players(0xFF), bandedBitmap());
+    checked(directory.path(), kXlPal, "stores on every cycle", 99.0);
+}
+
+TEST(OnTheMachine, SampleShowsAsThePreviewOnEveryMachine) {
+    for (const Machine* machine : {&kXlPal, &kXlNtscBasic, &k800Basic}) {
+        const TemporaryDirectory directory;
+        ASSERT_EQ(testing::writeSample(directory.path()), 0);
+        checked(directory.path(), *machine, "the sample", 99.9);
+    }
+}
+
+}  // namespace
+}  // namespace mchpack
