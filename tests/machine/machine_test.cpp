@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -188,6 +189,70 @@ TEST(OnTheMachine, StoresOnEveryCycleLandWhereTheModelSays) {
     writePicture(directory.path(), storesOnEveryCycle(),
                  "\tlda #$44\r\n\tsta COLPM0\r\n\tlda #$80\r\n\tsta HPOSP0\r\n", players(0xFF), bandedBitmap());
     checked(directory.path(), kXlPal, "stores on every cycle", 99.0);
+}
+
+// A real-size picture in the optimiser's form: the bench generator's raster listing and bitmap of
+// that seed, with the sample's registers and players.
+void writeOptimiserPicture(const fs::path& directory, const char* form, int seed) {
+    ASSERT_EQ(testing::writeSample(directory), 0);
+    const std::string generate = std::string("'" MCHPACK_GENERATOR "' ") + form + " 0 '" +
+                                 (directory / "output.png.rp").string() + "' " + std::to_string(seed) + " && '" +
+                                 MCHPACK_GENERATOR "' bitmap 0 '" + (directory / "output.png.mic").string() + "' " +
+                                 std::to_string(seed);
+    ASSERT_EQ(std::system(generate.c_str()), 0);  // NOLINT(cert-env33-c)
+}
+
+std::string figures(std::vector<double> shares) {
+    std::sort(shares.begin(), shares.end());
+    char text[96];
+    std::snprintf(text, sizeof text, "lowest %.3f %%, median %.3f %% of %zu pictures", shares.front(),
+                  shares[shares.size() / 2], shares.size());
+    return text;
+}
+
+TEST(OnTheMachine, PicturesInTheOptimisersFormAgreeWithTheModel) {
+    for (const char* form : {"optimiser-hex", "optimiser-dec"}) {
+        std::vector<double> shares;
+        for (int seed = 0; seed < 5; ++seed) {
+            const TemporaryDirectory directory;
+            writeOptimiserPicture(directory.path(), form, seed);
+            shares.push_back(checked(directory.path(), seed % 2 == 0 ? kXlPal : kXlNtscBasic,
+                                     std::string(form) + " picture " + std::to_string(seed), 99.9));
+        }
+        std::printf("%s pictures: %s\n", form, figures(shares).c_str());
+    }
+}
+
+// Two frames: the machine shows the first and the second in turn, one each video frame.
+TEST(OnTheMachine, TwoFramesShowInTurn) {
+    const TemporaryDirectory directory;
+    const fs::path first = directory.path() / "first";
+    const fs::path second = directory.path() / "second";
+    fs::create_directories(first);
+    fs::create_directories(second);
+    ASSERT_EQ(testing::writeSample(first), 0);
+    writeOptimiserPicture(second, "optimiser-hex", 7);
+    executableIn(first);
+    executableIn(second);
+    const testing::Outcome made =
+        testing::runProgram(MCHXEX_BINARY, {"first/output.mch", "second", "-o", "both.xex"}, directory.path());
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::array<screen::Screen, 2> models{
+        screen::drawScreen(screen::pictureOf(combinedFile(first / "output.mch"))),
+        screen::drawScreen(screen::pictureOf(combinedFile(second / "output.mch")))};
+    for (const Machine* machine : {&kXlPal, &kXlNtscBasic}) {
+        std::array<std::vector<std::uint8_t>, 2> shots{screenOf(directory.path() / "both.xex", *machine, 200),
+                                                       screenOf(directory.path() / "both.xex", *machine, 201)};
+        // Which frame a screenshot catches depends on the frame it is taken at; the next catches the other.
+        const bool firstAtEven = agreement(models[0], shots[0]).share() > agreement(models[0], shots[1]).share();
+        for (std::size_t frame = 0; frame < 2; ++frame) {
+            const Agreement found = agreement(models[frame], shots[firstAtEven ? frame : 1 - frame]);
+            std::printf("two frames on the %s, frame %zu: %.3f %% of the pixels agree with the model%s%s\n",
+                        machine->name, frame + 1, found.share(), found.places.empty() ? "" : "; differing: ",
+                        joined(found.places).c_str());
+            EXPECT_GE(found.share(), 99.9) << joined(found.places);
+        }
+    }
 }
 
 TEST(OnTheMachine, SampleShowsAsThePreviewOnEveryMachine) {
