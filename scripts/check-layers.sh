@@ -1,9 +1,10 @@
 #!/bin/sh
 # The source folders stand in layers, and a file includes only from its own layer and those below:
 # text and report at the bottom, the core (raster, pmg, output, and the screen model on them) above,
-# the platform seam above that, and each program's driver (run for mchpack, unpack for mchunpack)
-# on top; mchview's driver (view) stands on both of the others, whose conversion and file reading
-# it shares, and the page's driver (web) on all three.
+# the executable's making (executable) on the screen model, the platform seam above that, and each
+# program's driver (run for mchpack, unpack for mchunpack) on top; mchview's driver (view) stands
+# on both of the others, whose conversion and file reading it shares, mchxex's (xex) on view, whose
+# reading of sources it shares, and the page's driver (web) on all of them.
 set -eu
 cd "$(dirname "$0")/.."
 allowed() {  # folder -> the folders it may include from
@@ -14,11 +15,13 @@ allowed() {  # folder -> the folders it may include from
         pmg) echo "text report pmg" ;;
         output) echo "text report raster pmg output" ;;
         screen) echo "text report raster pmg output screen" ;;
+        executable) echo "text report raster pmg output screen executable" ;;
         platform) echo "text report platform" ;;
         run) echo "text report raster pmg output platform run" ;;
         unpack) echo "text report raster pmg output platform unpack" ;;
         view) echo "text report raster pmg output screen platform run unpack view" ;;
-        web) echo "text report raster pmg output screen platform run unpack view web" ;;
+        xex) echo "text report raster pmg output screen executable platform run unpack view xex" ;;
+        web) echo "text report raster pmg output screen executable platform run unpack view xex web" ;;
         *) echo "" ;;
     esac
 }

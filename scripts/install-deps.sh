@@ -11,6 +11,15 @@ done
 [ -z "$missing" ] && exit 0
 echo "Installing:$missing"
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+# atari800 is in Debian's contrib section: the machine's sources get it where they name only main.
+case " $missing " in
+    *" atari800 "*)
+        for sources in /etc/apt/sources.list.d/debian.sources /etc/apt/sources.list; do
+            [ -f "$sources" ] || continue
+            $sudo sed -i -e 's/^\(Components:.*\<main\>\)$/\1 contrib/' \
+                -e 's/^\(deb .*debian.* main\)$/\1 contrib/' "$sources"
+        done ;;
+esac
 recommends=""
 [ "${MCHPACK_NO_RECOMMENDS:-0}" = 1 ] && recommends="--no-install-recommends"
 $sudo apt-get update -qq

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the Release programs into a temporary prefix, converts the sample with the installed
-# mchpack, unpacks the result with the installed mchunpack and draws it with the installed mchview;
+# mchpack, unpacks the result with the installed mchunpack, draws it with the installed mchview and
+# makes it an executable with the installed mchxex;
 # builds the .deb, installs it with apt, does the same with it, and removes it again; where mchpack
 # is installed already, it unpacks the .deb into a private root instead and leaves that copy alone.
 set -eu
@@ -30,10 +31,13 @@ check_round_trip() {  # the directory that holds both programs
     "$1/mchview" --force -o "$work/preview.png" "$work/sample/output.mch" > /dev/null
     [ "$(head -c 8 "$work/preview.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
         { echo "$1/mchview: no PNG drawn"; exit 1; }
+    "$1/mchxex" --force -o "$work/picture.xex" "$work/sample/output.mch" > /dev/null
+    [ "$(head -c 2 "$work/picture.xex" | od -An -tx1 | tr -d ' ')" = ffff ] ||
+        { echo "$1/mchxex: no executable made"; exit 1; }
 }
 
 cmake --install build/release --prefix "$work/prefix" > /dev/null
-for page in mchpack mchunpack mchview; do
+for page in mchpack mchunpack mchview mchxex; do
     [ -f "$work/prefix/share/man/man1/$page.1" ] || { echo "no manual page $page.1 installed"; exit 1; }
     man -l "$work/prefix/share/man/man1/$page.1" > /dev/null
 done
@@ -42,7 +46,7 @@ check_round_trip "$work/prefix/bin"
 echo "install: the installed programs convert the sample, unpack it again and draw it"
 
 # Released on Linux: static programs that load no shared library.
-for program in mchpack mchunpack mchview; do
+for program in mchpack mchunpack mchview mchxex; do
     ldd "build/release/$program" 2>&1 | grep -q "not a dynamic executable" ||
         { echo "build/release/$program is not linked statically"; exit 1; }
 done
@@ -55,7 +59,7 @@ mkdir "$work/archive"
 tar -xzf "$archive" -C "$work/archive"
 top=$work/archive/$(basename "$archive" .tar.gz)
 contents=$(cd "$top" && find . -type f | sort | tr '\n' ' ')
-expected="./bin/mchpack ./bin/mchunpack ./bin/mchview ./share/doc/mchpack/LICENSE ./share/doc/mchpack/README.md ./share/doc/mchpack/mchpack.html ./share/man/man1/mchpack.1 ./share/man/man1/mchunpack.1 ./share/man/man1/mchview.1 "
+expected="./bin/mchpack ./bin/mchunpack ./bin/mchview ./bin/mchxex ./share/doc/mchpack/LICENSE ./share/doc/mchpack/README.md ./share/doc/mchpack/mchpack.html ./share/man/man1/mchpack.1 ./share/man/man1/mchunpack.1 ./share/man/man1/mchview.1 ./share/man/man1/mchxex.1 "
 [ "$contents" = "$expected" ] || { echo "unexpected archive contents: $contents"; exit 1; }
 check_conversion "$top/bin/mchpack"
 check_round_trip "$top/bin"
@@ -69,13 +73,13 @@ depends=$(dpkg-deb -f "$deb" Depends)
 # package is then tested unpacked into a private root instead of installed.
 if dpkg-query -W -f='${Status}' mchpack 2>/dev/null | grep -q "ok installed"; then
     dpkg-deb -x "$deb" "$work/root"
-    for page in mchpack mchunpack mchview; do
+    for page in mchpack mchunpack mchview mchxex; do
         [ -f "$work/root/usr/share/man/man1/$page.1" ] || { echo "$(basename "$deb") has no $page.1"; exit 1; }
     done
     check_conversion "$work/root/usr/bin/mchpack"
     check_round_trip "$work/root/usr/bin"
     echo "package: mchpack $(dpkg-query -W -f='${Version}' mchpack) is installed here and was left as it is;"
-    echo "package: $(basename "$deb") unpacked into a private root converts, unpacks and draws the sample"
+    echo "package: $(basename "$deb") unpacked into a private root converts, unpacks, draws and makes an executable of the sample"
     exit 0
 fi
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
@@ -85,8 +89,9 @@ check_round_trip /usr/bin
 man -w mchpack > /dev/null
 man -w mchunpack > /dev/null
 man -w mchview > /dev/null
+man -w mchxex > /dev/null
 DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq mchpack > /dev/null
-for program in mchpack mchunpack mchview; do
+for program in mchpack mchunpack mchview mchxex; do
     [ ! -e /usr/bin/$program ] || { echo "/usr/bin/$program is left after removal"; exit 1; }
 done
-echo "package: $(basename "$deb") installs, converts, unpacks and draws the sample and removes cleanly"
+echo "package: $(basename "$deb") installs, converts, unpacks, draws and makes an executable of the sample and removes cleanly"
