@@ -836,7 +836,7 @@
   // Files chosen while the core starts wait for it.
   const coreStarted = startCore();
   coreStarted.then((version) => {
-    $('version').textContent = `mchpack, mchunpack and mchview ${version}`;
+    $('version').textContent = `mchpack, mchunpack, mchview and mchxex ${version}`;
     state.textContent = 'Ready: choose the files of a picture.';
     document.body.dataset.ready = '';
     bringBack();

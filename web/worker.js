@@ -196,11 +196,23 @@
     };
   }
 
-  // Every frame's files, and the preview of each image: gives mchview's messages for each.
+  // The picture as an Atari executable, as mchxex makes it from the same files (of two frames, named
+  // after the first as mchxex names it): gives mchxex's warnings.
+  function offerExecutable(made) {
+    run('mchxex', ['--force', '-o', 'picture.xex', ...made.map((result) => result.file)]);
+    const messages = takeMessages().split(/(?<=\n)/).filter((line) => !line.startsWith('Wrote ')).join('');
+    const xex = fileOf('picture.xex');
+    if (xex) offer(`${made[0].name}${made.length === 2 ? '.frames' : ''}.xex`, xex, 'application/octet-stream');
+    return messages;
+  }
+
+  // Every frame's files, the executable, and the preview of each image: gives the programs' messages
+  // for each image, the executable's warnings with them.
   function offerAll() {
     const { made, paletteArgs } = shown;
     made.forEach(offerFrame);
-    return (made.length === 1 ? [0] : [0, 1, 2, 3]).map((image) => preview(made, paletteArgs, image));
+    const warnings = offerExecutable(made);
+    return (made.length === 1 ? [0] : [0, 1, 2, 3]).map((image) => preview(made, paletteArgs, image) + warnings);
   }
 
   // An edit of frame `slot`: its changes (each a pixel set to bitmap value `value`, or the colour

@@ -24,6 +24,7 @@
 #include "text/characters.h"
 #include "unpack/unpack_run.h"
 #include "view/view_run.h"
+#include "xex/xex_run.h"
 #include "web/page_environment.h"
 
 namespace mchpack::web {
@@ -157,8 +158,8 @@ EMSCRIPTEN_KEEPALIVE const char* pageTakeMessages() {
 }
 
 // Runs a program on the page's files and gives its exit status: "mchpack" in the directory that
-// `arguments` names (the converter takes no arguments), "mchunpack" and "mchview" with their
-// arguments, one a line.
+// `arguments` names (the converter takes no arguments), "mchunpack", "mchview" and "mchxex" with
+// their arguments, one a line.
 EMSCRIPTEN_KEEPALIVE int pageRun(const char* program, const char* arguments) {
     auto& environment = page().environment;
     const std::string_view name(program);
@@ -168,6 +169,7 @@ EMSCRIPTEN_KEEPALIVE int pageRun(const char* program, const char* arguments) {
         return mchpack::run::convertInDirectory(directory);
     }
     if (name == "mchunpack") return mchpack::unpack::runUnpack(words, environment);
+    if (name == "mchxex") return mchpack::xex::runXex(words, environment);
     return mchpack::view::runView(words, environment);
 }
 

@@ -71,7 +71,7 @@ const outcome = () => page.$eval('#state', (element) => element.textContent);
 
 // The names of the files the page offers for a picture of one frame: its .mch, the preview and the
 // four listings of the picture as it now is.
-const pictureFiles = (name) => [`${name}.mch`, `${name}.png`, ...['.rp', '.rp.ini', '.pmg', '.mic'].map((e) => `${name}.png${e}`)].sort();
+const pictureFiles = (name) => [`${name}.mch`, `${name}.png`, `${name}.xex`, ...['.rp', '.rp.ini', '.pmg', '.mic'].map((e) => `${name}.png${e}`)].sort();
 
 // The files the page offers: name and bytes, read back from their blob URLs.
 async function downloads() {
@@ -103,6 +103,14 @@ async function canvasDiffersFrom(png) {
 }
 
 // The native mchview's image of `sources` (run in `cwd`) at scale 1.
+// The executable that the native mchxex makes of `args`.
+function executableNatively(cwd, args) {
+  const out = path.join(work, `xex-${process.hrtime.bigint()}.xex`);
+  const run = runNative('mchxex', [...args, '-o', out], cwd);
+  assert.equal(run.status, 0, run.messages);
+  return fs.readFileSync(out);
+}
+
 function viewNatively(cwd, args) {
   const out = path.join(work, `view-${process.hrtime.bigint()}.png`);
   const run = runNative('mchview', [...args, '-o', out], cwd);
@@ -126,7 +134,7 @@ describe('the page', () => {
   test('converts the sample as mchpack does and draws it as mchview does', async () => {
     // Before anything is chosen there is no empty picture box, and the page says its version.
     assert.equal(await page.$eval('#output', (section) => section.hidden), true);
-    assert.match(await page.$eval('#version', (footer) => footer.textContent), /^mchpack, mchunpack and mchview \d+\.\d+/);
+    assert.match(await page.$eval('#version', (footer) => footer.textContent), /^mchpack, mchunpack, mchview and mchxex \d+\.\d+/);
     const dir = sample('plain');
     const files = listingsOf(dir);
     const status = await choose(files);
@@ -139,6 +147,7 @@ describe('the page', () => {
     assert.ok(offered['output.mch'].equals(native.bytes), 'the .mch differs from mchpack\'s');
     const png = viewNatively(dir, ['output.mch']);
     assert.ok(offered['output.png'].equals(png), 'the preview differs from mchview\'s');
+    assert.ok(offered['output.xex'].equals(executableNatively(dir, ['output.mch'])), 'the .xex differs from mchxex\'s');
     assert.equal(await canvasDiffersFrom(png), -1);
 
     // Pointing at a pixel of the COLOR1 bar says so, from the screen model.
@@ -320,6 +329,8 @@ describe('the page', () => {
     const blend = viewNatively(work, ['a.mch', path.join(second, 'output.mch')]);
     assert.equal(await canvasDiffersFrom(blend), -1);
     assert.ok((await downloads())['a.blend.png'].equals(blend));
+    // The two frames as one executable, as mchxex A B makes it, named after the first.
+    assert.ok((await downloads())['a.frames.xex'].equals(executableNatively(work, ['a.mch', path.join(second, 'output.mch')])));
 
     const palette = Buffer.alloc(768);
     palette[0] = 0xff;
@@ -378,8 +389,9 @@ describe('the page', () => {
     });
     assert.equal(await choose(twins), '0');
     const names = Object.keys(await downloads()).sort();
-    assert.deepEqual(names, ['castle-frame1.blend.png',
-      ...['castle-frame1', 'castle-frame2'].flatMap((name) => pictureFiles(name).filter((file) => file !== `${name}.png`))].sort());
+    assert.deepEqual(names, ['castle-frame1.blend.png', 'castle-frame1.frames.xex',
+      ...['castle-frame1', 'castle-frame2'].flatMap((name) => pictureFiles(name)
+        .filter((file) => file !== `${name}.png` && file !== `${name}.xex`))].sort());
 
     // Names sort as people count: frame9 is the first frame, before frame10.
     const numbered = ['frame10', 'frame9'].map((name) => {
@@ -483,6 +495,7 @@ describe('the page', () => {
       const dir = fs.mkdtempSync(path.join(work, 'retouched-'));
       for (const ending of endings) fs.writeFileSync(path.join(dir, `output.png${ending}`), offered[`${name}.png${ending}`]);
       assert.ok(offered[`${name}.mch`].equals(convertNatively(dir).bytes));
+      assert.ok(offered[`${name}.xex`].equals(executableNatively(dir, ['output.mch'])), 'the retouched .xex');
       assert.equal(await canvasDiffersFrom(viewNatively(dir, ['output.mch'])), -1);
     };
     const differences = (a, b) => {
@@ -678,8 +691,10 @@ describe('the page', () => {
     });
   });
 
-  test('is small: at most 100,000 bytes', () => {
-    assert.ok(fs.statSync(pagePath).size <= 100000, `${fs.statSync(pagePath).size} bytes`);
+  // 98,077 bytes before the page made executables; mchxex's kernel planner and display program
+  // brought it to 111,795.
+  test('is small: at most 115,000 bytes', () => {
+    assert.ok(fs.statSync(pagePath).size <= 115000, `${fs.statSync(pagePath).size} bytes`);
   });
 
   test('asked nothing of any server, logged no error and threw nothing', async () => {
