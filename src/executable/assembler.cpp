@@ -46,7 +46,9 @@ Label Assembler::newLabel() {
     return Label{labels_.size() - 1};
 }
 
-void Assembler::bind(Label label) { labels_.at(label.id) = static_cast<std::int32_t>(bytes_.size()); }
+void Assembler::bind(Label label) {
+    labels_.at(label.id) = static_cast<std::int32_t>(bytes_.size());
+}
 
 std::uint16_t Assembler::addressOf(Label label) const {
     const std::int32_t offset = labels_.at(label.id);
@@ -73,7 +75,8 @@ std::vector<std::uint8_t> Assembler::finish() const {
                 // The offset counts from the instruction after the branch.
                 const int next = origin_ + static_cast<int>(reference.at) + 1;
                 const int offset = target - next;
-                if (offset < -128 || offset > 127) throw std::logic_error("a branch of the executable's code is out of reach");
+                if (offset < -128 || offset > 127)
+                    throw std::logic_error("a branch of the executable's code is out of reach");
                 bytes[reference.at] = static_cast<std::uint8_t>(offset & 0xFF);
                 break;
             }

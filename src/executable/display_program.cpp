@@ -87,7 +87,8 @@ constexpr std::string_view kEditor = "E:";
 
 class ProgramWriter {
 public:
-    ProgramWriter(std::span<const raster::RegisterImage> frames, std::span<const std::uint8_t, address::kValueCells> values)
+    ProgramWriter(std::span<const raster::RegisterImage> frames,
+                  std::span<const std::uint8_t, address::kValueCells> values)
         : frames_(frames), values_(values), a_(regionOf(Part::Program).first) {}
 
     DisplayProgram write() {
@@ -112,7 +113,9 @@ public:
 private:
     bool two() const { return frames_.size() == 2; }
 
-    void emit(const raster::MachineInstruction& instruction, std::uint16_t operand = 0) { a_.emit(instruction, operand); }
+    void emit(const raster::MachineInstruction& instruction, std::uint16_t operand = 0) {
+        a_.emit(instruction, operand);
+    }
     void to(const raster::MachineInstruction& instruction, Label target) { a_.emitTo(instruction, target); }
     void store(std::uint8_t value, std::uint16_t at) {
         emit(kLdaImmediate, value);
@@ -340,7 +343,8 @@ private:
         const raster::RegisterImage& registers = frames_[frame];
         for (std::uint8_t number = 0; number <= raster::kVDelay; ++number) {
             // The players' graphics come from memory on the display's lines; above and below them none shows.
-            const bool graphics = number >= raster::registerNumber("GRAFP0") && number <= raster::registerNumber("GRAFP3");
+            const bool graphics =
+                number >= raster::registerNumber("GRAFP0") && number <= raster::registerNumber("GRAFP3");
             store(graphics ? 0 : registers[number], static_cast<std::uint16_t>(address::kGtia + number));
         }
         emit(kLdaImmediate, 0);

@@ -16,8 +16,12 @@ namespace {
 constexpr std::uint8_t kModeELine = 0x4E;
 constexpr std::uint8_t kJumpAtVerticalBlank = 0x41;
 
-constexpr std::uint8_t low(std::size_t address) { return static_cast<std::uint8_t>(address & 0xFFU); }
-constexpr std::uint8_t high(std::size_t address) { return static_cast<std::uint8_t>((address >> 8U) & 0xFFU); }
+constexpr std::uint8_t low(std::size_t address) {
+    return static_cast<std::uint8_t>(address & 0xFFU);
+}
+constexpr std::uint8_t high(std::size_t address) {
+    return static_cast<std::uint8_t>((address >> 8U) & 0xFFU);
+}
 
 const char* partName(Part part) {
     switch (part) {
@@ -74,7 +78,9 @@ std::vector<std::uint8_t> kernelPart(const Kernel& kernel, Part part, std::uint1
     return code.finish();
 }
 
-Segment vector(std::uint16_t at, std::uint16_t target) { return {at, {low(target), high(target)}}; }
+Segment vector(std::uint16_t at, std::uint16_t target) {
+    return {at, {low(target), high(target)}};
+}
 
 class Layout {
 public:

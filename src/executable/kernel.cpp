@@ -2,6 +2,7 @@
 // the model, and the nearest plan kept where none shows the line as the model does.
 #include "executable/kernel.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "report/messages.h"
@@ -71,7 +72,8 @@ Step stepOf(const screen::TimedInstruction& timed) {
 }
 
 Step loadStep(std::uint8_t entry, std::uint8_t value) {
-    return {{&loadInto(entry, Mode::Immediate), value}, {loadCode(entry), value}, raster::kLoadCycles, screen::kFromNoLoad};
+    return {
+        {&loadInto(entry, Mode::Immediate), value}, {loadCode(entry), value}, raster::kLoadCycles, screen::kFromNoLoad};
 }
 
 Step storeStep(std::uint8_t entry, std::uint8_t number) {
@@ -97,7 +99,9 @@ bool padded(Plan& plan) {
     int left = kFreeCycles - cyclesOfPlan(plan);
     if (left < 0 || left == 1) return false;
     if (left % 2 == 1) {
-        plan.push_back({{&kCompareZeroPage, address::kFirstValueCell}, {raster::kCodeDelay, raster::kCyclesCmp}, 3,
+        plan.push_back({{&kCompareZeroPage, address::kFirstValueCell},
+                        {raster::kCodeDelay, raster::kCyclesCmp},
+                        3,
                         screen::kFromNoLoad});
         left -= 3;
     }
@@ -117,11 +121,8 @@ screen::LineProgram programOf(const Plan& plan) {
 }
 
 bool sameState(const screen::ModelMachine& a, const screen::ModelMachine& b) {
-    if (a.processor != b.processor) return false;
-    for (const std::uint8_t number : kDrawnRegisters) {
-        if (a.chip[number] != b.chip[number]) return false;
-    }
-    return true;
+    return a.processor == b.processor &&
+           std::ranges::all_of(kDrawnRegisters, [&](std::uint8_t number) { return a.chip[number] == b.chip[number]; });
 }
 
 // The steps that take the registers from `from` to `to`: a store of each drawn register that
@@ -171,7 +172,7 @@ public:
           model_(picture.registers),
           machine_(picture.registers) {}
 
-    Kernel plan() {
+    Kernel planLines() {
         Kernel kernel;
         for (int y = 0; y < screen::kPictureHeight; ++y) {
             const screen::LineProgram line = screen::timedLine(picture_.program[static_cast<std::size_t>(y)], y);
@@ -301,13 +302,14 @@ std::optional<std::uint8_t> ValueCells::cellFor(std::uint8_t value, bool take) {
 }
 
 std::uint16_t storeAddress(std::uint8_t number) {
-    const std::uint8_t target = number < kStoredAsNamed.size() && kStoredAsNamed[number]
-                                    ? number
-                                    : raster::registerNumber("HITCLR");
+    const std::uint8_t target =
+        number < kStoredAsNamed.size() && kStoredAsNamed[number] ? number : raster::registerNumber("HITCLR");
     return static_cast<std::uint16_t>(raster::kChipBase + target);
 }
 
-Kernel planKernel(const screen::Picture& picture, ValueCells& cells) { return LinePlanner(picture, cells).plan(); }
+Kernel planKernel(const screen::Picture& picture, ValueCells& cells) {
+    return LinePlanner(picture, cells).planLines();
+}
 
 int cyclesOf(const std::vector<MachineStep>& steps) {
     int cycles = 0;

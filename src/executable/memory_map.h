@@ -2,6 +2,7 @@
 // checked here, and the machine's addresses that the display program uses.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -15,9 +16,9 @@ namespace mchpack::executable {
 enum class Part : std::uint8_t {
     DisplayA,  // frame A's display list, then its player/missile memory
     DisplayB,
-    BitmapA,   // frame A's 240 scan lines of 40 bytes
-    Program,   // the display program: setting up, the frame loop, loading help, its data
-    KernelA,   // frame A's scan lines as machine code, in step with the beam
+    BitmapA,  // frame A's 240 scan lines of 40 bytes
+    Program,  // the display program: setting up, the frame loop, loading help, its data
+    KernelA,  // frame A's scan lines as machine code, in step with the beam
     KernelB,
     BitmapB,
 };
@@ -112,10 +113,8 @@ constexpr bool partsFit() {
 static_assert(partsFit(), "2 KiB player/missile memories, bitmaps that end their regions, kernels of any picture");
 
 constexpr bool oneFrameBelowRom() {
-    for (const Part part : {Part::DisplayA, Part::BitmapA, Part::Program, Part::KernelA}) {
-        if (regionOf(part).last >= kFirstRom) return false;
-    }
-    return true;
+    constexpr std::array<Part, 4> kOneFrame{Part::DisplayA, Part::BitmapA, Part::Program, Part::KernelA};
+    return std::ranges::all_of(kOneFrame, [](Part part) { return regionOf(part).last < kFirstRom; });
 }
 static_assert(oneFrameBelowRom(), "a one-frame picture loads and runs with BASIC's ROM in");
 

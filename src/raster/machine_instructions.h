@@ -1,6 +1,7 @@
 // The 6502 instructions that the executable's code is made of: one row each, opcode, bytes and cycles.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -11,15 +12,15 @@ namespace mchpack::raster {
 
 // How an instruction names its operand.
 enum class Mode : std::uint8_t {
-    Implied,      // none
-    Immediate,    // #$12
-    ZeroPage,     // $12
-    Absolute,     // $1234
-    AbsoluteX,    // $1234,X
-    AbsoluteY,    // $1234,Y
-    IndirectY,    // ($12),Y
-    Indirect,     // ($1234), only JMP
-    Relative,     // a branch, to an offset from the next instruction
+    Implied,    // none
+    Immediate,  // #$12
+    ZeroPage,   // $12
+    Absolute,   // $1234
+    AbsoluteX,  // $1234,X
+    AbsoluteY,  // $1234,Y
+    IndirectY,  // ($12),Y
+    Indirect,   // ($1234), only JMP
+    Relative,   // a branch, to an offset from the next instruction
 };
 
 struct MachineInstruction {
@@ -104,9 +105,9 @@ consteval const MachineInstruction& machineInstruction(std::string_view mnemonic
 constexpr bool machineRowsAreSound() {
     for (std::size_t i = 0; i < kMachineInstructions.size(); ++i) {
         const MachineInstruction& row = kMachineInstructions[i];
-        const std::uint8_t operandBytes = row.mode == Mode::Implied                                   ? 0
+        const std::uint8_t operandBytes = row.mode == Mode::Implied ? 0
                                           : row.mode == Mode::Absolute || row.mode == Mode::AbsoluteX ||
-                                                    row.mode == Mode::AbsoluteY || row.mode == Mode::Indirect
+                                                  row.mode == Mode::AbsoluteY || row.mode == Mode::Indirect
                                               ? 2
                                               : 1;
         if (row.bytes != 1 + operandBytes || row.cycles < 2) return false;
@@ -141,10 +142,9 @@ constexpr const MachineInstruction& machineFormOf(const Instruction& instruction
 }
 
 constexpr bool machineFormsKeepCycles() {
-    for (const Instruction& instruction : kInstructions) {
-        if (machineFormOf(instruction).cycles != instruction.cycles) return false;
-    }
-    return true;
+    return std::ranges::all_of(kInstructions, [](const Instruction& instruction) {
+        return machineFormOf(instruction).cycles == instruction.cycles;
+    });
 }
 static_assert(machineFormsKeepCycles(), "on the machine each instruction of a listing takes the cycles it counts");
 

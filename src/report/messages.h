@@ -256,8 +256,7 @@ inline constexpr std::string_view kXexWrote = "Wrote {} into {}, an Atari execut
 inline constexpr std::string_view kXexWroteFrames =
     "Wrote the two frames {} and {} into {}, an Atari executable of {} bytes.";
 inline constexpr std::string_view kXexNotWritten = "Nothing was written.";
-inline constexpr std::string_view kXexConversionStopped =
-    "{}: the conversion stopped, as above; nothing was written.";
+inline constexpr std::string_view kXexConversionStopped = "{}: the conversion stopped, as above; nothing was written.";
 inline constexpr std::string_view kXexFrameNotWritten =
     "the {} ({}) cannot be read, as above; a two-frame picture needs both, and nothing was written.";
 inline constexpr std::string_view kXexRefusedAdvice =
@@ -267,8 +266,7 @@ inline constexpr std::string_view kXexOutputExists =
 inline constexpr std::string_view kXexOutputInTheWay =
     "{} was there when the executable came to be written, and was not replaced; nothing was written. Give "
     "--force to replace it, or name another file with -o.";
-inline constexpr std::string_view kXexOutputIsDirectory =
-    "{} is a directory; name the executable to write with -o.";
+inline constexpr std::string_view kXexOutputIsDirectory = "{} is a directory; name the executable to write with -o.";
 inline constexpr std::string_view kXexCannotWrite =
     "cannot write {}: {}. Nothing was written; free some space or name another file with -o.";
 inline constexpr std::string_view kXexDoesNotFit =

@@ -36,7 +36,9 @@ std::vector<Frame> framesOf(std::span<const std::string_view> operands) {
     std::vector<Frame> frames;
     const bool two = operands.size() == 2;
     for (std::size_t i = 0; i < operands.size(); ++i) {
-        const std::string_view name = !two ? std::string_view() : i == 0 ? report::kViewFirstFrame : report::kViewSecondFrame;
+        const std::string_view name = !two     ? std::string_view()
+                                      : i == 0 ? report::kViewFirstFrame
+                                               : report::kViewSecondFrame;
         frames.push_back({std::string(operands[i]), false, std::string(name), std::nullopt});
     }
     return frames;
@@ -46,7 +48,8 @@ std::optional<int> SourceReader::checkThere(std::vector<Frame>& frames) {
     for (Frame& frame : frames) {
         frame.directory = environment_.isDirectory(frame.source);
         if (!frame.directory && !environment_.fileExists(frame.source)) {
-            return notTaken(frame, trouble(report::filled(report::kCannotRead, {frame.source, report::kViewNoSuchSource})));
+            return notTaken(frame,
+                            trouble(report::filled(report::kCannotRead, {frame.source, report::kViewNoSuchSource})));
         }
     }
     return std::nullopt;

@@ -151,7 +151,7 @@ std::string defaultOutput(std::string_view source, bool directory, bool blended)
 }
 
 constexpr SourceTexts kSourceTexts{report::kViewRefusedAdvice, report::kViewNotDrawn, report::kViewConversionStopped,
-                                     report::kViewFrameNotDrawn};
+                                   report::kViewFrameNotDrawn};
 
 class Viewer {
 public:

@@ -24,8 +24,8 @@
 #include "text/characters.h"
 #include "unpack/unpack_run.h"
 #include "view/view_run.h"
-#include "xex/xex_run.h"
 #include "web/page_environment.h"
+#include "xex/xex_run.h"
 
 namespace mchpack::web {
 namespace {

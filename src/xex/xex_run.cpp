@@ -24,35 +24,43 @@ struct Request {
     std::string problem;  // a usage error, when not empty
 };
 
-Request parse(std::span<const std::string_view> arguments) {
-    Request request;
-    const auto problem = [&](std::string text) {
-        if (request.problem.empty()) request.problem = std::move(text);
-    };
-    bool optionsEnded = false;
-    for (std::size_t next = 0; next < arguments.size();) {
-        const std::string_view argument = arguments[next++];
-        if (optionsEnded || argument.size() < 2 || argument.front() != '-') {
-            request.operands.push_back(argument);
-            continue;
+class Parser {
+public:
+    explicit Parser(std::span<const std::string_view> arguments) : arguments_(arguments) {}
+
+    Request parse() {
+        bool optionsEnded = false;
+        while (next_ < arguments_.size()) {
+            const std::string_view argument = arguments_[next_++];
+            if (optionsEnded || argument.size() < 2 || argument.front() != '-') {
+                request_.operands.push_back(argument);
+            } else if (argument == "--") {
+                optionsEnded = true;
+            } else {
+                option(argument);
+            }
         }
+        if (request_.problem.empty() && !request_.help && !request_.version) {
+            if (request_.operands.empty()) problem(std::string(report::kViewExpectedSource));
+            if (request_.operands.size() > 2) problem(std::string(report::kViewOneSourceOnly));
+        }
+        return request_;
+    }
+
+private:
+    void option(std::string_view argument) {
+        // "--name=value" gives the value in the same argument.
         const std::size_t equals = argument.starts_with("--") ? argument.find('=') : std::string_view::npos;
         const std::string_view name = argument.substr(0, equals);
         const bool attached = equals != std::string_view::npos;
-        bool* flag = name == "--force" ? &request.force
-                     : name == "--help"  ? &request.help
-                     : name == "--version" ? &request.version
-                                           : nullptr;
-        if (argument == "--") {
-            optionsEnded = true;
-        } else if (flag != nullptr) {
-            if (attached) problem(report::filled(report::kViewTakesNoValue, {name}));
+        if (bool* flag = flagOf(name)) {
+            if (attached) return problem(report::filled(report::kViewTakesNoValue, {name}));
             *flag = true;
         } else if (name == "-o" || name == "--output") {
             if (attached) {
-                request.output = std::string(argument.substr(equals + 1));
-            } else if (next < arguments.size()) {
-                request.output = std::string(arguments[next++]);
+                request_.output = std::string(argument.substr(equals + 1));
+            } else if (next_ < arguments_.size()) {
+                request_.output = std::string(arguments_[next_++]);
             } else {
                 problem(report::filled(report::kViewNeedsValue, {name}));
             }
@@ -60,19 +68,29 @@ Request parse(std::span<const std::string_view> arguments) {
             problem(report::filled(report::kUnknownOption, {argument}));
         }
     }
-    if (request.problem.empty() && !request.help && !request.version) {
-        if (request.operands.empty()) problem(std::string(report::kViewExpectedSource));
-        if (request.operands.size() > 2) problem(std::string(report::kViewOneSourceOnly));
+
+    bool* flagOf(std::string_view name) {
+        if (name == "--force") return &request_.force;
+        if (name == "--help") return &request_.help;
+        if (name == "--version") return &request_.version;
+        return nullptr;
     }
-    return request;
-}
+
+    void problem(std::string text) {
+        if (request_.problem.empty()) request_.problem = std::move(text);
+    }
+
+    std::span<const std::string_view> arguments_;
+    std::size_t next_ = 0;
+    Request request_;
+};
 
 static_assert(kStatusWritten == report::kStatusAnswered && kStatusTrouble == report::kStatusUsage &&
                   kStatusWritten == view::kStatusTaken && kStatusNoExecutable == view::kStatusNoPicture &&
                   kStatusTrouble == view::kStatusSourceTrouble,
               "help, version, usage errors and sources end as the programs' own statuses say");
-constexpr report::ProgramTexts kTexts{report::kXexName, report::kXexHelp, report::kXexTryHelp,
-                                      report::kXexOutOfMemory, MCHPACK_VERSION};
+constexpr report::ProgramTexts kTexts{report::kXexName, report::kXexHelp, report::kXexTryHelp, report::kXexOutOfMemory,
+                                      MCHPACK_VERSION};
 constexpr view::SourceTexts kSourceTexts{report::kXexRefusedAdvice, report::kXexNotWritten,
                                          report::kXexConversionStopped, report::kXexFrameNotWritten};
 
@@ -95,10 +113,11 @@ public:
 
     int run() {
         if (const std::optional<int> status = sources_.checkThere(frames_)) return *status;
-        const std::string out = request_.output ? *request_.output
-                                                : defaultOutput(frames_.front().source, frames_.front().directory,
-                                                                frames_.size() == 2);
-        if (environment_.isDirectory(out)) return sources_.trouble(report::filled(report::kXexOutputIsDirectory, {out}));
+        const std::string out =
+            request_.output ? *request_.output
+                            : defaultOutput(frames_.front().source, frames_.front().directory, frames_.size() == 2);
+        if (environment_.isDirectory(out))
+            return sources_.trouble(report::filled(report::kXexOutputIsDirectory, {out}));
         if (!request_.force && environment_.fileExists(out)) {
             return sources_.trouble(report::filled(report::kXexOutputExists, {out}));
         }
@@ -110,8 +129,7 @@ public:
             made = executable::makeExecutable(files);
         } catch (const executable::DoesNotFit& fault) {
             environment_.printErrorLine(kTexts.says(report::filled(
-                report::kXexDoesNotFit,
-                {fault.part(), std::to_string(fault.needed()), std::to_string(fault.free())})));
+                report::kXexDoesNotFit, {fault.part(), std::to_string(fault.needed()), std::to_string(fault.free())})));
             return kStatusNoExecutable;
         }
         warn(made);
@@ -126,10 +144,9 @@ public:
             return sources_.trouble(report::filled(report::kXexCannotWrite, {out, report::failureText(failure)}));
         }
         const std::string size = std::to_string(made.bytes.size());
-        environment_.printLine(frames_.size() == 1
-                                   ? report::filled(report::kXexWrote, {frames_[0].source, out, size})
-                                   : report::filled(report::kXexWroteFrames,
-                                                    {frames_[0].source, frames_[1].source, out, size}));
+        environment_.printLine(frames_.size() == 1 ? report::filled(report::kXexWrote, {frames_[0].source, out, size})
+                                                   : report::filled(report::kXexWroteFrames,
+                                                                    {frames_[0].source, frames_[1].source, out, size}));
         return kStatusWritten;
     }
 
@@ -156,7 +173,7 @@ private:
 
 int runXex(std::span<const std::string_view> arguments, platform::Environment& environment) {
     return report::runProgram(environment, kTexts, [&] {
-        const Request request = parse(arguments);
+        const Request request = Parser(arguments).parse();
         const std::optional<int> answered =
             report::answerCommonRequest(environment, kTexts, request.problem, request.help, request.version);
         return answered ? *answered : Maker(request, environment).run();

@@ -43,7 +43,8 @@ TEST(XexEndToEndTest, TheSampleAndTwoFramesAreTheCoresBytes) {
     EXPECT_EQ(testing::readAll(directory.path() / "both.xex"), made({sample, sample}));
 
     // An existing file is kept.
-    const testing::Outcome again = testing::runProgram(testing::xexPath(), {"copy.mch", "-o", "both.xex"}, directory.path());
+    const testing::Outcome again =
+        testing::runProgram(testing::xexPath(), {"copy.mch", "-o", "both.xex"}, directory.path());
     EXPECT_EQ(again.status, 2);
     EXPECT_EQ(testing::readAll(directory.path() / "both.xex"), made({sample, sample}));
 }

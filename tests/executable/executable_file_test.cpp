@@ -17,11 +17,12 @@ namespace {
 
 // A converted picture: its COLBAK steps on every scan line, its bitmap and players are patterns
 // whose bytes say where they stand.
-output::CombinedFile picture(int seed) {
+output::CombinedFile convertedPicture(int seed) {
     testing::MemoryEnvironment environment;
     std::string raster;
     for (int y = 0; y < 240; ++y) {
-        raster += "line" + std::to_string(y) + "\n lda #" + std::to_string((y * 2 + seed) % 256) + "\n nop\n sta COLBAK\n";
+        raster +=
+            "line" + std::to_string(y) + "\n lda #" + std::to_string((y * 2 + seed) % 256) + "\n nop\n sta COLBAK\n";
     }
     environment.files["output.png.rp"] = raster;
     environment.files["output.png.rp.ini"] = " lda #$46\n sta COLOR0\n";
@@ -33,7 +34,8 @@ output::CombinedFile picture(int seed) {
     }
     environment.files["output.png.pmg"] = pmg;
     std::string bitmap(9600, '\0');
-    for (std::size_t i = 0; i < bitmap.size(); ++i) bitmap[i] = static_cast<char>((i * 7 + static_cast<std::size_t>(seed)) % 256);
+    for (std::size_t i = 0; i < bitmap.size(); ++i)
+        bitmap[i] = static_cast<char>((i * 7 + static_cast<std::size_t>(seed)) % 256);
     environment.files["output.png.mic"] = bitmap;
     EXPECT_EQ(run::convertInDirectory(environment), report::kStatusDone) << environment.err;
     const std::string bytes = environment.file("output.mch").value();
@@ -52,8 +54,9 @@ std::vector<Segment> segmentsOf(const std::vector<std::uint8_t>& bytes) {
         const auto first = static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8U);
         const auto last = static_cast<std::uint16_t>(bytes[at + 2] | bytes[at + 3] << 8U);
         EXPECT_LE(first, last);
-        segments.push_back({first, {bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
-                                    bytes.begin() + static_cast<std::ptrdiff_t>(at + 5 + last - first)}});
+        segments.push_back({first,
+                            {bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                             bytes.begin() + static_cast<std::ptrdiff_t>(at + 5 + last - first)}});
         at += 5U + last - first;
     }
     return segments;
@@ -79,7 +82,8 @@ Loaded load(const std::vector<Segment>& segments, std::uint16_t copy) {
             const std::uint16_t called = word(segment.bytes);
             loaded.initCalls.push_back(called);
             if (called == copy) {
-                const std::uint16_t to = static_cast<std::uint16_t>(loaded.memory[kLoadBuffer] | loaded.memory[kLoadBuffer + 1] << 8U);
+                const std::uint16_t to =
+                    static_cast<std::uint16_t>(loaded.memory[kLoadBuffer] | loaded.memory[kLoadBuffer + 1] << 8U);
                 const std::size_t size = loaded.memory[kLoadBuffer + 2] | loaded.memory[kLoadBuffer + 3] << 8U;
                 std::copy_n(loaded.memory.begin() + kLoadBuffer + kPieceHeader, size, loaded.memory.begin() + to);
             }
@@ -135,7 +139,7 @@ void expectFrameLaidOut(const Loaded& loaded, const output::CombinedFile& file, 
 }
 
 TEST(ExecutableTest, OneFrameLoadsFromTwoThousandHexUpToBasicAndShowsItsPicture) {
-    const std::array<output::CombinedFile, 1> files{picture(0)};
+    const std::array<output::CombinedFile, 1> files{convertedPicture(0)};
     const Executable made = makeExecutable(files);
     const std::vector<Segment> segments = segmentsOf(made.bytes);
     ASSERT_EQ(segments.size(), made.segments.size());
@@ -157,7 +161,7 @@ TEST(ExecutableTest, OneFrameLoadsFromTwoThousandHexUpToBasicAndShowsItsPicture)
 }
 
 TEST(ExecutableTest, TwoFramesLoadWhatGoesUnderTheRomsThroughTheBuffer) {
-    const std::array<output::CombinedFile, 2> files{picture(0), picture(101)};
+    const std::array<output::CombinedFile, 2> files{convertedPicture(0), convertedPicture(101)};
     const Executable made = makeExecutable(files);
     const std::vector<Segment> segments = segmentsOf(made.bytes);
     // The program first, then its check of the machine, then the pieces, each copied on as it loads.

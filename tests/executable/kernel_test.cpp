@@ -14,12 +14,24 @@ namespace {
 
 using raster::InstructionSlot;
 
-InstructionSlot lda(std::uint8_t value) { return {raster::kCodeLda, value}; }
-InstructionSlot ldx(std::uint8_t value) { return {raster::kCodeLdx, value}; }
-InstructionSlot sta(std::uint8_t reg) { return {raster::kCodeSta, reg}; }
-InstructionSlot stx(std::uint8_t reg) { return {raster::kCodeStx, reg}; }
-InstructionSlot nop() { return {raster::kCodeDelay, raster::kCyclesNop}; }
-InstructionSlot compare() { return {raster::kCodeDelay, raster::kCyclesCmp}; }
+InstructionSlot lda(std::uint8_t value) {
+    return {raster::kCodeLda, value};
+}
+InstructionSlot ldx(std::uint8_t value) {
+    return {raster::kCodeLdx, value};
+}
+InstructionSlot sta(std::uint8_t reg) {
+    return {raster::kCodeSta, reg};
+}
+InstructionSlot stx(std::uint8_t reg) {
+    return {raster::kCodeStx, reg};
+}
+InstructionSlot nop() {
+    return {raster::kCodeDelay, raster::kCyclesNop};
+}
+InstructionSlot compare() {
+    return {raster::kCodeDelay, raster::kCyclesCmp};
+}
 
 constexpr std::uint8_t kHposP0 = 0;
 constexpr std::uint8_t kSizeP0 = 8;
@@ -123,10 +135,10 @@ std::vector<InstructionSlot> overlong() {
 }
 
 struct LineCase {
-    const char* name;
-    std::vector<InstructionSlot> line;  // scan line 5's program; the others are empty
-    std::vector<LineProblem> problems;
-    std::size_t cellsTaken;
+    const char* name;                   // cppcheck-suppress unusedStructMember ; names the test case
+    std::vector<InstructionSlot> line;  // cppcheck-suppress unusedStructMember ; scan line 5, the others empty
+    std::vector<LineProblem> problems;  // cppcheck-suppress unusedStructMember
+    std::size_t cellsTaken;             // cppcheck-suppress unusedStructMember
 };
 
 class KernelLineTest : public ::testing::TestWithParam<LineCase> {};
@@ -151,25 +163,33 @@ TEST_P(KernelLineTest, LinesThatCannotBeShownAreNamedAndTheRestStayRight) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, KernelLineTest, ::testing::Values(
-    // 20 loads and stores, 60 cycles, each value another: the machine shows the line only as far as
-    // 57 cycles reach, and hands the last values on.
-    LineCase{"Overlong", overlong(), {{5, LineFault::Overlong}}, 0},
-    // 14 stores, 56 cycles, each seen, and no filler or load to take one cycle more.
-    LineCase{"FiftySixOfStores", repeated({sta(kColBak), stx(kColBak)}, 6, {sta(kColor0), stx(kColor1)}),
-             {{5, LineFault::OneShort}}, 0},
-    // 56 cycles that end in a load: it loads from zero page, in 3 cycles.
-    LineCase{"FiftySixEndingInALoad", repeated({lda(0x34), sta(kColBak)}, 9, {lda(0x77)}), {}, 1},
-    // A filler after the last store takes the odd cycle as a compare.
-    LineCase{"FiftySixWithAFillerAtTheEnd", repeated({stx(kColBak), sta(kColBak)}, 6, {stx(kColBak), nop(), nop()}),
-             {}, 0}),
-    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, KernelLineTest,
+                         ::testing::Values(
+                             // 20 loads and stores, 60 cycles, each value another: the machine shows the line only as
+                             // far as 57 cycles reach, and hands the last values on.
+                             LineCase{"Overlong", overlong(), {{5, LineFault::Overlong}}, 0},
+                             // 14 stores, 56 cycles, each seen, and no filler or load to take one cycle more.
+                             LineCase{"FiftySixOfStores",
+                                      repeated({sta(kColBak), stx(kColBak)}, 6, {sta(kColor0), stx(kColor1)}),
+                                      {{5, LineFault::OneShort}},
+                                      0},
+                             // 56 cycles that end in a load: it loads from zero page, in 3 cycles.
+                             LineCase{
+                                 "FiftySixEndingInALoad", repeated({lda(0x34), sta(kColBak)}, 9, {lda(0x77)}), {}, 1},
+                             // A filler after the last store takes the odd cycle as a compare.
+                             LineCase{"FiftySixWithAFillerAtTheEnd",
+                                      repeated({stx(kColBak), sta(kColBak)}, 6, {stx(kColBak), nop(), nop()}),
+                                      {},
+                                      0}),
+                         [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 TEST(KernelTest, WarningsNameTenLinesThenSumUp) {
     std::vector<LineProblem> problems;
+    problems.reserve(12);
     for (int line = 0; line < 12; ++line) {
-        problems.push_back({line * 3, line == 0 ? LineFault::Overlong : line == 1 ? LineFault::OneShort
-                                                                                  : LineFault::LeftOtherwise});
+        problems.push_back({line * 3, line == 0   ? LineFault::Overlong
+                                      : line == 1 ? LineFault::OneShort
+                                                  : LineFault::LeftOtherwise});
     }
     const std::vector<std::string> warnings = kernelWarnings(problems, "first frame (a.mch): ");
     ASSERT_EQ(warnings.size(), 11U);

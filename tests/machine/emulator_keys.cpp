@@ -10,18 +10,18 @@
 
 namespace {
 
-// SDL 1.2's keyboard event, as far as the emulator reads it.
+// SDL 1.2's keyboard event, as far as the emulator reads it; copied into the emulator's as a whole.
 struct KeySymbol {
     std::uint8_t scancode;
-    int symbol;
-    int modifiers;
+    int symbol;     // cppcheck-suppress unusedStructMember
+    int modifiers;  // cppcheck-suppress unusedStructMember
     std::uint16_t unicode;
 };
 struct KeyEvent {
     std::uint8_t type;
     std::uint8_t which;
     std::uint8_t state;
-    KeySymbol key;
+    KeySymbol key;  // cppcheck-suppress unusedStructMember
 };
 constexpr std::uint8_t kKeyDown = 2;
 constexpr std::uint8_t kKeyUp = 3;
@@ -39,7 +39,7 @@ extern "C" int SDL_PollEvent(void* event) {
     static const auto real = reinterpret_cast<PollEvent>(dlsym(RTLD_NEXT, "SDL_PollEvent"));
     static const long shot = [] {
         const char* frame = std::getenv("MCHPACK_SHOT_FRAME");
-        return frame != nullptr ? std::atol(frame) : 200L;
+        return frame != nullptr ? std::strtol(frame, nullptr, 10) : 200L;
     }();
     static long frame = 0;
     if (event != nullptr && real(event) != 0) return 1;

@@ -31,10 +31,10 @@ struct Machine {
 };
 
 const Machine kXlPal{"800XL, PAL", {"-xl", "-xl-rev", "altirra", "-nobasic", "-pal"}};
-const Machine kXlNtscBasic{"800XL, NTSC, BASIC in", {"-xl", "-xl-rev", "altirra", "-basic", "-basic-rev", "altirra", "-ntsc"}};
-const Machine k800Basic{"48 KB 800, PAL, BASIC in",
-                        {"-atari", "-800-rev", "altirra", "-basic", "-basic-rev", "altirra", "-pal"},
-                        "48"};
+const Machine kXlNtscBasic{"800XL, NTSC, BASIC in",
+                           {"-xl", "-xl-rev", "altirra", "-basic", "-basic-rev", "altirra", "-ntsc"}};
+const Machine k800Basic{
+    "48 KB 800, PAL, BASIC in", {"-atari", "-800-rev", "altirra", "-basic", "-basic-rev", "altirra", "-pal"}, "48"};
 
 // The screen's colour values, 320 x 240, as the emulator saved them at frame `frame`.
 std::vector<std::uint8_t> screenOf(const fs::path& executable, const Machine& machine, int frame) {
@@ -44,12 +44,14 @@ std::vector<std::uint8_t> screenOf(const fs::path& executable, const Machine& ma
         config << "Atari 800 Emulator, Version 5.0.0\n";
         if (machine.ramSize != nullptr) config << "RAM_SIZE=" << machine.ramSize << "\n";
     }
-    std::string command = "cd '" + run.path().string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy" +
-                          " MCHPACK_SHOT_FRAME=" + std::to_string(frame) + " LD_PRELOAD='" MCHPACK_EMULATOR_KEYS "'" +
-                          " timeout 60 atari800 -config atari800.cfg -no-autosave-config -nosound -turbo -vert-area full";
+    std::string command =
+        "cd '" + run.path().string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy" +
+        " MCHPACK_SHOT_FRAME=" + std::to_string(frame) + " LD_PRELOAD='" MCHPACK_EMULATOR_KEYS "'" +
+        " timeout 60 atari800 -config atari800.cfg -no-autosave-config -nosound -turbo -vert-area full";
     for (const std::string& option : machine.options) command += " " + option;
     command += " -screenshots 'shot###.png' -run '" + executable.string() + "' > emulator.log 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << testing::readAll(run.path() / "emulator.log");  // NOLINT(cert-env33-c)
+    const int status = std::system(command.c_str());  // NOLINT(cert-env33-c): running the emulator is the test
+    EXPECT_EQ(status, 0) << testing::readAll(run.path() / "emulator.log");
     const std::string png = testing::readAll(run.path() / "shot000.png");
     return testing::decodeIndexedPng(png, 320, 240);
 }
@@ -71,7 +73,7 @@ Agreement agreement(const screen::Screen& model, const std::vector<std::uint8_t>
                 ++result.agreeing;
             } else if (result.places.size() < 12) {
                 char place[64];
-                std::snprintf(place, sizeof place, "(%d, %d) $%02X for $%02X", x, y, shown[at], expected);
+                (void)std::snprintf(place, sizeof place, "(%d, %d) $%02X for $%02X", x, y, shown[at], expected);
                 result.places.emplace_back(place);
             }
         }
@@ -107,8 +109,8 @@ double checked(const fs::path& directory, const Machine& machine, const std::str
     const fs::path executable = executableIn(directory);
     const screen::Screen model = screen::drawScreen(screen::pictureOf(combinedFile(directory / "output.mch")));
     const Agreement found = agreement(model, screenOf(executable, machine, 200));
-    std::printf("%s on the %s: %.3f %% of the pixels agree with the model%s%s\n", what.c_str(), machine.name,
-                found.share(), found.places.empty() ? "" : "; differing: ", joined(found.places).c_str());
+    (void)std::printf("%s on the %s: %.3f %% of the pixels agree with the model%s%s\n", what.c_str(), machine.name,
+                      found.share(), found.places.empty() ? "" : "; differing: ", joined(found.places).c_str());
     EXPECT_GE(found.share(), least) << what << ": " << joined(found.places);
     return found.share();
 }
@@ -126,7 +128,7 @@ std::string delays(int cycles) {
 
 std::string hexByte(unsigned value) {
     char text[4];
-    std::snprintf(text, sizeof text, "%02X", value & 0xFFU);
+    (void)std::snprintf(text, sizeof text, "%02X", value & 0xFFU);
     return text;
 }
 
@@ -154,7 +156,8 @@ void writePicture(const fs::path& directory, const std::string& raster, const st
 std::vector<std::uint8_t> players(std::uint8_t row) {
     std::vector<std::uint8_t> stream(8 + 1280, 0);
     for (std::size_t player = 0; player < 4; ++player) {
-        for (std::size_t y = 0; y < 240; ++y) stream[8 + 256 * (player + 1) + y] = static_cast<std::uint8_t>(row ^ (y & 8 ? 0xF0 : 0));
+        for (std::size_t y = 0; y < 240; ++y)
+            stream[8 + 256 * (player + 1) + y] = static_cast<std::uint8_t>(row ^ ((y & 8) != 0 ? 0xF0 : 0));
     }
     return stream;
 }
@@ -186,8 +189,8 @@ std::string storesOnEveryCycle() {
 
 TEST(OnTheMachine, StoresOnEveryCycleLandWhereTheModelSays) {
     const TemporaryDirectory directory;
-    writePicture(directory.path(), storesOnEveryCycle(),
-                 "\tlda #$44\r\n\tsta COLPM0\r\n\tlda #$80\r\n\tsta HPOSP0\r\n", players(0xFF), bandedBitmap());
+    writePicture(directory.path(), storesOnEveryCycle(), "\tlda #$44\r\n\tsta COLPM0\r\n\tlda #$80\r\n\tsta HPOSP0\r\n",
+                 players(0xFF), bandedBitmap());
     checked(directory.path(), kXlPal, "stores on every cycle", 99.0);
 }
 
@@ -205,8 +208,8 @@ void writeOptimiserPicture(const fs::path& directory, const char* form, int seed
 std::string figures(std::vector<double> shares) {
     std::sort(shares.begin(), shares.end());
     char text[96];
-    std::snprintf(text, sizeof text, "lowest %.3f %%, median %.3f %% of %zu pictures", shares.front(),
-                  shares[shares.size() / 2], shares.size());
+    (void)std::snprintf(text, sizeof text, "lowest %.3f %%, median %.3f %% of %zu pictures", shares.front(),
+                        shares[shares.size() / 2], shares.size());
     return text;
 }
 
@@ -219,7 +222,7 @@ TEST(OnTheMachine, PicturesInTheOptimisersFormAgreeWithTheModel) {
             shares.push_back(checked(directory.path(), seed % 2 == 0 ? kXlPal : kXlNtscBasic,
                                      std::string(form) + " picture " + std::to_string(seed), 99.9));
         }
-        std::printf("%s pictures: %s\n", form, figures(shares).c_str());
+        (void)std::printf("%s pictures: %s\n", form, figures(shares).c_str());
     }
 }
 
@@ -247,9 +250,9 @@ TEST(OnTheMachine, TwoFramesShowInTurn) {
         const bool firstAtEven = agreement(models[0], shots[0]).share() > agreement(models[0], shots[1]).share();
         for (std::size_t frame = 0; frame < 2; ++frame) {
             const Agreement found = agreement(models[frame], shots[firstAtEven ? frame : 1 - frame]);
-            std::printf("two frames on the %s, frame %zu: %.3f %% of the pixels agree with the model%s%s\n",
-                        machine->name, frame + 1, found.share(), found.places.empty() ? "" : "; differing: ",
-                        joined(found.places).c_str());
+            (void)std::printf("two frames on the %s, frame %zu: %.3f %% of the pixels agree with the model%s%s\n",
+                              machine->name, frame + 1, found.share(),
+                              found.places.empty() ? "" : "; differing: ", joined(found.places).c_str());
             EXPECT_GE(found.share(), 99.9) << joined(found.places);
         }
     }

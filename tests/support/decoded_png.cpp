@@ -81,8 +81,11 @@ std::vector<std::uint8_t> decodeIndexedPng(std::string_view png, int width, int 
             const int left = x > 0 ? indices[y * w + x - 1] : 0;
             const int up = y > 0 ? indices[(y - 1) * w + x] : 0;
             const int upLeft = x > 0 && y > 0 ? indices[(y - 1) * w + x - 1] : 0;
-            const int predicted = filter == 1 ? left : filter == 2 ? up : filter == 3 ? (left + up) / 2
-                                  : filter == 4 ? paeth(left, up, upLeft) : 0;
+            const int predicted = filter == 1   ? left
+                                  : filter == 2 ? up
+                                  : filter == 3 ? (left + up) / 2
+                                  : filter == 4 ? paeth(left, up, upLeft)
+                                                : 0;
             indices[y * w + x] = static_cast<std::uint8_t>(filtered[y * (w + 1) + 1 + x] + predicted);
         }
     }

@@ -16,7 +16,8 @@ namespace {
 
 using Arguments = std::vector<std::string_view>;
 
-constexpr std::string_view kTryHelp = "Usage: mchxex [--force] [-o OUT] SOURCE [SOURCE2]; mchxex --help tells more.\r\n";
+constexpr std::string_view kTryHelp =
+    "Usage: mchxex [--force] [-o OUT] SOURCE [SOURCE2]; mchxex --help tells more.\r\n";
 
 void putPicture(testing::MemoryEnvironment& environment, const std::string& prefix, const std::string& colbak) {
     environment.files[prefix + "output.png.rp"] =
@@ -36,7 +37,9 @@ output::CombinedFile converted(const std::string& colbak) {
     return file;
 }
 
-std::string asText(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string asText(const std::vector<std::uint8_t>& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
 
 // Directories "pic" and "other" with a picture's inputs each, and their files "picture.mch" and
 // "other.mch".
@@ -59,9 +62,8 @@ TEST(XexRunTest, AFileBecomesTheExecutableThatTheCoreMakes) {
     const std::array<output::CombinedFile, 1> files{converted("0E")};
     const std::string expected = asText(executable::makeExecutable(files).bytes);
     EXPECT_EQ(environment.file("picture.xex"), expected);
-    EXPECT_EQ(environment.out,
-              "Wrote picture.mch into picture.xex, an Atari executable of " + std::to_string(expected.size()) +
-                  " bytes.\r\n");
+    EXPECT_EQ(environment.out, "Wrote picture.mch into picture.xex, an Atari executable of " +
+                                   std::to_string(expected.size()) + " bytes.\r\n");
     EXPECT_EQ(environment.err, "");
 }
 
@@ -114,23 +116,25 @@ TEST(XexRunTest, NoPictureIsStatusOneAndNothingIsWritten) {
     EXPECT_EQ(runXex(Arguments{"short.mch"}, environment), kStatusNoExecutable);
     EXPECT_FALSE(environment.file("short.xex").has_value());
     EXPECT_EQ(environment.err.find("mchxex: short.mch is not a file that mchpack can rebuild."), 0U) << environment.err;
-    EXPECT_TRUE(environment.err.ends_with("Only a file that mchpack writes can be made an executable; mchunpack "
-                                          "--check tells the same about it.\r\nNothing was written.\r\n"));
+    EXPECT_TRUE(
+        environment.err.ends_with("Only a file that mchpack writes can be made an executable; mchunpack "
+                                  "--check tells the same about it.\r\nNothing was written.\r\n"));
 
     environment.files.erase("other/output.png.mic");
     environment.err.clear();
     EXPECT_EQ(runXex(Arguments{"picture.mch", "other"}, environment), kStatusNoExecutable);
-    EXPECT_TRUE(environment.err.ends_with("mchxex: other: the conversion stopped, as above; nothing was written.\r\n"
-                                          "mchxex: the second frame (other) cannot be read, as above; a two-frame "
-                                          "picture needs both, and nothing was written.\r\n"))
+    EXPECT_TRUE(
+        environment.err.ends_with("mchxex: other: the conversion stopped, as above; nothing was written.\r\n"
+                                  "mchxex: the second frame (other) cannot be read, as above; a two-frame "
+                                  "picture needs both, and nothing was written.\r\n"))
         << environment.err;
     EXPECT_FALSE(environment.file("picture.frames.xex").has_value());
 }
 
 struct UsageCase {
-    const char* name;
-    Arguments arguments;
-    const char* problem;
+    const char* name;     // cppcheck-suppress unusedStructMember ; names the test case
+    Arguments arguments;  // cppcheck-suppress unusedStructMember
+    const char* problem;  // cppcheck-suppress unusedStructMember
 };
 
 class XexUsageTest : public ::testing::TestWithParam<UsageCase> {};
@@ -142,12 +146,13 @@ TEST_P(XexUsageTest, UsageErrorsAreStatusTwo) {
     EXPECT_EQ(environment.out, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, XexUsageTest, ::testing::Values(
-    UsageCase{"NoSource", {}, "expected SOURCE, a file or a directory"},
-    UsageCase{"ThreeSources", {"a", "b", "c"}, "expected one SOURCE, or two for a two-frame picture"},
-    UsageCase{"UnknownOption", {"--scale", "2", "picture.mch"}, "unknown option --scale"},
-    UsageCase{"OutputWithoutValue", {"picture.mch", "-o"}, "-o needs a value"},
-    UsageCase{"ForceWithValue", {"--force=yes", "picture.mch"}, "--force takes no value"}),
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, XexUsageTest,
+    ::testing::Values(UsageCase{"NoSource", {}, "expected SOURCE, a file or a directory"},
+                      UsageCase{"ThreeSources", {"a", "b", "c"}, "expected one SOURCE, or two for a two-frame picture"},
+                      UsageCase{"UnknownOption", {"--scale", "2", "picture.mch"}, "unknown option --scale"},
+                      UsageCase{"OutputWithoutValue", {"picture.mch", "-o"}, "-o needs a value"},
+                      UsageCase{"ForceWithValue", {"--force=yes", "picture.mch"}, "--force takes no value"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
 TEST(XexRunTest, HelpAndVersionGoToStandardOutput) {
