@@ -76,13 +76,16 @@ constexpr std::uint8_t kKeyDown = 0x04;
 constexpr std::uint8_t kConsoleKeys = 0x07;
 // CIO's commands for IOCB 0, the screen editor.
 constexpr std::uint8_t kCioOpen = 3;
-constexpr std::uint8_t kCioPutRecord = 9;
+constexpr std::uint8_t kCioPutBytes = 11;
 constexpr std::uint8_t kCioClose = 12;
 constexpr std::uint8_t kReadWrite = 12;
 constexpr std::uint16_t kPokMsk = 0x0010;
 constexpr std::uint16_t kIrqEn = 0xD20E;
 constexpr std::uint8_t kEndOfLine = 0x9B;  // ATASCII's
-constexpr std::string_view kNeedsXl = "This two-frame picture needs a 64 KB Atari XL or XE.";
+// Two lines of the screen editor's 38 columns.
+constexpr std::string_view kNeedsXl =
+    "This two-frame picture needs a 64 KB\x9B"
+    "Atari XL or XE.";
 constexpr std::string_view kEditor = "E:";
 
 class ProgramWriter {
@@ -249,7 +252,9 @@ private:
             const Label fits = a_.newLabel();
             to(kLdaAbsolute, ramUnderRom_);
             to(kBne, fits);
-            cio(kCioPutRecord, message_, static_cast<std::uint16_t>(kNeedsXl.size() + 1));
+            // Frame B's code below $A000 may have loaded over the screen, where BASIC's ROM is in.
+            to(kJsr, reopenEditor_);
+            cio(kCioPutBytes, message_, static_cast<std::uint16_t>(kNeedsXl.size() + 1));
             emit(kJsr, address::kCiov);
             emit(kJmpIndirect, address::kDosVec);
             a_.bind(fits);
@@ -402,6 +407,10 @@ private:
         store(0xFF, address::kCh);
         store(kOsNmis, address::kNmiEn);
         emit(kCli);
+        to(kJsr, reopenEditor_);
+        emit(kJmpIndirect, address::kDosVec);
+        // The screen editor opened again, its screen made anew where the OS keeps it.
+        a_.bind(reopenEditor_);
         emit(kLdxImmediate, 0);
         store(kCioClose, address::kIccom);
         emit(kJsr, address::kCiov);
@@ -409,7 +418,7 @@ private:
         store(kReadWrite, address::kIcax1);
         store(0, address::kIcax2);
         emit(kJsr, address::kCiov);
-        emit(kJmpIndirect, address::kDosVec);
+        emit(kRts);
         if (two()) {
             // The RESET key with the OS ROM out: the ROM back in, and its own reset.
             a_.bind(reset_);
@@ -453,6 +462,7 @@ private:
     Label loop_ = a_.newLabel();
     Label pressed_ = a_.newLabel();
     Label exit_ = a_.newLabel();
+    Label reopenEditor_ = a_.newLabel();
     Label reset_ = a_.newLabel();
     Label returnFromInterrupt_ = a_.newLabel();
     std::array<Label, 2> frameLabels_{a_.newLabel(), a_.newLabel()};

@@ -36,8 +36,9 @@ const Machine kXlNtscBasic{"800XL, NTSC, BASIC in",
 const Machine k800Basic{
     "48 KB 800, PAL, BASIC in", {"-atari", "-800-rev", "altirra", "-basic", "-basic-rev", "altirra", "-pal"}, "48"};
 
-// The screen's colour values, 320 x 240, as the emulator saved them at frame `frame`.
-std::vector<std::uint8_t> screenOf(const fs::path& executable, const Machine& machine, int frame) {
+// The screen's colour values, 320 x 240, as the emulator saved them at frame `frame`; the space bar
+// pressed at frame `keyFrame`, where it is one.
+std::vector<std::uint8_t> screenOf(const fs::path& executable, const Machine& machine, int frame, int keyFrame = -1) {
     const TemporaryDirectory run;
     {
         std::ofstream config(run.path() / "atari800.cfg");
@@ -46,7 +47,8 @@ std::vector<std::uint8_t> screenOf(const fs::path& executable, const Machine& ma
     }
     std::string command =
         "cd '" + run.path().string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy" +
-        " MCHPACK_SHOT_FRAME=" + std::to_string(frame) + " LD_PRELOAD='" MCHPACK_EMULATOR_KEYS "'" +
+        " MCHPACK_SHOT_FRAME=" + std::to_string(frame) + " MCHPACK_KEY_FRAME=" + std::to_string(keyFrame) +
+        " LD_PRELOAD='" MCHPACK_EMULATOR_KEYS "'" +
         " timeout 60 atari800 -config atari800.cfg -no-autosave-config -nosound -turbo -vert-area full";
     for (const std::string& option : machine.options) command += " " + option;
     command += " -screenshots 'shot###.png' -run '" + executable.string() + "' > emulator.log 2>&1";
@@ -170,16 +172,16 @@ std::string bandedBitmap() {
 }
 
 // Each scan line stores COLBAK on another cycle, from 0 to 53, every cycle a store can start on,
-// then moves player 0 and sets COLOR1 later in the line.
-std::string storesOnEveryCycle() {
+// then sets COLOR1 later in the line; with `moving`, it moves player 0 between the two.
+std::string storesOnEveryCycle(bool moving) {
     std::string listing = "; stores on every cycle\r\n";
     for (int y = 0; y < 240; ++y) {
         const int start = y % 53 == 0 ? 0 : y % 53 + 1;  // 0, then 2 to 53: a start of 1 cannot be
         listing += "line" + std::to_string(y) + "\r\n" + delays(start) + "\tsta COLBAK\r\n";
         int cycles = start + 4;
         if (cycles + 14 <= 57) {
-            listing += "\tldy #$" + hexByte(40 + (y * 37) % 150) + "\r\n\tsty HPOSP0\r\n\tstx COLOR1\r\n";
-            listing += "\tldx #$" + hexByte(y * 13 + 6) + "\r\n";
+            listing += moving ? "\tldy #$" + hexByte(40 + (y * 37) % 150) + "\r\n\tsty HPOSP0\r\n" : delays(6);
+            listing += "\tstx COLOR1\r\n\tldx #$" + hexByte(y * 13 + 6) + "\r\n";
             cycles += 12;
         }
         if (cycles + 2 <= 57) listing += "\tlda #$" + hexByte(y * 7 + 2) + "\r\n";
@@ -188,10 +190,16 @@ std::string storesOnEveryCycle() {
 }
 
 TEST(OnTheMachine, StoresOnEveryCycleLandWhereTheModelSays) {
-    const TemporaryDirectory directory;
-    writePicture(directory.path(), storesOnEveryCycle(), "\tlda #$44\r\n\tsta COLPM0\r\n\tlda #$80\r\n\tsta HPOSP0\r\n",
-                 players(0xFF), bandedBitmap());
-    checked(directory.path(), kXlPal, "stores on every cycle", 99.0);
+    for (const bool moving : {false, true}) {
+        const TemporaryDirectory directory;
+        writePicture(directory.path(), storesOnEveryCycle(moving),
+                     "\tlda #$44\r\n\tsta COLPM0\r\n\tlda #$80\r\n\tsta HPOSP0\r\n", players(0xFF), bandedBitmap());
+        // A player moved within its line takes its new place later on the emulator than in the
+        // model (the notes' 4 colour clocks), where the optimiser's own pictures never move one.
+        checked(directory.path(), kXlPal,
+                moving ? "stores on every cycle, player 0 moving within each line" : "colour stores on every cycle",
+                moving ? 99.0 : 100.0);
+    }
 }
 
 // A real-size picture in the optimiser's form: the bench generator's raster listing and bitmap of
@@ -216,11 +224,14 @@ std::string figures(std::vector<double> shares) {
 TEST(OnTheMachine, PicturesInTheOptimisersFormAgreeWithTheModel) {
     for (const char* form : {"optimiser-hex", "optimiser-dec"}) {
         std::vector<double> shares;
-        for (int seed = 0; seed < 5; ++seed) {
+        // Other seeds for the decimal labels, and each machine in turn.
+        const int first = std::string_view(form) == "optimiser-hex" ? 0 : 5;
+        for (int seed = first; seed < first + 5; ++seed) {
             const TemporaryDirectory directory;
             writeOptimiserPicture(directory.path(), form, seed);
-            shares.push_back(checked(directory.path(), seed % 2 == 0 ? kXlPal : kXlNtscBasic,
-                                     std::string(form) + " picture " + std::to_string(seed), 99.9));
+            const Machine& machine = seed % 3 == 0 ? kXlPal : seed % 3 == 1 ? kXlNtscBasic : k800Basic;
+            shares.push_back(
+                checked(directory.path(), machine, std::string(form) + " picture " + std::to_string(seed), 99.9));
         }
         (void)std::printf("%s pictures: %s\n", form, figures(shares).c_str());
     }
@@ -256,6 +267,33 @@ TEST(OnTheMachine, TwoFramesShowInTurn) {
             EXPECT_GE(found.share(), 99.9) << joined(found.places);
         }
     }
+}
+
+// How many colour values a screen shows: a machine that has stopped shows one, or none but black.
+std::size_t coloursOn(const std::vector<std::uint8_t>& screen) {
+    std::array<bool, 256> seen{};
+    for (const std::uint8_t value : screen) seen[value] = true;
+    return static_cast<std::size_t>(std::count(seen.begin(), seen.end(), true));
+}
+
+// A key ends the show and hands the machine back to what loaded it (here no DOS: the OS's own
+// screen); a two-frame picture on a 48 KB Atari 800 says what it needs instead of showing.
+TEST(OnTheMachine, AKeyEndsTheShowAndATwoFramePictureSaysWhatItNeeds) {
+    const TemporaryDirectory directory;
+    ASSERT_EQ(testing::writeSample(directory.path()), 0);
+    const fs::path executable = executableIn(directory.path());
+    const screen::Screen model = screen::drawScreen(screen::pictureOf(combinedFile(directory.path() / "output.mch")));
+    EXPECT_EQ(agreement(model, screenOf(executable, kXlPal, 200)).share(), 100.0);
+    const std::vector<std::uint8_t> after = screenOf(executable, kXlPal, 300, 150);
+    EXPECT_LT(agreement(model, after).share(), 10.0);
+    EXPECT_GE(coloursOn(after), 3U);
+
+    const testing::Outcome made =
+        testing::runProgram(MCHXEX_BINARY, {"output.mch", "output.mch", "-o", "two.xex"}, directory.path());
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::vector<std::uint8_t> message = screenOf(directory.path() / "two.xex", k800Basic, 200);
+    EXPECT_LT(agreement(model, message).share(), 10.0);
+    EXPECT_EQ(coloursOn(message), 3U);  // the screen editor's text, its background and the border: no picture
 }
 
 TEST(OnTheMachine, SampleShowsAsThePreviewOnEveryMachine) {
