@@ -56,9 +56,13 @@ done
 cp "$work/sample/output.mch" "$work/unpack_reader/sample.mch"
 printf '\101\370\001' > "$work/unpack_reader/patch-raster"
 printf '\170\130\004\052\060\007' > "$work/unpack_reader/patch-registers"
+# The executable: the sample's file as one frame, and twice as two.
+mkdir -p "$work/executable"
+{ printf '\000'; cat "$work/sample/output.mch"; } > "$work/executable/sample-one"
+{ printf '\001'; cat "$work/sample/output.mch" "$work/sample/output.mch"; } > "$work/executable/sample-two"
 
 status=0
-for target in raster_line pmg_line splitter conversion round_trip unpack_reader; do
+for target in raster_line pmg_line splitter conversion round_trip unpack_reader executable; do
     binary=build/fuzz/${target}_fuzz
     regressions=tests/fuzz/regressions/$target
     if [ -d "$regressions" ]; then

@@ -195,7 +195,11 @@ private:
     // as that plan leaves it.
     Plan choose(const screen::LineProgram& line, int y) {
         Plan steps;
-        for (std::size_t i = 0; i < line.count; ++i) steps.push_back(stepOf(line.instructions[i]));
+        for (std::size_t i = 0; i < line.count; ++i) {
+            // A slot that no instruction gives (none that a file mchunpack accepts holds one) does nothing.
+            if (raster::instructionOf(line.instructions[i].slot) != nullptr)
+                steps.push_back(stepOf(line.instructions[i]));
+        }
         found_ = false;
         Plan whole = steps;
         if (padded(whole) && consider(whole, y)) return finish();

@@ -1,0 +1,39 @@
+// Fuzzes the making of executables from any bytes read as combined picture files: every scan line
+// of every kernel takes 57 cycles, and every segment loads from $2000 up (but the load and run
+// addresses), a two-frame picture's below $A000.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "executable/executable_file.h"
+#include "fuzz/fuzz_check.h"
+
+using namespace mchpack;
+
+// Input: a byte whose low bit asks for two frames, then the files' bytes, zeros where they end.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::size_t frames = (data[0] & 1U) + 1;
+    std::vector<output::CombinedFile> files(frames);
+    const std::uint8_t* next = data + 1;
+    const std::uint8_t* end = data + size;
+    for (output::CombinedFile& file : files) {
+        file.fill(0);
+        const auto taken = std::min<std::ptrdiff_t>(end - next, static_cast<std::ptrdiff_t>(file.size()));
+        std::copy_n(next, taken, file.begin());
+        next += taken;
+    }
+    const executable::Executable made = executable::makeExecutable(files);
+    FUZZ_CHECK(made.kernels.size() == frames);
+    for (const executable::Kernel& kernel : made.kernels) {
+        for (const std::vector<executable::MachineStep>& line : kernel.lines) {
+            FUZZ_CHECK(executable::cyclesOf(line) == 57);
+        }
+    }
+    for (const executable::Segment& segment : made.segments) {
+        if (segment.first == executable::address::kRunAd || segment.first == executable::address::kInitAd) continue;
+        FUZZ_CHECK(segment.first >= executable::kLowestLoad);
+        FUZZ_CHECK(segment.first + segment.bytes.size() <= executable::kFirstRom);
+    }
+    return 0;
+}
