@@ -250,7 +250,8 @@ private:
                 continue;
             }
             ++step.cycles;
-            if (consider(plan, y)) {
+            // A load from a cell is kept only where it shows the line exactly, and then takes the cell.
+            if (consider(plan, y, !cell)) {
                 if (cell) cells_.cellFor(step.effect.operand, true);
                 return true;
             }
@@ -258,15 +259,16 @@ private:
         return false;
     }
 
-    // Tries a plan on the model; true when it shows the line exactly.
-    bool consider(const Plan& plan, int y) {
+    // Tries a plan on the model; true when it shows the line exactly. The nearest plan so far is
+    // kept for the line, an exact one always, another where `nearest` allows.
+    bool consider(const Plan& plan, int y, bool nearest = true) {
         screen::ModelMachine trial = machine_;
         screen::drawScanLine(picture_, y, programOf(plan), trial, *trial_);
         Outcome outcome{sameState(trial, model_), 0};
         for (int x = 0; x < screen::kPictureWidth; ++x) {
             if (trial_->at(x, y) != reference_->at(x, y)) ++outcome.differing;
         }
-        if (!found_ || outcome < best_) {
+        if (outcome.exact() || (nearest && (!found_ || outcome < best_))) {
             found_ = true;
             best_ = outcome;
             bestPlan_ = plan;

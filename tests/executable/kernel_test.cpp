@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/kernel_drawing.h"
+
 namespace mchpack::executable {
 namespace {
 
@@ -64,46 +66,15 @@ screen::Picture busyPicture() {
     return picture;
 }
 
-// What the model makes of a kernel's machine instructions: loads of their values (from zero page,
-// the cells' values), stores by the register written, and delays, each on the cycle it starts.
-screen::Screen drawnFromKernel(const screen::Picture& picture, const Kernel& kernel, const ValueCells& cells) {
-    screen::Screen drawn;
-    screen::ModelMachine machine(picture.registers);
-    for (int y = 0; y < 240; ++y) {
-        screen::LineProgram line;
-        for (const MachineStep& step : kernel.lines[static_cast<std::size_t>(y)]) {
-            const raster::MachineInstruction& instruction = *step.instruction;
-            const std::string_view name = instruction.mnemonic;
-            InstructionSlot slot{raster::kCodeDelay, instruction.cycles};
-            const std::uint8_t entry = name.ends_with('A') ? 0 : name.ends_with('X') ? 1 : 2;
-            if (name.starts_with("LD")) {
-                const std::uint16_t value = instruction.mode == raster::Mode::ZeroPage
-                                                ? cells.contents()[step.operand - address::kFirstValueCell]
-                                                : step.operand;
-                slot = {static_cast<std::uint8_t>(raster::kCodeLda + entry), static_cast<std::uint8_t>(value)};
-            } else if (name.starts_with("ST")) {
-                slot = {static_cast<std::uint8_t>(raster::kCodeSta + entry),
-                        static_cast<std::uint8_t>(step.operand - raster::kChipBase)};
-            } else {
-                EXPECT_TRUE(name == "NOP" || name == "CMP") << name;
-            }
-            line.instructions[line.count++] = {slot, line.cycles, screen::kFromNoLoad};
-            line.cycles += instruction.cycles;
-        }
-        EXPECT_EQ(line.cycles, 57) << "scan line " << y;
-        screen::drawScanLine(picture, y, line, machine, drawn);
-    }
-    return drawn;
-}
-
 TEST(KernelTest, EveryLineTakesFiftySevenCyclesAndShowsThePicture) {
     const screen::Picture picture = busyPicture();
     ValueCells cells;
     const Kernel kernel = planKernel(picture, cells);
     EXPECT_TRUE(kernel.problems.empty());
     const screen::Screen model = screen::drawScreen(picture);
-    const screen::Screen drawn = drawnFromKernel(picture, kernel, cells);
-    EXPECT_EQ(drawn.colours, model.colours);
+    const auto drawn = testing::drawnFromKernel(picture, kernel, cells);
+    ASSERT_NE(drawn, nullptr) << "a line of other instructions, or not of 57 cycles";
+    EXPECT_EQ(drawn->colours, model.colours);
 }
 
 TEST(KernelTest, StoresTheModelDoesNotDrawGoToHitclrInTheSameCycles) {
@@ -156,10 +127,11 @@ TEST_P(KernelLineTest, LinesThatCannotBeShownAreNamedAndTheRestStayRight) {
     for (const std::uint8_t value : cells.contents()) taken += value != 0 ? 1 : 0;
     EXPECT_EQ(taken, GetParam().cellsTaken);
     const screen::Screen model = screen::drawScreen(picture);
-    const screen::Screen drawn = drawnFromKernel(picture, kernel, cells);
+    const auto drawn = testing::drawnFromKernel(picture, kernel, cells);
+    ASSERT_NE(drawn, nullptr) << "a line of other instructions, or not of 57 cycles";
     for (int y = 0; y < 240; ++y) {
         if (y == 5 && !GetParam().problems.empty()) continue;
-        for (int x = 0; x < 160; ++x) ASSERT_EQ(drawn.at(x, y), model.at(x, y)) << "(" << x << ", " << y << ")";
+        for (int x = 0; x < 160; ++x) ASSERT_EQ(drawn->at(x, y), model.at(x, y)) << "(" << x << ", " << y << ")";
     }
 }
 

@@ -1,12 +1,15 @@
 // Fuzzes the making of executables from any bytes read as combined picture files: every scan line
-// of every kernel takes 57 cycles, and every segment loads from $2000 up (but the load and run
-// addresses), a two-frame picture's below $A000.
+// of every kernel takes 57 cycles, the model draws each kernel as the picture on every line not
+// named as one that cannot be shown, and every segment loads from $2000 up (but the load and run
+// addresses) and below $A000.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "executable/executable_file.h"
 #include "fuzz/fuzz_check.h"
+#include "support/kernel_drawing.h"
 
 using namespace mchpack;
 
@@ -28,6 +31,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const executable::Kernel& kernel : made.kernels) {
         for (const std::vector<executable::MachineStep>& line : kernel.lines) {
             FUZZ_CHECK(executable::cyclesOf(line) == 57);
+        }
+    }
+    // The frames' kernels planned alike, with their cells, drawn back line by line.
+    executable::ValueCells cells;
+    for (const output::CombinedFile& file : files) {
+        const screen::Picture picture = screen::pictureOf(file);
+        const executable::Kernel kernel = executable::planKernel(picture, cells);
+        const auto drawn = testing::drawnFromKernel(picture, kernel, cells);
+        FUZZ_CHECK(drawn != nullptr);
+        const auto model = std::make_unique<screen::Screen>(screen::drawScreen(picture));
+        std::size_t problem = 0;
+        for (int y = 0; y < screen::kPictureHeight; ++y) {
+            if (problem < kernel.problems.size() && kernel.problems[problem].line == y) {
+                ++problem;
+                continue;
+            }
+            for (int x = 0; x < screen::kPictureWidth; ++x) FUZZ_CHECK(drawn->at(x, y) == model->at(x, y));
         }
     }
     for (const executable::Segment& segment : made.segments) {
