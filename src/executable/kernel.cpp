@@ -122,7 +122,8 @@ screen::LineProgram programOf(const Plan& plan) {
 
 bool sameState(const screen::ModelMachine& a, const screen::ModelMachine& b) {
     return a.processor == b.processor &&
-           std::ranges::all_of(kDrawnRegisters, [&](std::uint8_t number) { return a.chip[number] == b.chip[number]; });
+           std::all_of(kDrawnRegisters.begin(), kDrawnRegisters.end(),
+                       [&](std::uint8_t number) { return a.chip[number] == b.chip[number]; });
 }
 
 // The steps that take the registers from `from` to `to`: a store of each drawn register that

@@ -114,7 +114,7 @@ static_assert(partsFit(), "2 KiB player/missile memories, bitmaps that end their
 
 constexpr bool oneFrameBelowRom() {
     constexpr std::array<Part, 4> kOneFrame{Part::DisplayA, Part::BitmapA, Part::Program, Part::KernelA};
-    return std::ranges::all_of(kOneFrame, [](Part part) { return regionOf(part).last < kFirstRom; });
+    return std::all_of(kOneFrame.begin(), kOneFrame.end(), [](Part part) { return regionOf(part).last < kFirstRom; });
 }
 static_assert(oneFrameBelowRom(), "a one-frame picture loads and runs with BASIC's ROM in");
 

@@ -142,7 +142,7 @@ constexpr const MachineInstruction& machineFormOf(const Instruction& instruction
 }
 
 constexpr bool machineFormsKeepCycles() {
-    return std::ranges::all_of(kInstructions, [](const Instruction& instruction) {
+    return std::all_of(kInstructions.begin(), kInstructions.end(), [](const Instruction& instruction) {
         return machineFormOf(instruction).cycles == instruction.cycles;
     });
 }
