@@ -43,7 +43,7 @@ for page in mchpack mchunpack mchview mchxex; do
 done
 check_conversion "$work/prefix/bin/mchpack"
 check_round_trip "$work/prefix/bin"
-echo "install: the installed programs convert the sample, unpack it again and draw it"
+echo "install: the installed programs convert the sample, unpack it again, draw it and make it an executable"
 
 # Released on Linux: static programs that load no shared library.
 for program in mchpack mchunpack mchview mchxex; do
