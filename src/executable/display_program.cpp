@@ -15,6 +15,7 @@ using raster::Mode;
 
 constexpr const raster::MachineInstruction& kAndImmediate = machineInstruction("AND", Mode::Immediate);
 constexpr const raster::MachineInstruction& kBcc = machineInstruction("BCC", Mode::Relative);
+constexpr const raster::MachineInstruction& kBcs = machineInstruction("BCS", Mode::Relative);
 constexpr const raster::MachineInstruction& kBeq = machineInstruction("BEQ", Mode::Relative);
 constexpr const raster::MachineInstruction& kBne = machineInstruction("BNE", Mode::Relative);
 constexpr const raster::MachineInstruction& kBpl = machineInstruction("BPL", Mode::Relative);
@@ -66,6 +67,8 @@ constexpr std::uint8_t kOsRomOff = 0xFE;
 constexpr std::uint8_t kBasicOff = 0x02;
 // Where a two-frame picture looks for RAM under the OS ROM, and the two patterns it tries.
 constexpr std::uint16_t kRamProbe = 0xD800;
+// The OS's count of the pages of RAM from address 0.
+constexpr std::uint8_t kRamTop = 0x6A;
 // The scan line, in VCOUNT's units of two, where the frame's last line is over, and where the
 // frame's first is near: VCOUNT 3 is scan lines 6 and 7, and the display starts at 8.
 constexpr std::uint8_t kAfterLastLine = 124;
@@ -82,7 +85,8 @@ constexpr std::uint8_t kReadWrite = 12;
 constexpr std::uint16_t kPokMsk = 0x0010;
 constexpr std::uint16_t kIrqEn = 0xD20E;
 constexpr std::uint8_t kEndOfLine = 0x9B;  // ATASCII's
-// Two lines of the screen editor's 38 columns.
+// What a machine without the memory says, in lines of the screen editor's 38 columns.
+constexpr std::string_view kNeeds48K = "This picture needs an Atari of 48 KB.";
 constexpr std::string_view kNeedsXl =
     "This two-frame picture needs a 64 KB\x9B"
     "Atari XL or XE.";
@@ -115,6 +119,7 @@ public:
 
 private:
     bool two() const { return frames_.size() == 2; }
+    std::string_view needs() const { return two() ? kNeedsXl : kNeeds48K; }
 
     void emit(const raster::MachineInstruction& instruction, std::uint16_t operand = 0) {
         a_.emit(instruction, operand);
@@ -245,20 +250,26 @@ private:
         emit(kRts);
     }
 
-    // Run once everything has loaded.
+    // Run once everything has loaded: on a machine without the memory the picture needs, it says
+    // so and returns to DOS. A one-frame picture needs RAM up to its kernel's region (a 48 KB Atari:
+    // RAMTOP counts the OS's pages of RAM), a two-frame picture RAM under the ROMs.
     void start() {
         a_.bind(start_);
+        const Label fits = a_.newLabel();
         if (two()) {
-            const Label fits = a_.newLabel();
             to(kLdaAbsolute, ramUnderRom_);
             to(kBne, fits);
-            // Frame B's code below $A000 may have loaded over the screen, where BASIC's ROM is in.
-            to(kJsr, reopenEditor_);
-            cio(kCioPutBytes, message_, static_cast<std::uint16_t>(kNeedsXl.size() + 1));
-            emit(kJsr, address::kCiov);
-            emit(kJmpIndirect, address::kDosVec);
-            a_.bind(fits);
+        } else {
+            emit(kLdaZeroPage, kRamTop);
+            emit(kCmpImmediate, static_cast<std::uint8_t>((regionOf(Part::KernelA).last >> 8U) + 1));
+            to(kBcs, fits);
         }
+        // What loaded where the machine has RAM may have loaded over the screen editor's screen.
+        to(kJsr, reopenEditor_);
+        cio(kCioPutBytes, message_, static_cast<std::uint16_t>(needs().size() + 1));
+        emit(kJsr, address::kCiov);
+        emit(kJmpIndirect, address::kDosVec);
+        a_.bind(fits);
         interruptsOff();
         emit(kStaAbsolute, address::kDmaCtl);
         // Zero page $80-$FF is kept, and holds the kernels' values while the picture shows.
@@ -442,11 +453,9 @@ private:
         a_.bind(editor_);
         for (const char c : kEditor) a_.byte(static_cast<std::uint8_t>(c));
         a_.byte(kEndOfLine);
-        if (two()) {
-            a_.bind(message_);
-            for (const char c : kNeedsXl) a_.byte(static_cast<std::uint8_t>(c));
-            a_.byte(kEndOfLine);
-        }
+        a_.bind(message_);
+        for (const char c : needs()) a_.byte(static_cast<std::uint8_t>(c));
+        a_.byte(kEndOfLine);
     }
 
     static constexpr std::uint16_t kNmiVector = 0xFFFA;

@@ -23,7 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TemporaryDirectory;
 
-// A machine that the emulator is, by its own options; all with its own replacement ROMs.
+// A machine that the emulator is, by its own options; all with its own replacement ROMs. A 400/800
+// is chosen in the configuration, where its RAM size stays (the option -atari sets 48 KB).
 struct Machine {
     const char* name;
     std::vector<std::string> options;
@@ -43,7 +44,7 @@ std::vector<std::uint8_t> screenOf(const fs::path& executable, const Machine& ma
     {
         std::ofstream config(run.path() / "atari800.cfg");
         config << "Atari 800 Emulator, Version 5.0.0\n";
-        if (machine.ramSize != nullptr) config << "RAM_SIZE=" << machine.ramSize << "\n";
+        if (machine.ramSize != nullptr) config << "MACHINE_TYPE=Atari 400/800\nRAM_SIZE=" << machine.ramSize << "\n";
     }
     std::string command =
         "cd '" + run.path().string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy" +
@@ -277,8 +278,9 @@ std::size_t coloursOn(const std::vector<std::uint8_t>& screen) {
 }
 
 // A key ends the show and hands the machine back to what loaded it (here no DOS: the OS's own
-// screen); a two-frame picture on a 48 KB Atari 800 says what it needs instead of showing.
-TEST(OnTheMachine, AKeyEndsTheShowAndATwoFramePictureSaysWhatItNeeds) {
+// screen); a two-frame picture on a 48 KB Atari 800, and a one-frame picture on a 32 KB one, say
+// what they need instead of showing.
+TEST(OnTheMachine, AKeyEndsTheShowAndTooSmallAMachineIsToldWhatItNeeds) {
     const TemporaryDirectory directory;
     ASSERT_EQ(testing::writeSample(directory.path()), 0);
     const fs::path executable = executableIn(directory.path());
@@ -294,6 +296,11 @@ TEST(OnTheMachine, AKeyEndsTheShowAndATwoFramePictureSaysWhatItNeeds) {
     const std::vector<std::uint8_t> message = screenOf(directory.path() / "two.xex", k800Basic, 200);
     EXPECT_LT(agreement(model, message).share(), 10.0);
     EXPECT_EQ(coloursOn(message), 3U);  // the screen editor's text, its background and the border: no picture
+
+    const Machine small{"32 KB 800, PAL", {"-800-rev", "altirra", "-pal"}, "32"};
+    const std::vector<std::uint8_t> needs = screenOf(executable, small, 200);
+    EXPECT_LT(agreement(model, needs).share(), 10.0);
+    EXPECT_EQ(coloursOn(needs), 3U);
 }
 
 TEST(OnTheMachine, SampleShowsAsThePreviewOnEveryMachine) {
