@@ -18,6 +18,7 @@
 #include "screen/palette.h"
 #include "screen/png_image.h"
 #include "screen/screen_model.h"
+#include "view/command_line.h"
 #include "view/picture_sources.h"
 
 namespace mchpack::view {
@@ -26,15 +27,10 @@ namespace {
 
 // What the command line asks for.
 struct Request {
-    bool force = false;
-    bool help = false;
-    bool version = false;
+    CommandLine line;
     int scale = screen::kMinScale;
     std::optional<screen::BlendMode> blend;
-    std::optional<std::string> output;
     std::optional<std::string> palette;
-    std::vector<std::string_view> operands;
-    std::string problem;  // a usage error, when not empty
 };
 
 std::optional<int> scaleOf(std::string_view text) {
@@ -45,93 +41,42 @@ std::optional<int> scaleOf(std::string_view text) {
     return scale;
 }
 
-class Parser {
-public:
-    explicit Parser(std::span<const std::string_view> arguments) : arguments_(arguments) {}
+std::optional<screen::BlendMode> blendOf(std::string_view text) {
+    if (text == report::kViewBlendYuv) return screen::BlendMode::Yuv;
+    if (text == report::kViewBlendRgb) return screen::BlendMode::Rgb;
+    return std::nullopt;
+}
 
-    Request parse() {
-        bool optionsEnded = false;
-        while (next_ < arguments_.size()) {
-            const std::string_view argument = arguments_[next_++];
-            if (optionsEnded || argument.size() < 2 || argument.front() != '-') {
-                request_.operands.push_back(argument);
-            } else if (argument == "--") {
-                optionsEnded = true;
-            } else {
-                option(argument);
-            }
-        }
-        if (request_.problem.empty() && !request_.help && !request_.version) {
-            if (request_.operands.empty()) problem(std::string(report::kViewExpectedSource));
-            if (request_.operands.size() > 2) problem(std::string(report::kViewOneSourceOnly));
-            if (request_.operands.size() == 1 && request_.blend) problem(std::string(report::kViewBlendNeedsTwo));
-        }
-        return request_;
+// mchview's own options: the palette, the scale and the blend; false for any other.
+bool viewOption(Request& request, std::string_view name, const OptionValue& value, CommandLine& line) {
+    if (name != "--palette" && name != "--scale" && name != "--blend") return false;
+    const std::optional<std::string_view> given = value();
+    if (!given) return true;
+    if (name == "--palette") {
+        request.palette = std::string(*given);
+    } else if (name == "--scale") {
+        const std::optional<int> scale = scaleOf(*given);
+        if (!scale) line.complain(report::filled(report::kViewBadScale, {*given}));
+        request.scale = scale.value_or(request.scale);
+    } else {
+        const std::optional<screen::BlendMode> blend = blendOf(*given);
+        if (!blend) line.complain(report::filled(report::kViewBadBlend, {*given}));
+        if (blend) request.blend = blend;
     }
+    return true;
+}
 
-private:
-    void option(std::string_view argument) {
-        // "--name=value" gives the value in the same argument.
-        const std::size_t equals = argument.starts_with("--") ? argument.find('=') : std::string_view::npos;
-        const std::string_view name = argument.substr(0, equals);
-        const std::optional<std::string_view> attached =
-            equals == std::string_view::npos ? std::nullopt : std::optional(argument.substr(equals + 1));
-        if (bool* flag = flagOf(name)) {
-            if (attached) return problem(report::filled(report::kViewTakesNoValue, {name}));
-            *flag = true;
-        } else if (name == "-o" || name == "--output") {
-            if (const auto value = valueOf(name, attached)) request_.output = std::string(*value);
-        } else if (name == "--palette") {
-            if (const auto value = valueOf(name, attached)) request_.palette = std::string(*value);
-        } else if (name == "--scale") {
-            if (const auto value = valueOf(name, attached)) scale(*value);
-        } else if (name == "--blend") {
-            if (const auto value = valueOf(name, attached)) blend(*value);
-        } else {
-            problem(report::filled(report::kUnknownOption, {argument}));
-        }
+Request parse(std::span<const std::string_view> arguments) {
+    Request request;
+    request.line = readCommandLine(arguments, [&](std::string_view name, const OptionValue& value, CommandLine& line) {
+        return viewOption(request, name, value, line);
+    });
+    CommandLine& line = request.line;
+    if (!line.help && !line.version && line.operands.size() == 1 && request.blend) {
+        line.complain(std::string(report::kViewBlendNeedsTwo));
     }
-
-    bool* flagOf(std::string_view name) {
-        if (name == "--force") return &request_.force;
-        if (name == "--help") return &request_.help;
-        if (name == "--version") return &request_.version;
-        return nullptr;
-    }
-
-    void scale(std::string_view value) {
-        if (const std::optional<int> given = scaleOf(value)) {
-            request_.scale = *given;
-        } else {
-            problem(report::filled(report::kViewBadScale, {value}));
-        }
-    }
-
-    void blend(std::string_view value) {
-        if (value == report::kViewBlendYuv) {
-            request_.blend = screen::BlendMode::Yuv;
-        } else if (value == report::kViewBlendRgb) {
-            request_.blend = screen::BlendMode::Rgb;
-        } else {
-            problem(report::filled(report::kViewBadBlend, {value}));
-        }
-    }
-
-    std::optional<std::string_view> valueOf(std::string_view name, std::optional<std::string_view> attached) {
-        if (attached) return attached;
-        if (next_ < arguments_.size()) return arguments_[next_++];
-        problem(report::filled(report::kViewNeedsValue, {name}));
-        return std::nullopt;
-    }
-
-    void problem(std::string text) {
-        if (request_.problem.empty()) request_.problem = std::move(text);
-    }
-
-    std::span<const std::string_view> arguments_;
-    std::size_t next_ = 0;
-    Request request_;
-};
+    return request;
+}
 
 static_assert(kStatusDrawn == report::kStatusAnswered && kStatusTrouble == report::kStatusUsage &&
                   kStatusDrawn == kStatusTaken && kStatusNotDrawable == kStatusNoPicture &&
@@ -158,16 +103,16 @@ public:
     Viewer(const Request& request, platform::Environment& environment)
         : request_(request),
           environment_(environment),
-          frames_(framesOf(request.operands)),
+          frames_(framesOf(request.line.operands)),
           sources_(environment, kTexts, kSourceTexts) {}
 
     int run() {
         if (const std::optional<int> status = sources_.checkThere(frames_)) return *status;
-        const std::string out = request_.output
-                                    ? *request_.output
+        const std::string out = request_.line.output
+                                    ? *request_.line.output
                                     : defaultOutput(frames_.front().source, frames_.front().directory, blended());
         if (environment_.isDirectory(out)) return trouble(report::filled(report::kViewOutputIsDirectory, {out}));
-        if (!request_.force && environment_.fileExists(out)) {
+        if (!request_.line.force && environment_.fileExists(out)) {
             return trouble(report::filled(report::kViewOutputExists, {out}));
         }
         screen::Palette palette = screen::kLaooPalette;
@@ -180,7 +125,7 @@ public:
         try {
             // Without --force the image is only ever put where nothing stands, also where someone
             // made a file after the look above.
-            environment_.putFile(out, screen::encodePng(image), request_.force);
+            environment_.putFile(out, screen::encodePng(image), request_.line.force);
         } catch (const report::FileFailure& failure) {
             if (failure.cause() == report::FailureCause::Exists) {
                 return trouble(report::filled(report::kViewOutputInTheWay, {out}));
@@ -253,9 +198,10 @@ private:
 
 int runView(std::span<const std::string_view> arguments, platform::Environment& environment) {
     return report::runProgram(environment, kTexts, [&] {
-        const Request request = Parser(arguments).parse();
+        const Request request = parse(arguments);
+        const CommandLine& line = request.line;
         const std::optional<int> answered =
-            report::answerCommonRequest(environment, kTexts, request.problem, request.help, request.version);
+            report::answerCommonRequest(environment, kTexts, line.problem, line.help, line.version);
         return answered ? *answered : Viewer(request, environment).run();
     });
 }

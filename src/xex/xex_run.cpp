@@ -9,81 +9,12 @@
 #include "report/errors.h"
 #include "report/messages.h"
 #include "report/program_answers.h"
+#include "view/command_line.h"
 #include "view/picture_sources.h"
 
 namespace mchpack::xex {
 
 namespace {
-
-struct Request {
-    bool force = false;
-    bool help = false;
-    bool version = false;
-    std::optional<std::string> output;
-    std::vector<std::string_view> operands;
-    std::string problem;  // a usage error, when not empty
-};
-
-class Parser {
-public:
-    explicit Parser(std::span<const std::string_view> arguments) : arguments_(arguments) {}
-
-    Request parse() {
-        bool optionsEnded = false;
-        while (next_ < arguments_.size()) {
-            const std::string_view argument = arguments_[next_++];
-            if (optionsEnded || argument.size() < 2 || argument.front() != '-') {
-                request_.operands.push_back(argument);
-            } else if (argument == "--") {
-                optionsEnded = true;
-            } else {
-                option(argument);
-            }
-        }
-        if (request_.problem.empty() && !request_.help && !request_.version) {
-            if (request_.operands.empty()) problem(std::string(report::kViewExpectedSource));
-            if (request_.operands.size() > 2) problem(std::string(report::kViewOneSourceOnly));
-        }
-        return request_;
-    }
-
-private:
-    void option(std::string_view argument) {
-        // "--name=value" gives the value in the same argument.
-        const std::size_t equals = argument.starts_with("--") ? argument.find('=') : std::string_view::npos;
-        const std::string_view name = argument.substr(0, equals);
-        const bool attached = equals != std::string_view::npos;
-        if (bool* flag = flagOf(name)) {
-            if (attached) return problem(report::filled(report::kViewTakesNoValue, {name}));
-            *flag = true;
-        } else if (name == "-o" || name == "--output") {
-            if (attached) {
-                request_.output = std::string(argument.substr(equals + 1));
-            } else if (next_ < arguments_.size()) {
-                request_.output = std::string(arguments_[next_++]);
-            } else {
-                problem(report::filled(report::kViewNeedsValue, {name}));
-            }
-        } else {
-            problem(report::filled(report::kUnknownOption, {argument}));
-        }
-    }
-
-    bool* flagOf(std::string_view name) {
-        if (name == "--force") return &request_.force;
-        if (name == "--help") return &request_.help;
-        if (name == "--version") return &request_.version;
-        return nullptr;
-    }
-
-    void problem(std::string text) {
-        if (request_.problem.empty()) request_.problem = std::move(text);
-    }
-
-    std::span<const std::string_view> arguments_;
-    std::size_t next_ = 0;
-    Request request_;
-};
 
 static_assert(kStatusWritten == report::kStatusAnswered && kStatusTrouble == report::kStatusUsage &&
                   kStatusWritten == view::kStatusTaken && kStatusNoExecutable == view::kStatusNoPicture &&
@@ -105,7 +36,7 @@ std::string defaultOutput(std::string_view source, bool directory, bool two) {
 
 class Maker {
 public:
-    Maker(const Request& request, platform::Environment& environment)
+    Maker(const view::CommandLine& request, platform::Environment& environment)
         : request_(request),
           environment_(environment),
           frames_(view::framesOf(request.operands)),
@@ -163,7 +94,7 @@ private:
         }
     }
 
-    const Request& request_;
+    const view::CommandLine& request_;
     platform::Environment& environment_;
     std::vector<view::Frame> frames_;
     view::SourceReader sources_;
@@ -173,7 +104,9 @@ private:
 
 int runXex(std::span<const std::string_view> arguments, platform::Environment& environment) {
     return report::runProgram(environment, kTexts, [&] {
-        const Request request = Parser(arguments).parse();
+        // mchxex has no options of its own.
+        const view::CommandLine request = view::readCommandLine(
+            arguments, [](std::string_view, const view::OptionValue&, view::CommandLine&) { return false; });
         const std::optional<int> answered =
             report::answerCommonRequest(environment, kTexts, request.problem, request.help, request.version);
         return answered ? *answered : Maker(request, environment).run();
