@@ -10,29 +10,23 @@
 #include <vector>
 
 #include "support/kernel_drawing.h"
+#include "support/program_slots.h"
 
 namespace mchpack::executable {
 namespace {
 
 using raster::InstructionSlot;
 
-InstructionSlot lda(std::uint8_t value) {
-    return {raster::kCodeLda, value};
-}
-InstructionSlot ldx(std::uint8_t value) {
-    return {raster::kCodeLdx, value};
-}
-InstructionSlot sta(std::uint8_t reg) {
-    return {raster::kCodeSta, reg};
-}
-InstructionSlot stx(std::uint8_t reg) {
-    return {raster::kCodeStx, reg};
-}
+using testing::lda;
+using testing::ldx;
+using testing::program;
+using testing::sta;
+using testing::stx;
 InstructionSlot nop() {
-    return {raster::kCodeDelay, raster::kCyclesNop};
+    return testing::delay(raster::kCyclesNop);
 }
 InstructionSlot compare() {
-    return {raster::kCodeDelay, raster::kCyclesCmp};
+    return testing::delay(raster::kCyclesCmp);
 }
 
 constexpr std::uint8_t kHposP0 = 0;
@@ -41,13 +35,6 @@ constexpr std::uint8_t kColPm0 = 18;
 constexpr std::uint8_t kColor0 = 22;
 constexpr std::uint8_t kColor1 = 23;
 constexpr std::uint8_t kColBak = 26;
-
-void program(screen::Picture& picture, int line, const std::vector<InstructionSlot>& slots) {
-    raster::ScanLineSlots& target = picture.program[static_cast<std::size_t>(line)];
-    if (slots.size() > target.size()) throw std::length_error("a scan line has 28 slots");
-    target = {};
-    std::copy(slots.begin(), slots.end(), target.begin());
-}
 
 // A picture with something on every scan line: colours changed on many cycles, players moved,
 // over a bitmap of all four values and players of stripes.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "output/combined_file.h"
+#include "support/program_slots.h"
 
 namespace mchpack::screen {
 namespace {
@@ -19,29 +20,12 @@ constexpr std::uint8_t kColPm0 = 18;
 constexpr std::uint8_t kColor0 = 22;
 constexpr std::uint8_t kColBak = 26;
 
-InstructionSlot lda(std::uint8_t value) {
-    return {raster::kCodeLda, value};
-}
-InstructionSlot ldx(std::uint8_t value) {
-    return {raster::kCodeLdx, value};
-}
-InstructionSlot sta(std::uint8_t reg) {
-    return {raster::kCodeSta, reg};
-}
-InstructionSlot stx(std::uint8_t reg) {
-    return {raster::kCodeStx, reg};
-}
-InstructionSlot delay(std::uint8_t cycles) {
-    return {raster::kCodeDelay, cycles};
-}
-
-// Sets a scan line's program; the slots after the given ones stay empty.
-void program(Picture& picture, int line, const std::vector<InstructionSlot>& slots) {
-    raster::ScanLineSlots& target = picture.program[static_cast<std::size_t>(line)];
-    if (slots.size() > target.size()) throw std::length_error("a scan line has 28 slots");
-    target = {};
-    std::copy(slots.begin(), slots.end(), target.begin());
-}
+using testing::delay;
+using testing::lda;
+using testing::ldx;
+using testing::program;
+using testing::sta;
+using testing::stx;
 
 // Delays that take exactly `cycles` processor cycles (never 1), in as few slots as it can.
 std::vector<InstructionSlot> delays(int cycles) {
