@@ -31,16 +31,6 @@ void Assembler::emitHighOf(const raster::MachineInstruction& instruction, Label 
     bytes_.push_back(0);
 }
 
-void Assembler::word(std::uint16_t value) {
-    bytes_.push_back(static_cast<std::uint8_t>(value & 0xFFU));
-    bytes_.push_back(static_cast<std::uint8_t>(value >> 8U));
-}
-
-void Assembler::wordOf(Label target) {
-    references_.push_back({bytes_.size(), target, Use::Word});
-    word(0);
-}
-
 Label Assembler::newLabel() {
     labels_.push_back(-1);
     return Label{labels_.size() - 1};

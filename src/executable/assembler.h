@@ -18,8 +18,6 @@ public:
     // Code that will stand at `origin`.
     explicit Assembler(std::uint16_t origin) : origin_(origin) {}
 
-    std::uint16_t here() const { return static_cast<std::uint16_t>(origin_ + bytes_.size()); }
-
     // An instruction with a number for its operand: a byte for immediate, zero-page and (zp),Y
     // modes, an address for the absolute ones, nothing for implied.
     void emit(const raster::MachineInstruction& instruction, std::uint16_t operand = 0);
@@ -30,9 +28,6 @@ public:
     void emitHighOf(const raster::MachineInstruction& instruction, Label target);
 
     void byte(std::uint8_t value) { bytes_.push_back(value); }
-    void word(std::uint16_t value);
-    // The address of a label, as two bytes.
-    void wordOf(Label target);
 
     Label newLabel();
     void bind(Label label);
