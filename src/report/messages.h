@@ -136,9 +136,13 @@ inline constexpr std::string_view kCombinedSuffix = ".mch";
 inline constexpr std::string_view kImageSuffix = ".png";
 // The image of two frames is named after the first, with this in place of kImageSuffix.
 inline constexpr std::string_view kBlendImageSuffix = ".blend.png";
+// The map of the differences from a source image is named after the image, with this in place of
+// kImageSuffix.
+inline constexpr std::string_view kDifferenceImageSuffix = ".difference.png";
 // Sized by its lines, so that no line is left empty by a count too large.
 inline constexpr auto kViewHelp = std::to_array<std::string_view>({
-    "Usage: mchview [--force] [--scale N] [--palette FILE] [--blend yuv|rgb] [-o OUT] SOURCE [SOURCE2]",
+    "Usage: mchview [--force] [--scale N] [--palette FILE] [--blend yuv|rgb] [--source IMAGE [--difference MAP]] "
+    "[-o OUT] SOURCE [SOURCE2]",
     "Draws a picture into a PNG image as the picture optimiser's model of the screen shows it.",
     "SOURCE is a combined picture file of 30833 bytes as mchpack writes it (only one that mchunpack",
     "accepts), or a directory holding output.png.rp, output.png.rp.ini, output.png.pmg and",
@@ -159,6 +163,14 @@ inline constexpr auto kViewHelp = std::to_array<std::string_view>({
     "                    own palette)",
     "  --blend yuv|rgb   how two frames' colours mix: yuv, the default, as the optimiser mixes",
     "                    them; rgb, each of red, green and blue halved from the two frames' sum",
+    "  --source IMAGE    compare the picture with IMAGE, the image it was made from (PNG, JPEG, BMP",
+    "                    or GIF): IMAGE is stretched to the picture's 160 pixels by its scan lines",
+    "                    (those of the bitmap listing, or 240), and the CIEDE2000 colour difference",
+    "                    of each pixel is mapped into a second image, from black (none) to pale",
+    "                    yellow (20 or more); prints the mean, the largest and the ten scan lines",
+    "                    that differ most",
+    "  --difference MAP  write that map to MAP; by default OUT with .difference.png in place of",
+    "                    .png",
     "  --help            show this text",
     "  --version         show the version",
     "",
@@ -168,7 +180,8 @@ inline constexpr auto kViewHelp = std::to_array<std::string_view>({
     "drawn gives the status, and nothing is written.",
 });
 inline constexpr std::string_view kViewTryHelp =
-    "Usage: mchview [--force] [--scale N] [--palette FILE] [--blend yuv|rgb] [-o OUT] SOURCE [SOURCE2]; "
+    "Usage: mchview [--force] [--scale N] [--palette FILE] [--blend yuv|rgb] [--source IMAGE [--difference MAP]] "
+    "[-o OUT] SOURCE [SOURCE2]; "
     "mchview --help tells more.";
 inline constexpr std::string_view kViewNoSuchSource = "there is no such file or directory; check the name";
 inline constexpr std::string_view kViewExpectedSource = "expected SOURCE, a file or a directory";
@@ -204,6 +217,13 @@ inline constexpr std::string_view kViewOutputInTheWay =
     "{} was there when the image came to be written, and was not replaced; nothing was drawn. Give --force to "
     "replace it, or name another file with -o.";
 inline constexpr std::string_view kViewOutputIsDirectory = "{} is a directory; name the image file to write with -o.";
+inline constexpr std::string_view kViewDifferenceNeedsSource =
+    "--difference names the map of the differences from --source IMAGE; give --source too";
+inline constexpr std::string_view kViewMapIsImage =
+    "the image and the map of the differences would both be {}; name another file with -o or --difference";
+inline constexpr std::string_view kViewCannotReadSource = "cannot read the source image {}: {}";
+inline constexpr std::string_view kViewNoSuchImage = "there is no such file; check the name";
+inline constexpr std::string_view kViewMapped = "Mapped the differences into {}, {} x {} pixels.";
 inline constexpr std::string_view kViewShortPalette =
     "{} is too short for a palette: it needs 768 bytes, red, green and blue for each of the 256 colour values; it "
     "has {}.";
@@ -215,6 +235,16 @@ inline constexpr std::string_view kViewWarningOverlong =
 inline constexpr std::string_view kViewWarningOverlongSummed =
     "Warning: {}more scan lines take more than 57 processor cycles; only the first 10 are named";
 inline constexpr std::string_view kViewFrameOfWarning = "{} ({}): ";
+
+// The measure of a picture against its source image, as mchview prints it and the page shows it.
+inline constexpr std::string_view kDifferenceFigures = "Difference from {} (CIEDE2000): mean {}, largest {}";
+inline constexpr std::string_view kDifferenceWorstLines = "Scan lines that differ most: {}";
+inline constexpr std::string_view kDifferenceLine = "{} ({})";
+// Why a source image cannot be read.
+inline constexpr std::string_view kSourceEmpty = "the file is empty";
+inline constexpr std::string_view kSourceTooLarge =
+    "the image is too large: at most 16384 pixels a side and 67108864 pixels in all are read";
+inline constexpr std::string_view kSourceUnreadable = "it is not a PNG, JPEG, BMP or GIF image that can be read ({})";
 
 // mchxex's texts. SOURCE, OUT and FILE stand for the names that the user gave.
 inline constexpr std::string_view kXexName = "mchxex";

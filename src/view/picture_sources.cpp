@@ -112,6 +112,9 @@ int SourceReader::convert(Frame& frame) {
         return kStatusNoPicture;
     }
     frame.file = directory.converted;
+    const std::uint64_t bitmapBytes = directory.fileSize(report::kBitmapFile).value_or(0);
+    frame.scanLines = static_cast<int>(std::clamp<std::uint64_t>(bitmapBytes / output::kBitmapBytesPerLine, 1,
+                                                                 raster::kScanLines));
     return kStatusTaken;
 }
 

@@ -28,6 +28,9 @@ struct Frame {
     bool directory = false;
     std::string name;  // which frame it is, when there are two; empty when it is the only one
     std::optional<output::CombinedFile> file;
+    // The scan lines that its bitmap holds: those of a directory's bitmap listing (its bytes / 40, from
+    // 1 to 240), all 240 of a combined file.
+    int scanLines = static_cast<int>(raster::kScanLines);
 };
 
 // The frames that the operands name: the first and second frame of two, or the only one.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "report/messages.h"
 #include "report/program_answers.h"
 #include "screen/blend.h"
+#include "screen/difference.h"
 #include "screen/laoo_palette.h"
 #include "screen/palette.h"
 #include "screen/png_image.h"
@@ -25,12 +27,18 @@ namespace mchpack::view {
 
 namespace {
 
+// A source image file larger than this is not read: no image within the reader's limits needs as
+// much, even stored without compression.
+constexpr std::size_t kMaxSourceFileBytes = std::size_t{1} << 30U;
+
 // What the command line asks for.
 struct Request {
     CommandLine line;
     int scale = screen::kMinScale;
     std::optional<screen::BlendMode> blend;
     std::optional<std::string> palette;
+    std::optional<std::string> source;      // the image the picture was made from, to compare it with
+    std::optional<std::string> difference;  // where the map of the differences goes
 };
 
 std::optional<int> scaleOf(std::string_view text) {
@@ -47,13 +55,18 @@ std::optional<screen::BlendMode> blendOf(std::string_view text) {
     return std::nullopt;
 }
 
-// mchview's own options: the palette, the scale and the blend; false for any other.
+// mchview's own options: the palette, the scale, the blend, the source and its map; false for any
+// other.
 bool viewOption(Request& request, std::string_view name, const OptionValue& value, CommandLine& line) {
-    if (name != "--palette" && name != "--scale" && name != "--blend") return false;
+    std::optional<std::string>* named = name == "--palette"      ? &request.palette
+                                        : name == "--source"     ? &request.source
+                                        : name == "--difference" ? &request.difference
+                                                                 : nullptr;
+    if (!named && name != "--scale" && name != "--blend") return false;
     const std::optional<std::string_view> given = value();
     if (!given) return true;
-    if (name == "--palette") {
-        request.palette = std::string(*given);
+    if (named) {
+        *named = std::string(*given);
     } else if (name == "--scale") {
         const std::optional<int> scale = scaleOf(*given);
         if (!scale) line.complain(report::filled(report::kViewBadScale, {*given}));
@@ -75,6 +88,9 @@ Request parse(std::span<const std::string_view> arguments) {
     if (!line.help && !line.version && line.operands.size() == 1 && request.blend) {
         line.complain(std::string(report::kViewBlendNeedsTwo));
     }
+    if (!line.help && !line.version && request.difference && !request.source) {
+        line.complain(std::string(report::kViewDifferenceNeedsSource));
+    }
     return request;
 }
 
@@ -95,6 +111,13 @@ std::string defaultOutput(std::string_view source, bool directory, bool blended)
     return std::string(source) + std::string(suffix);
 }
 
+// The map of the differences is named after the image: .difference.png in place of its .png, or
+// added.
+std::string defaultMapOutput(std::string_view image) {
+    if (image.ends_with(report::kImageSuffix)) image.remove_suffix(report::kImageSuffix.size());
+    return std::string(image) + std::string(report::kDifferenceImageSuffix);
+}
+
 constexpr SourceTexts kSourceTexts{report::kViewRefusedAdvice, report::kViewNotDrawn, report::kViewConversionStopped,
                                    report::kViewFrameNotDrawn};
 
@@ -111,28 +134,43 @@ public:
         const std::string out = request_.line.output
                                     ? *request_.line.output
                                     : defaultOutput(frames_.front().source, frames_.front().directory, blended());
-        if (environment_.isDirectory(out)) return trouble(report::filled(report::kViewOutputIsDirectory, {out}));
-        if (!request_.line.force && environment_.fileExists(out)) {
-            return trouble(report::filled(report::kViewOutputExists, {out}));
+        std::vector<std::string> outputs{out};
+        if (request_.source) {
+            outputs.push_back(request_.difference ? *request_.difference : defaultMapOutput(out));
+            if (outputs[1] == out) return trouble(report::filled(report::kViewMapIsImage, {out}));
+        }
+        for (const std::string& name : outputs) {
+            if (environment_.isDirectory(name)) return trouble(report::filled(report::kViewOutputIsDirectory, {name}));
+            if (!request_.line.force && environment_.fileExists(name)) {
+                return trouble(report::filled(report::kViewOutputExists, {name}));
+            }
         }
         screen::Palette palette = screen::kLaooPalette;
         if (request_.palette) {
             const int status = readPalette(*request_.palette, palette);
             if (status != kStatusDrawn) return status;
         }
+        std::optional<screen::SourceImage> source;
+        if (request_.source) {
+            const int status = readSource(*request_.source, source);
+            if (status != kStatusDrawn) return status;
+        }
         if (const std::optional<int> status = sources_.readAll(frames_)) return *status;
         const screen::Image image = imageOf(palette);
-        try {
-            // Without --force the image is only ever put where nothing stands, also where someone
-            // made a file after the look above.
-            environment_.putFile(out, screen::encodePng(image), request_.line.force);
-        } catch (const report::FileFailure& failure) {
-            if (failure.cause() == report::FailureCause::Exists) {
-                return trouble(report::filled(report::kViewOutputInTheWay, {out}));
-            }
-            return trouble(report::filled(report::kViewCannotWrite, {out, report::failureText(failure)}));
-        }
+        if (const std::optional<int> status = put(out, screen::encodePng(image))) return *status;
         environment_.printLine(drewLine(out, image));
+        if (!source) return kStatusDrawn;
+
+        const screen::StretchedSource stretched = screen::stretchSource(*source, frames_.front().scanLines);
+        const screen::Difference difference =
+            screen::measureDifference(stretched, screen::pictureColours(image));
+        const screen::Image map = screen::differenceMap(difference, request_.scale);
+        if (const std::optional<int> status = put(outputs[1], screen::encodePng(map))) return *status;
+        environment_.printLine(report::filled(report::kViewMapped, {outputs[1], std::to_string(map.width),
+                                                                    std::to_string(map.height)}));
+        for (const std::string& line : screen::differenceLines(difference, *request_.source)) {
+            environment_.printLine(line);
+        }
         return kStatusDrawn;
     }
 
@@ -165,6 +203,47 @@ private:
     }
 
     int trouble(const std::string& text) { return sources_.trouble(text); }
+
+    // Puts an image file in place; the status of a failure, which has said why.
+    std::optional<int> put(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        try {
+            // Without --force a file is only ever put where nothing stands, also where someone
+            // made one after the look before.
+            environment_.putFile(name, bytes, request_.line.force);
+        } catch (const report::FileFailure& failure) {
+            if (failure.cause() == report::FailureCause::Exists) {
+                return trouble(report::filled(report::kViewOutputInTheWay, {name}));
+            }
+            return trouble(report::filled(report::kViewCannotWrite, {name, report::failureText(failure)}));
+        }
+        return std::nullopt;
+    }
+
+    // The source image, read whole and decoded.
+    int readSource(const std::string& name, std::optional<screen::SourceImage>& source) {
+        std::vector<std::uint8_t> bytes;
+        bool there = false;
+        bool tooLarge = false;
+        try {
+            const std::unique_ptr<char[]> buffer(
+                new char[platform::kLargeFileChunk]);  // NOLINT(modernize-avoid-c-arrays,modernize-make-unique)
+            there = environment_.readFile(name, {buffer.get(), platform::kLargeFileChunk}, [&](std::string_view chunk) {
+                tooLarge = bytes.size() + chunk.size() > kMaxSourceFileBytes;
+                if (!tooLarge) bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+                return !tooLarge;
+            });
+        } catch (const report::FileFailure& failure) {
+            return trouble(report::filled(report::kViewCannotReadSource, {name, report::failureText(failure)}));
+        }
+        if (!there) return trouble(report::filled(report::kViewCannotReadSource, {name, report::kViewNoSuchImage}));
+        try {
+            if (tooLarge) throw screen::SourceImageRefused(std::string(report::kSourceTooLarge));
+            source = screen::decodeSourceImage(bytes);
+        } catch (const screen::SourceImageRefused& refused) {
+            return trouble(report::filled(report::kViewCannotReadSource, {name, refused.reason()}));
+        }
+        return kStatusDrawn;
+    }
 
     int readPalette(const std::string& name, screen::Palette& palette) {
         std::vector<std::uint8_t> bytes;

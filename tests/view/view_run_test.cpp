@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "run/conversion.h"
+#include "screen/difference.h"
 #include "screen/laoo_palette.h"
 #include "support/decoded_png.h"
 #include "support/memory_environment.h"
@@ -17,8 +18,8 @@ namespace {
 using Arguments = std::vector<std::string_view>;
 
 constexpr std::string_view kTryHelp =
-    "Usage: mchview [--force] [--scale N] [--palette FILE] [--blend yuv|rgb] [-o OUT] SOURCE [SOURCE2]; mchview "
-    "--help tells more.\r\n";
+    "Usage: mchview [--force] [--scale N] [--palette FILE] [--blend yuv|rgb] [--source IMAGE [--difference MAP]] "
+    "[-o OUT] SOURCE [SOURCE2]; mchview --help tells more.\r\n";
 
 // The four inputs of a small picture: a COLBAK of $0E, then $34 from scan line 1 on, over a
 // bitmap of COLOR0 ($46) and background pixels; the listing has a line that the converter echoes.
@@ -58,8 +59,9 @@ testing::DecodedPng imageIn(const testing::MemoryEnvironment& environment, const
 TEST(ViewRunTest, HelpAndVersionGoToStandardOutput) {
     testing::MemoryEnvironment environment;
     EXPECT_EQ(run(environment, {"--help"}), kStatusDrawn);
-    EXPECT_EQ(environment.out.substr(0, 99),
-              "Usage: mchview [--force] [--scale N] [--palette FILE] [--blend yuv|rgb] [-o OUT] SOURCE [SOURCE2]\r\n");
+    EXPECT_EQ(environment.out.substr(0, 135),
+              "Usage: mchview [--force] [--scale N] [--palette FILE] [--blend yuv|rgb] [--source IMAGE [--difference "
+              "MAP]] [-o OUT] SOURCE [SOURCE2]\r\n");
     EXPECT_NE(environment.out.find("Exit status: 0 drawn, 1 SOURCE holds no picture to draw"), std::string::npos);
     testing::MemoryEnvironment version;
     EXPECT_EQ(run(version, {"--version"}), kStatusDrawn);
@@ -84,6 +86,9 @@ TEST(ViewRunTest, UsageErrorsSayWhatWasWrongAndWriteNothing) {
         {{"--scale=9", "picture.mch"}, "--scale takes a whole number from 1 to 8, not 9"},
         {{"--scale", "2x", "picture.mch"}, "--scale takes a whole number from 1 to 8, not 2x"},
         {{"--force=yes", "picture.mch"}, "--force takes no value"},
+        {{"--difference", "map.png", "picture.mch"},
+         "--difference names the map of the differences from --source IMAGE; give --source too"},
+        {{"picture.mch", "--source"}, "--source needs a value"},
     };
     for (const auto& c : cases) {
         testing::MemoryEnvironment environment = withPicture();
@@ -385,6 +390,126 @@ TEST(ViewTwoFramesTest, OverlongScanLinesNameTheirFrame) {
     EXPECT_EQ(environment.err,
               "Warning: second frame (second): scan line 5 takes more than 57 processor cycles; the preview runs its "
               "last instructions after the line's last pixel\r\n");
+}
+
+}  // namespace
+}  // namespace mchpack::view
+
+namespace mchpack::view {
+namespace {
+
+// An image file of the size given, every pixel in one colour.
+std::string pngOf(int width, int height, screen::Rgb colour) {
+    screen::Image image{width, height, {}};
+    for (int i = 0; i < width * height; ++i) image.rgb.insert(image.rgb.end(), {colour.red, colour.green, colour.blue});
+    const std::vector<std::uint8_t> png = screen::encodePng(image);
+    return {png.begin(), png.end()};
+}
+
+TEST(ViewSourceTest, ThePictureAsItsOwnSourceDiffersNowhere) {
+    testing::MemoryEnvironment environment = withPicture();
+    ASSERT_EQ(run(environment, {"picture.mch"}), kStatusDrawn);
+    environment.out.clear();
+    ASSERT_EQ(run(environment, {"--source", "picture.png", "picture.mch", "-o", "again.png"}), kStatusDrawn)
+        << environment.err;
+    EXPECT_EQ(environment.out,
+              "Drew picture.mch into again.png, 320 x 240 pixels.\r\n"
+              "Mapped the differences into again.difference.png, 320 x 240 pixels.\r\n"
+              "Difference from picture.png (CIEDE2000): mean 0.00, largest 0.00\r\n"
+              "Scan lines that differ most: 0 (0.00), 1 (0.00), 2 (0.00), 3 (0.00), 4 (0.00), 5 (0.00), 6 (0.00), "
+              "7 (0.00), 8 (0.00), 9 (0.00)\r\n");
+    const testing::DecodedPng map = imageIn(environment, "again.difference.png");
+    EXPECT_EQ(map.width, 320);
+    EXPECT_EQ(map.height, 240);
+    EXPECT_TRUE(std::all_of(map.pixels.begin(), map.pixels.end(), [](std::uint8_t byte) { return byte == 0; }));
+}
+
+TEST(ViewSourceTest, AWhiteSourceGivesEachColoursDifferenceInFiguresAndMap) {
+    testing::MemoryEnvironment environment = withPicture();
+    const screen::Rgb white{255, 255, 255};
+    environment.files["white.png"] = pngOf(320, 480, white);  // halved each way: each pixel still exactly white
+    ASSERT_EQ(run(environment, {"--scale=2", "--source=white.png", "picture.mch", "--difference", "d.png"}),
+              kStatusDrawn)
+        << environment.err;
+    const auto from = [&](screen::Rgb colour) {
+        return screen::ciede2000(screen::labOf(white), screen::labOf(colour));
+    };
+    // The figures from the preview's own pixels, one in each 4 x 2 block.
+    const testing::DecodedPng preview = imageIn(environment, "picture.png");
+    std::vector<std::pair<double, int>> lines;
+    double sum = 0;
+    double largest = 0;
+    for (int y = 0; y < 240; ++y) {
+        double line = 0;
+        for (int x = 0; x < 160; ++x) {
+            const double d = from(preview.at(4 * x, 2 * y));
+            line += d;
+            largest = std::max(largest, d);
+        }
+        sum += line;
+        lines.emplace_back(-line / 160, y);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string worst;
+    for (std::size_t i = 0; i < 10; ++i) {
+        worst += (i ? ", " : "") + std::to_string(lines[i].second) + " (" + screen::figureText(-lines[i].first) + ")";
+    }
+    EXPECT_NE(environment.out.find("Mapped the differences into d.png, 640 x 480 pixels.\r\n"
+                                   "Difference from white.png (CIEDE2000): mean " +
+                                   screen::figureText(sum / (160 * 240)) + ", largest " + screen::figureText(largest) +
+                                   "\r\nScan lines that differ most: " + worst + "\r\n"),
+              std::string::npos)
+        << environment.out << worst;
+    const testing::DecodedPng map = imageIn(environment, "d.png");
+    for (const auto& [x, y] : {std::pair{0, 0}, {4, 0}, {0, 2}, {300, 3}, {639, 479}}) {
+        EXPECT_EQ(map.at(x, y), screen::mapColourOf(from(preview.at(x, y)))) << x << "," << y;
+    }
+}
+
+TEST(ViewSourceTest, ADirectoryIsMeasuredOnTheScanLinesOfItsBitmapListing) {
+    testing::MemoryEnvironment environment = withPicture();
+    environment.files["pic/output.png.mic"] = std::string(40 * 100 + 39, '\x11');  // 100 whole lines
+    environment.files["src.png"] = pngOf(160, 100, {0, 0, 0});
+    ASSERT_EQ(run(environment, {"pic", "--source", "src.png"}), kStatusDrawn) << environment.err;
+    EXPECT_NE(environment.out.find("Drew pic into pic/preview.png, 320 x 240 pixels.\r\n"
+                                   "Mapped the differences into pic/preview.difference.png, 320 x 100 pixels.\r\n"),
+              std::string::npos)
+        << environment.out;
+    EXPECT_EQ(imageIn(environment, "pic/preview.difference.png").height, 100);
+}
+
+TEST(ViewSourceTest, RefusalsNameTheFileAndWriteNothing) {
+    testing::MemoryEnvironment environment = withPicture();
+    environment.files["white.png"] = pngOf(4, 4, {255, 255, 255});
+    environment.files["text.png"] = "not an image";
+    environment.files["picture.difference.png"] = "mine";
+    const struct {
+        Arguments arguments;
+        std::string err;
+    } cases[] = {
+        {{"--source", "white.png", "picture.mch"},
+         "mchview: picture.difference.png already exists; nothing was drawn. Give --force to replace it, or name "
+         "another file with -o.\r\n"},
+        {{"--source", "nowhere.png", "picture.mch", "-o", "p.png"},
+         "mchview: cannot read the source image nowhere.png: there is no such file; check the name\r\n"},
+        {{"--source", "text.png", "picture.mch", "-o", "p.png"},
+         "mchview: cannot read the source image text.png: it is not a PNG, JPEG, BMP or GIF image that can be read "
+         "(unknown image type)\r\n"},
+        {{"--source", "white.png", "picture.mch", "-o", "p.png", "--difference", "p.png"},
+         "mchview: the image and the map of the differences would both be p.png; name another file with -o or "
+         "--difference\r\n"},
+    };
+    for (const auto& c : cases) {
+        environment.err.clear();
+        const std::size_t files = environment.files.size();
+        EXPECT_EQ(run(environment, c.arguments), kStatusTrouble) << c.err;
+        EXPECT_EQ(environment.err, c.err);
+        EXPECT_EQ(environment.out, "");
+        EXPECT_EQ(environment.files.size(), files);
+    }
+    EXPECT_EQ(environment.file("picture.difference.png"), "mine");
+    ASSERT_EQ(run(environment, {"--force", "--source", "white.png", "picture.mch"}), kStatusDrawn);
+    EXPECT_EQ(imageIn(environment, "picture.difference.png").width, 320);
 }
 
 }  // namespace
