@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 #include <numbers>
 #include <numeric>
 
@@ -146,6 +146,10 @@ double ciede2000(const Lab& first, const Lab& second) {
     const double c = deltaC / sC;
     const double h = deltaH / sH;
     return std::sqrt(l * l + c * c + h * h + rotation * c * h);
+}
+
+int bitmapScanLines(std::uint64_t bytes) {
+    return static_cast<int>(std::clamp<std::uint64_t>(bytes / output::kBitmapBytesPerLine, 1, raster::kScanLines));
 }
 
 StretchedSource stretchSource(const SourceImage& source, int height) {
@@ -308,10 +312,37 @@ std::uint8_t nearestValue(const Palette& palette, const Lab& colour) {
     return nearest;
 }
 
+// Rounded as printf's "%.2f" rounds, from the double's exact binary value (ties to even), without
+// printf's floating-point formatting: the page's core is 5.8 KB smaller without it.
 std::string figureText(double figure) {
-    std::array<char, 32> text{};
-    const int length = std::snprintf(text.data(), text.size(), "%.2f", figure);
-    return {text.data(), static_cast<std::size_t>(std::clamp(length, 0, int(text.size()) - 1))};
+    if (figure < 0) return "-" + figureText(-figure);
+    // Figures below 0.001 are 0.00; those from 0.001 to 2^52 are a 53-bit mantissa over 2^shift,
+    // shift from 1 to 63, and 100 x the mantissa fits 64 bits.
+    constexpr double kLeast = 0.001;
+    constexpr double kLargest = 4503599627370496.0;  // 2^52, far above any colour difference
+    std::uint64_t hundredths = 0;
+    if (figure >= kLeast) {
+        // (emscripten's standard library has no std::bit_cast yet)
+        const double bounded = std::min(figure, kLargest / 2);
+        std::uint64_t bits = 0;
+        static_assert(sizeof bits == sizeof bounded);
+        std::memcpy(&bits, &bounded, sizeof bits);
+        constexpr int kMantissaBits = 52;
+        constexpr int kExponentBias = 1075;
+        const std::uint64_t mantissa =
+            (bits & ((std::uint64_t{1} << kMantissaBits) - 1)) | (std::uint64_t{1} << kMantissaBits);
+        const int shift = kExponentBias - static_cast<int>(bits >> kMantissaBits);
+        const std::uint64_t scaled = mantissa * 100;
+        const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        hundredths = scaled >> shift;
+        // Up past the half, and at the half itself to even.
+        if (rest > half || (rest == half && (hundredths & 1U) != 0)) ++hundredths;
+    }
+    std::string text = std::to_string(hundredths / 100) + ".";
+    text += static_cast<char>('0' + hundredths % 100 / 10);
+    text += static_cast<char>('0' + hundredths % 10);
+    return text;
 }
 
 std::array<std::string, 2> differenceLines(const Difference& difference, std::string_view source) {

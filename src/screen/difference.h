@@ -33,6 +33,10 @@ inline Lab labOf(const Rgb& rgb) { return labOf(RgbValues{double(rgb.red), doubl
 // The CIEDE2000 colour difference of two colours, kL = kC = kH = 1.
 double ciede2000(const Lab& first, const Lab& second);
 
+// The scan lines that a bitmap listing of so many bytes gives the measure: its whole lines of 40
+// bytes, from 1 to 240.
+int bitmapScanLines(std::uint64_t bytes);
+
 // The source as the picture's 160 x `height` pixels: each the average of the source's sRGB values
 // over its box of the source, partial source pixels weighted by the share of them it covers, after
 // each value is composited over black (value x alpha / 255). Row by row from the top.

@@ -7,6 +7,7 @@
 #include "report/errors.h"
 #include "report/messages.h"
 #include "run/conversion.h"
+#include "screen/difference.h"
 #include "unpack/candidate_file.h"
 
 namespace mchpack::view {
@@ -112,9 +113,7 @@ int SourceReader::convert(Frame& frame) {
         return kStatusNoPicture;
     }
     frame.file = directory.converted;
-    const std::uint64_t bitmapBytes = directory.fileSize(report::kBitmapFile).value_or(0);
-    frame.scanLines = static_cast<int>(std::clamp<std::uint64_t>(bitmapBytes / output::kBitmapBytesPerLine, 1,
-                                                                 raster::kScanLines));
+    frame.scanLines = screen::bitmapScanLines(directory.fileSize(report::kBitmapFile).value_or(0));
     return kStatusTaken;
 }
 

@@ -3,6 +3,8 @@
 #include <emscripten/emscripten.h>
 
 #include <array>
+#include <cmath>
+#include <functional>
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -16,6 +18,7 @@
 #include "report/messages.h"
 #include "run/conversion.h"
 #include "screen/blend.h"
+#include "screen/difference.h"
 #include "screen/laoo_palette.h"
 #include "screen/palette.h"
 #include "screen/png_image.h"
@@ -44,6 +47,12 @@ struct Page {
     // of their conversion came from.
     std::array<std::string, 2> listings;                         // cppcheck-suppress unusedStructMember
     std::array<std::optional<raster::ValueOrigins>, 2> origins;  // cppcheck-suppress unusedStructMember
+    // The image the picture was made from, once chosen; stretched to the picture's pixels; and the
+    // difference of the image measured last.
+    std::optional<screen::SourceImage> source;      // cppcheck-suppress unusedStructMember
+    std::optional<screen::StretchedSource> stretched;  // cppcheck-suppress unusedStructMember
+    std::optional<screen::Difference> difference;      // cppcheck-suppress unusedStructMember
+    std::vector<std::int32_t> worst;                   // cppcheck-suppress unusedStructMember
 };
 
 Page& page() {
@@ -102,6 +111,38 @@ std::string_view fileText(const std::string& name) {
 // Which image the canvas shows.
 enum class Shown { FirstFrame = 0, SecondFrame = 1, BlendYuv = 2, BlendRgb = 3 };
 
+// An image of the picture, as mchview draws it at scale 1; nothing when its frames were not drawn.
+std::optional<screen::Image> imageFor(int shown) {
+    auto& thePage = page();
+    const auto& [first, second] = thePage.frames;
+    const auto which = static_cast<Shown>(shown);
+    if (which == Shown::FirstFrame && first) return screen::imageOf(*first, thePage.palette, 1);
+    if (which == Shown::SecondFrame && second) return screen::imageOf(*second, thePage.palette, 1);
+    if ((which == Shown::BlendYuv || which == Shown::BlendRgb) && first && second) {
+        const screen::BlendMode mode = which == Shown::BlendYuv ? screen::BlendMode::Yuv : screen::BlendMode::Rgb;
+        return screen::blendedImageOf(*first, *second, screen::BlendTable(thePage.palette, mode), 1);
+    }
+    return std::nullopt;
+}
+
+// The canvas's 320 x 240 RGBA pixels of an image of 160 colours a scan line, its rows past the
+// colours' last transparent.
+const std::uint8_t* canvasOf(std::size_t rows, const std::function<screen::Rgb(std::size_t)>& colourAt) {
+    auto& rgba = page().rgba;
+    rgba.assign(std::size_t{2} * screen::kPictureWidth * screen::kPictureHeight * 4, 0);
+    for (std::size_t at = 0; at < rows * screen::kPictureWidth; ++at) {
+        const screen::Rgb colour = colourAt(at);
+        for (std::size_t half = 0; half < 2; ++half) {
+            const std::size_t out = (at * 2 + half) * 4;
+            rgba[out] = colour.red;
+            rgba[out + 1] = colour.green;
+            rgba[out + 2] = colour.blue;
+            rgba[out + 3] = 0xFF;
+        }
+    }
+    return rgba.data();
+}
+
 }  // namespace
 }  // namespace mchpack::web
 
@@ -117,6 +158,9 @@ EMSCRIPTEN_KEEPALIVE void pageReset() {
     thePage.environment.messages.clear();
     thePage.frames = {};
     thePage.palette = mchpack::screen::kLaooPalette;
+    thePage.source.reset();
+    thePage.stretched.reset();
+    thePage.difference.reset();
 }
 
 // Makes a directory in the page's files.
@@ -209,24 +253,119 @@ EMSCRIPTEN_KEEPALIVE const char* pageUsePalette(const char* name, const char* ch
 // The canvas's pixels, 320 x 240 RGBA, of a frame or of the blend of both, as mchview draws them at
 // scale 1; nullptr when that frame was not drawn.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* pageImage(int shown) {
-    using mchpack::web::Shown;
     auto& thePage = page();
-    const auto& [first, second] = thePage.frames;
-    std::optional<mchpack::screen::Image> image;
-    const auto which = static_cast<Shown>(shown);
-    if (which == Shown::FirstFrame && first) image = mchpack::screen::imageOf(*first, thePage.palette, 1);
-    if (which == Shown::SecondFrame && second) image = mchpack::screen::imageOf(*second, thePage.palette, 1);
-    if ((which == Shown::BlendYuv || which == Shown::BlendRgb) && first && second) {
-        const mchpack::screen::BlendMode mode =
-            which == Shown::BlendYuv ? mchpack::screen::BlendMode::Yuv : mchpack::screen::BlendMode::Rgb;
-        image = mchpack::screen::blendedImageOf(*first, *second, mchpack::screen::BlendTable(thePage.palette, mode), 1);
-    }
+    const std::optional<mchpack::screen::Image> image = mchpack::web::imageFor(shown);
     if (!image) return nullptr;
     thePage.rgba.clear();
     for (std::size_t at = 0; at < image->rgb.size(); at += 3) {
         thePage.rgba.insert(thePage.rgba.end(), {image->rgb[at], image->rgb[at + 1], image->rgb[at + 2], 0xFF});
     }
     return thePage.rgba.data();
+}
+
+// Takes the image file `name`, chosen as `chosen`, as the source the picture is compared with: gives
+// an empty text, or mchview's message for an image it cannot read.
+EMSCRIPTEN_KEEPALIVE const char* pageUseSource(const char* name, const char* chosen) {
+    auto& thePage = page();
+    thePage.source.reset();
+    thePage.stretched.reset();
+    thePage.difference.reset();
+    thePage.result.clear();
+    const auto found = thePage.environment.files.find(std::string_view(name));
+    try {
+        if (found == thePage.environment.files.end()) throw mchpack::screen::SourceImageRefused("");
+        thePage.source = mchpack::screen::decodeSourceImage(found->second);
+    } catch (const mchpack::screen::SourceImageRefused& refused) {
+        thePage.result = std::string(mchpack::report::kViewName) + ": " +
+                         mchpack::report::filled(mchpack::report::kViewCannotReadSource, {chosen, refused.reason()});
+    }
+    return thePage.result.c_str();
+}
+
+// Stretches the source to the scan lines of the bitmap listing `bitmap` (a file of the page's), or to
+// all 240 where it names none; gives the scan lines, 0 where there is no source.
+EMSCRIPTEN_KEEPALIVE int pageStretchSource(const char* bitmap) {
+    auto& thePage = page();
+    if (!thePage.source) return 0;
+    const auto found = thePage.environment.files.find(std::string_view(bitmap));
+    const int lines = found == thePage.environment.files.end() ? mchpack::screen::kPictureHeight
+                                                                : mchpack::screen::bitmapScanLines(found->second.size());
+    thePage.stretched = mchpack::screen::stretchSource(*thePage.source, lines);
+    return lines;
+}
+
+// The stretched source as the canvas shows it, each value rounded to the nearest.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* pageSourceImage() {
+    const auto& stretched = page().stretched;
+    if (!stretched) return nullptr;
+    return mchpack::web::canvasOf(static_cast<std::size_t>(stretched->height), [&](std::size_t at) {
+        const auto& rgb = stretched->rgb[at];
+        const auto rounded = [](double value) { return static_cast<std::uint8_t>(std::lround(value)); };
+        return mchpack::screen::Rgb{rounded(rgb[0]), rounded(rgb[1]), rounded(rgb[2])};
+    });
+}
+
+// Measures image `shown` against the source: false where there is no source or no such image. The
+// functions below give what was measured.
+EMSCRIPTEN_KEEPALIVE int pageMeasure(int shown) {
+    auto& thePage = page();
+    const std::optional<mchpack::screen::Image> image = mchpack::web::imageFor(shown);
+    if (!image || !thePage.stretched) return 0;
+    thePage.difference =
+        mchpack::screen::measureDifference(*thePage.stretched, mchpack::screen::pictureColours(*image));
+    const std::vector<int> worst =
+        mchpack::screen::linesThatDifferMost(*thePage.difference, mchpack::screen::kNamedLines);
+    thePage.worst.assign(worst.begin(), worst.end());
+    return 1;
+}
+
+// The difference at each pixel measured, 160 a scan line; then each scan line's mean.
+EMSCRIPTEN_KEEPALIVE const double* pageDifferencePixels() { return page().difference->pixels.data(); }
+EMSCRIPTEN_KEEPALIVE const double* pageLineMeans() { return page().difference->lineMeans.data(); }
+// The scan lines that differ most, largest first: as many as pageWorstCount says.
+EMSCRIPTEN_KEEPALIVE const std::int32_t* pageWorstLines() { return page().worst.data(); }
+EMSCRIPTEN_KEEPALIVE int pageWorstCount() { return static_cast<int>(page().worst.size()); }
+
+// The lines that mchview prints of the difference from the source `chosen`, then the mean and the
+// largest as they print them, a line each.
+EMSCRIPTEN_KEEPALIVE const char* pageDifferenceText(const char* chosen) {
+    auto& thePage = page();
+    const mchpack::screen::Difference& difference = *thePage.difference;
+    const auto lines = mchpack::screen::differenceLines(difference, chosen);
+    thePage.result = lines[0] + "\n" + lines[1] + "\n" + mchpack::screen::figureText(difference.mean) + "\n" +
+                     mchpack::screen::figureText(difference.largest);
+    return thePage.result.c_str();
+}
+
+// The map of the difference measured, as the canvas shows it: mchview's map at scale 1.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* pageDifferenceMap() {
+    const mchpack::screen::Difference& difference = *page().difference;
+    return mchpack::web::canvasOf(static_cast<std::size_t>(difference.height), [&](std::size_t at) {
+        return mchpack::screen::mapColourOf(difference.pixels[at]);
+    });
+}
+
+// The map's colours for differences 0, 0.1, ... 20, three bytes each, for its legend.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* pageMapLegend() {
+    auto& rgba = page().rgba;
+    rgba.clear();
+    constexpr int kSteps = 200;
+    for (int step = 0; step <= kSteps; ++step) {
+        const mchpack::screen::Rgb colour = mchpack::screen::mapColourOf(mchpack::screen::kMapTop * step / kSteps);
+        rgba.insert(rgba.end(), {colour.red, colour.green, colour.blue});
+    }
+    return rgba.data();
+}
+
+// The colour value whose colour in the palette is nearest to the source's at pixel (x, y); -1 where
+// there is no source there.
+EMSCRIPTEN_KEEPALIVE int pageNearest(int x, int y) {
+    const auto& thePage = page();
+    if (!thePage.stretched || x < 0 || x >= mchpack::screen::kPictureWidth || y < 0 || y >= thePage.stretched->height) {
+        return -1;
+    }
+    const std::size_t at = static_cast<std::size_t>(y) * mchpack::screen::kPictureWidth + static_cast<std::size_t>(x);
+    return mchpack::screen::nearestValue(thePage.palette, thePage.stretched->lab[at]);
 }
 
 // What the screen model says of a picture pixel of frame `slot`: its colour value in the low byte,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "screen/laoo_palette.h"
@@ -207,6 +208,18 @@ TEST(DifferenceFiguresTest, AreRoundedToTwoDecimalsOnlyWhenPrinted) {
     EXPECT_EQ(figureText(1.005001), "1.01");
     EXPECT_EQ(figureText(27.149), "27.15");
     EXPECT_EQ(figureText(100.5), "100.50");
+    EXPECT_EQ(figureText(0.125), "0.12") << "an exact tie, to even, as printf rounds it";
+    EXPECT_EQ(figureText(0.375), "0.38");
+    EXPECT_EQ(figureText(0.0049), "0.00");
+    // As printf's "%.2f" prints them, over values of every size a figure can have.
+    std::uint64_t seed = 1;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 6364136223846793005U + 1442695040888963407U;
+        const double value = std::ldexp(double(seed >> 11U) / 9007199254740992.0, int(seed % 24) - 12);
+        std::array<char, 64> printed{};
+        std::snprintf(printed.data(), printed.size(), "%.2f", value);
+        ASSERT_EQ(figureText(value), std::string(printed.data())) << value;
+    }
 }
 
 TEST(DifferenceMapTest, RisesInLightnessFromBlackToPaleYellowAtTwentyAndHasThePreviewsSize) {
