@@ -1,5 +1,5 @@
 # Puts the page together: page.html with its style, its worker's script (the core's JavaScript and
-# worker.js, minified as one), the core's WebAssembly (gzip'd, as base64) and the page's own script,
+# worker.js, minified as one), the core's WebAssembly (gzip'd, in base 85) and the page's own script,
 # minified, in place of its placeholders. Run with -DSCRIPT, -DWORKER, -DWASM, -DSOURCE, -DOUTPUT.
 file(READ ${SOURCE}/page.html page)
 file(READ ${SOURCE}/page.css style)
@@ -12,7 +12,7 @@ string(REGEX REPLACE "/\\*[^*]*\\*+([^/*][^*]*\\*+)*/" "" style "${style}")
 foreach(part page style)
   string(REGEX REPLACE "\n[ ]+" "\n" ${part} "${${part}}")
 endforeach()
-# A script element ends at the first "</script" in it, whatever stands around it; base64 holds none.
+# A script element ends at the first "</script" in it, whatever stands around it; the base-85 text holds no "<".
 foreach(part script worker)
   string(REPLACE "</script" "<\\/script" ${part} "${${part}}")
 endforeach()

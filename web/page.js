@@ -1,848 +1,952 @@
 // The page's script: takes the chosen files, has the programs of the core run on them in a worker
 // (web/worker.js), and shows what they print, the picture and the files they make.
-'use strict';
+import { choiceOf, imageKindOf, kSignatureBytes, planOf, takenByName, tooLarge } from './choice.js';
+import { EditHistory } from './history.js';
 
-(() => {
-  const kWidth = 320;
-  const kHeight = 240;
-  // The picture's pixels across: each is two pixels of the canvas and of the PNG.
-  const kPictureWidth = kWidth / 2;
-  // Files the page takes into its memory at most, all chosen files together.
-  const kMostBytes = 256 * 1024 * 1024;
-  // Files of a picture that the page keeps a worker for, to retouch it, at most.
-  const kMostRetouched = 16 * 1024 * 1024;
-  const kListingEndings = ['.rp.ini', '.rp', '.pmg', '.mic'];
-  const kFixedNames = ['output.png.rp.ini', 'output.png.rp', 'output.png.pmg', 'output.png.mic'];
-  const kSources = ['COLBAK', 'COLOR0', 'COLOR1', 'COLOR2', 'player 0', 'player 1', 'player 2', 'player 3'];
-  const kExpected =
-    'Choose the four files of a picture (NAME.rp, NAME.rp.ini, NAME.pmg and NAME.mic), or one .mch ' +
-    'file; or two pictures (two sets of four files, two .mch files, or one of each) for a two-frame ' +
-    'picture; and, if you like, one .act or .pal palette file.';
+const kWidth = 320;
+const kHeight = 240;
+// The picture's pixels across: each is two pixels of the canvas and of the PNG.
+const kPictureWidth = kWidth / 2;
+// Files of a picture that the page keeps a worker for, to retouch it, at most.
+const kMostRetouched = 16 * 1024 * 1024;
+const kSources = ['COLBAK', 'COLOR0', 'COLOR1', 'COLOR2', 'player 0', 'player 1', 'player 2', 'player 3'];
+const $ = (id) => document.getElementById(id);
+const state = $('state');
+const canvas = $('picture');
+const context = canvas.getContext('2d');
+let urls = [];        // the blob URLs of the files offered, given back at the next choice
+let inspected = null; // the picture pixel that the readout names, { x, y }, or null
+let cursor = null;    // the pixel that the arrow keys move, { x, y }, or null before the first key
+// The picture shown, as the worker made it: its frames, images, readings, previews and messages.
+let shown = null;
+let latest = 0;       // the number of the latest choice: it wins over every earlier one
+let workerUrl = null; // the worker's script, made once from the page's own text
+let wasm = null;      // the core's WebAssembly, unpacked and compiled once, for every worker
+let spare = null;     // a worker started and waiting for the next choice
+let running = null;   // the worker of the choice in hand, and how to end its wait
+let editor = null;    // the worker that holds the picture shown, for its edits
+let replies = [];     // what waits for the editor's next answer
+let queue = Promise.resolve();  // edits, undos and redos, one after another
+let edits = new EditHistory();
+let selected = null;  // the picture pixel selected for retouching, { x, y }
+let stroke = null;    // the edit that a paint stroke makes, while it lasts
+let paintBits = 0;    // the bitmap value that painting sets: the last one chosen
+let nearestKnown = null;  // the palette's value nearest to the source at the pixel selected, { x, y, value }
 
-  const $ = (id) => document.getElementById(id);
-  const state = $('state');
-  const canvas = $('picture');
-  const context = canvas.getContext('2d');
-  let urls = [];        // the blob URLs of the files offered, given back at the next choice
-  let inspected = null; // the picture pixel that the readout names, { x, y }, or null
-  let cursor = null;    // the pixel that the arrow keys move, { x, y }, or null before the first key
-  // The picture shown, as the worker made it: its frames, images, readings, previews and messages.
-  let shown = null;
-  let latest = 0;       // the number of the latest choice: it wins over every earlier one
-  let workerUrl = null; // the worker's script, made once from the page's own text
-  let wasm = null;      // the core's WebAssembly, unpacked and compiled once, for every worker
-  let spare = null;     // a worker started and waiting for the next choice
-  let running = null;   // the worker of the choice in hand, and how to end its wait
-  let editor = null;    // the worker that holds the picture shown, for its edits
-  let replies = [];     // what waits for the editor's next answer
-  let queue = Promise.resolve();  // edits, undos and redos, one after another
-  let edits = { done: [], undone: [], saved: 0 };
-  let selected = null;  // the picture pixel selected for retouching, { x, y }
-  let stroke = null;    // the edit that a paint stroke makes, while it lasts
-  let paintBits = 0;    // the bitmap value that painting sets: the last one chosen
+const reasonOf = (error) => String(error && error.message ? error.message : error).replace(/\.$/, '');
 
-  const lower = (name) => name.toLowerCase();
-  const reasonOf = (error) => String(error && error.message ? error.message : error).replace(/\.$/, '');
-  const endingOf = (name) => kListingEndings.find((ending) => lower(name).endsWith(ending));
-  const withoutEnding = (name, ending) => name.slice(0, name.length - ending.length);
-  // The picture's name: the listings' common start without ".png", or the .mch file's without ".mch".
-  const pictureName = (base) => (lower(base).endsWith('.png') ? base.slice(0, -4) : base);
+// Offers the bytes as a file to save; gives the list item that offers it.
+function offer({ name, bytes, type }) {
+  const url = URL.createObjectURL(new Blob([bytes], { type }));
+  urls.push(url);
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  link.textContent = name;
+  const item = document.createElement('li');
+  item.append(link, ` (${bytes.length} bytes)`);
+  $('downloads').append(item);
+  return item;
+}
 
-  // What the chosen files are: one or two pictures, each four listings or an .mch, and a palette;
-  // or the reason they are none of these.
-  function planOf(entries) {
-    const pictures = [];
-    const groups = new Map();
-    let palette = null;
-    const others = [];
-    for (const { name, file } of entries) {
-      const ending = endingOf(name);
-      if (ending) {
-        const base = withoutEnding(name, ending);
-        if (!groups.has(base)) groups.set(base, {});
-        const group = groups.get(base);
-        if (group[ending]) return { problem: `${name} was chosen twice. ${kExpected}` };
-        group[ending] = file;
-      } else if (lower(name).endsWith('.mch')) {
-        pictures.push({ kind: 'mch', base: name.slice(0, -4), name: name.slice(0, -4), file });
-      } else if ((lower(name).endsWith('.act') || lower(name).endsWith('.pal')) && palette === null) {
-        palette = file;
-      } else {
-        others.push(name);
-      }
-    }
-    for (const [base, group] of groups) {
-      const missing = kListingEndings.filter((ending) => !group[ending]).map((ending) => base + ending);
-      if (missing.length > 0) return { problem: `Missing: ${missing.join(', ')}. ${kExpected}` };
-      pictures.push({ kind: 'listings', base, name: pictureName(base), group });
-    }
-    if (others.length > 0) return { problem: `Not a file of a picture: ${others.join(', ')}. ${kExpected}` };
-    if (pictures.length === 0 || pictures.length > 2) return { problem: kExpected };
-    // In the order of their names as people count ("frame9" before "frame10"); two pictures of one
-    // name are offered under names that say which frame each is.
-    pictures.sort((a, b) => a.base.localeCompare(b.base, undefined, { numeric: true }));
-    if (pictures.length === 2 && pictures[0].name === pictures[1].name) {
-      pictures.forEach((picture, slot) => { picture.name += `-frame${slot + 1}`; });
-    }
-    return { pictures, palette };
+function clearOutput() {
+  for (const url of urls) URL.revokeObjectURL(url);
+  urls = [];
+  $('downloads').replaceChildren();
+  $('messages').textContent = '';
+  inspect(null);
+  cursor = null;
+  $('cursor').hidden = true;
+  $('frame-choice').hidden = true;
+  shown = null;
+  context.clearRect(0, 0, kWidth, kHeight);
+}
+
+// The shown image, by the frame choice: 0 first frame, 1 second, 2 blend in yuv, 3 in rgb.
+function shownImage() {
+  if (!shown || shown.frames < 2) return 0;
+  return { a: 0, b: 1, 'blend-yuv': 2, 'blend-rgb': 3 }[$('frame').value];
+}
+
+// What the picture's box shows, by the view chosen: the picture, the source, the two side by side
+// at the slider's share, or the map of their difference; the picture where there is no source.
+const viewShown = () => (shown?.comparison ? $('view').value : 'picture');
+// The difference of the image shown from the source, as measured; null without a source.
+const differenceShown = () => shown?.differences?.[shownImage()] ?? null;
+
+function paint() {
+  if (!shown) return;
+  const view = viewShown();
+  const pixels = view === 'source' ? shown.comparison.sourceImage
+    : view === 'difference' ? differenceShown().map : shown.images[shownImage()];
+  context.putImageData(new ImageData(pixels, kWidth, kHeight), 0, 0);
+  if (view === 'compare') {
+    // The source's share of the width, in whole picture pixels.
+    const across = 2 * Math.round((kPictureWidth * Number($('compare').value)) / 100);
+    context.clearRect(0, 0, across, kHeight);
+    context.putImageData(new ImageData(shown.comparison.sourceImage, kWidth, kHeight), 0, 0, 0, 0, across, kHeight);
   }
+  $('compare-choice').hidden = view !== 'compare';
+  $('compare-hint').hidden = view !== 'compare';
+  showDifference();
+}
 
-  // Offers the bytes as a file to save; gives the list item that offers it.
-  function offer({ name, bytes, type }) {
-    const url = URL.createObjectURL(new Blob([bytes], { type }));
-    urls.push(url);
-    const link = document.createElement('a');
-    link.href = url;
-    link.download = name;
-    link.textContent = name;
+// The figures of the difference from the source, each scan line's bar, and the lines that differ
+// most, for the image shown.
+function showDifference() {
+  const difference = differenceShown();
+  $('view-choice').hidden = !difference;
+  $('comparison').hidden = !difference;
+  $('line-bars').hidden = !difference;
+  $('use-source').hidden = !difference;
+  const figures = $('difference');
+  if (!difference) {
+    figures.textContent = '';
+    delete figures.dataset.mean;
+    delete figures.dataset.largest;
+    return;
+  }
+  figures.textContent = difference.text;
+  figures.dataset.mean = difference.mean;
+  figures.dataset.largest = difference.largest;
+  drawBars(difference);
+  // The means as mchview prints them, from its line "Scan lines that differ most: Y (M.MM), ...".
+  const worstMeans = Object.fromEntries(difference.text.split('\n')[1].split(': ')[1].split(', ')
+    .map((named) => named.slice(0, -1).split(' (')));
+  $('worst-lines').replaceChildren(...difference.worst.map((line) => {
     const item = document.createElement('li');
-    item.append(link, ` (${bytes.length} bytes)`);
-    $('downloads').append(item);
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.dataset.line = String(line);
+    button.textContent = `Scan line ${line}: ${worstMeans[line]}`;
+    item.append(button);
     return item;
-  }
+  }));
+}
 
-  function clearOutput() {
-    for (const url of urls) URL.revokeObjectURL(url);
-    urls = [];
-    $('downloads').replaceChildren();
-    $('messages').textContent = '';
-    inspect(null);
-    cursor = null;
-    $('cursor').hidden = true;
-    $('frame-choice').hidden = true;
-    shown = null;
-    context.clearRect(0, 0, kWidth, kHeight);
+// A bar for each scan line, as long as its mean against the largest mean, in the map's colour of it.
+function drawBars(difference) {
+  const bars = $('line-bars');
+  const draw = bars.getContext('2d');
+  draw.clearRect(0, 0, bars.width, bars.height);
+  const most = Math.max(...difference.means, 1e-9);
+  const legend = shown.comparison.legend;
+  for (const [line, mean] of difference.means.entries()) {
+    const at = 3 * Math.min(200, Math.round(mean * 10));
+    draw.fillStyle = `rgb(${legend[at]},${legend[at + 1]},${legend[at + 2]})`;
+    draw.fillRect(0, line, Math.max(1, Math.round((bars.width * mean) / most)), 1);
   }
+}
 
-  // The shown image, by the frame choice: 0 first frame, 1 second, 2 blend in yuv, 3 in rgb.
-  function shownImage() {
-    if (!shown || shown.frames < 2) return 0;
-    return { a: 0, b: 1, 'blend-yuv': 2, 'blend-rgb': 3 }[$('frame').value];
+// The map's legend, once for a picture with a source.
+function drawLegend() {
+  const legend = $('legend');
+  const colours = shown.comparison.legend;
+  const row = new ImageData(legend.width, 1);
+  for (let i = 0; i < legend.width; ++i) {
+    row.data.set([colours[3 * i], colours[3 * i + 1], colours[3 * i + 2], 255], 4 * i);
   }
+  legend.getContext('2d').putImageData(row, 0, 0);
+}
 
-  function paint() {
-    if (shown) context.putImageData(new ImageData(shown.images[shownImage()], kWidth, kHeight), 0, 0);
-  }
+// The picture's box: as wide as the page for "fit", 320 x 240 CSS pixels times the factor otherwise;
+// its height follows from the canvas's shape.
+function zoom() {
+  const factor = $('zoom').value;
+  $('picture-frame').style.width = factor === 'fit' ? '100%' : `${kWidth * Number(factor)}px`;
+}
 
-  // The picture's box: as wide as the page for "fit", 320 x 240 CSS pixels times the factor otherwise;
-  // its height follows from the canvas's shape.
-  function zoom() {
-    const factor = $('zoom').value;
-    $('picture-frame').style.width = factor === 'fit' ? '100%' : `${kWidth * Number(factor)}px`;
-  }
+// The picture pixel under a point of the window, through the canvas's box at whatever size it has;
+// null outside the picture.
+function pixelAt(clientX, clientY) {
+  const box = canvas.getBoundingClientRect();
+  const across = (clientX - box.left) / box.width;
+  const down = (clientY - box.top) / box.height;
+  if (!(across >= 0 && across < 1 && down >= 0 && down < 1)) return null;
+  return { x: Math.floor(across * kPictureWidth), y: Math.floor(down * kHeight) };
+}
 
-  // The picture pixel under a point of the window, through the canvas's box at whatever size it has;
-  // null outside the picture.
-  function pixelAt(clientX, clientY) {
-    const box = canvas.getBoundingClientRect();
-    const across = (clientX - box.left) / box.width;
-    const down = (clientY - box.top) / box.height;
-    if (!(across >= 0 && across < 1 && down >= 0 && down < 1)) return null;
-    return { x: Math.floor(across * kPictureWidth), y: Math.floor(down * kHeight) };
+// What the screen model says of a picture pixel: its colour value and the register it comes from,
+// in each frame shown.
+function reading(x, y) {
+  const parts = [];
+  const image = shownImage();
+  const slots = shown.frames === 1 ? [0] : image === 0 ? [0] : image === 1 ? [1] : [0, 1];
+  for (const slot of slots) {
+    const pixel = shown.readings[slot][y * kPictureWidth + x];
+    const value = (pixel & 0xff).toString(16).toUpperCase().padStart(2, '0');
+    const frame = shown.frames === 2 ? (slot === 0 ? 'first frame ' : 'second frame ') : '';
+    parts.push(`${frame}$${value} from ${kSources[pixel >> 8]}`);
   }
+  const difference = differenceShown();
+  if (difference && y < difference.lines) {
+    const at = (y * kWidth + 2 * x) * 4;
+    const rgb = shown.comparison.sourceImage.slice(at, at + 3).join(', ');
+    const nearest = nearestKnown && nearestKnown.x === x && nearestKnown.y === y ? `, nearest ${hex(nearestKnown.value)}` : '';
+    parts.push(`source rgb(${rgb}), difference ${difference.pixels[y * kPictureWidth + x].toFixed(2)}${nearest}`);
+  }
+  return `x ${x}, y ${y} (scan line ${y}): ${parts.join('; ')}`;
+}
 
-  // What the screen model says of a picture pixel: its colour value and the register it comes from,
-  // in each frame shown.
-  function reading(x, y) {
-    const parts = [];
-    const image = shownImage();
-    const slots = shown.frames === 1 ? [0] : image === 0 ? [0] : image === 1 ? [1] : [0, 1];
-    for (const slot of slots) {
-      const pixel = shown.readings[slot][y * kPictureWidth + x];
-      const value = (pixel & 0xff).toString(16).toUpperCase().padStart(2, '0');
-      const frame = shown.frames === 2 ? (slot === 0 ? 'first frame ' : 'second frame ') : '';
-      parts.push(`${frame}$${value} from ${kSources[pixel >> 8]}`);
-    }
-    return `x ${x}, y ${y} (scan line ${y}): ${parts.join('; ')}`;
-  }
+// Names the pixel in the readout, or clears the readout for null.
+function inspect(pixel) {
+  const text = pixel && shown ? reading(pixel.x, pixel.y) : null;
+  inspected = text ? pixel : null;
+  $('pixel').textContent = text ?? '\u00a0';
+}
 
-  // Names the pixel in the readout, or clears the readout for null.
-  function inspect(pixel) {
-    const text = pixel && shown ? reading(pixel.x, pixel.y) : null;
-    inspected = text ? pixel : null;
-    $('pixel').textContent = text ?? '\u00a0';
-  }
+// The cursor pixel of the arrow keys, drawn over the picture where it is and read.
+function moveCursor(pixel) {
+  cursor = pixel;
+  const mark = $('cursor');
+  mark.style.left = `${(100 * pixel.x) / kPictureWidth}%`;
+  mark.style.top = `${(100 * pixel.y) / kHeight}%`;
+  mark.style.width = `${100 / kPictureWidth}%`;
+  mark.style.height = `${100 / kHeight}%`;
+  mark.hidden = false;
+  inspect(pixel);
+}
 
-  // The cursor pixel of the arrow keys, drawn over the picture where it is and read.
-  function moveCursor(pixel) {
-    cursor = pixel;
-    const mark = $('cursor');
-    mark.style.left = `${(100 * pixel.x) / kPictureWidth}%`;
-    mark.style.top = `${(100 * pixel.y) / kHeight}%`;
-    mark.style.width = `${100 / kPictureWidth}%`;
-    mark.style.height = `${100 / kHeight}%`;
-    mark.hidden = false;
-    inspect(pixel);
-  }
+const kSteps = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+function onKey(event) {
+  const step = kSteps[event.key];
+  if (!step || !shown) return;
+  event.preventDefault();
+  // The first key shows the cursor where it starts: at the pixel read last, or at the top left.
+  const first = cursor === null;
+  const from = cursor ?? inspected ?? { x: 0, y: 0 };
+  const x = Math.min(kPictureWidth - 1, Math.max(0, from.x + (first ? 0 : step[0])));
+  const y = Math.min(kHeight - 1, Math.max(0, from.y + (first ? 0 : step[1])));
+  moveCursor({ x, y });
+  select({ x, y });
+}
 
-  const kSteps = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
-  function onKey(event) {
-    const step = kSteps[event.key];
-    if (!step || !shown) return;
-    event.preventDefault();
-    // The first key shows the cursor where it starts: at the pixel read last, or at the top left.
-    const first = cursor === null;
-    const from = cursor ?? inspected ?? { x: 0, y: 0 };
-    const x = Math.min(kPictureWidth - 1, Math.max(0, from.x + (first ? 0 : step[0])));
-    const y = Math.min(kHeight - 1, Math.max(0, from.y + (first ? 0 : step[1])));
-    moveCursor({ x, y });
-    select({ x, y });
-  }
+// Mouse, pen and touch alike: a pointer over the picture, a tap, or a finger dragged across it names
+// the pixel under it. A mouse or pen that leaves clears the readout, or goes back to the cursor where
+// it is shown; a lifted finger leaves its reading.
+function onPointer(event) {
+  if (event.pointerType !== 'mouse' && event.type === 'pointermove' && event.buttons === 0) return;
+  if (event.type === 'pointerdown' && event.pointerType !== 'mouse') canvas.setPointerCapture(event.pointerId);
+  inspect(pixelAt(event.clientX, event.clientY));
+}
+function onLeave(event) {
+  if (event.pointerType !== 'touch') inspect(cursor);
+}
 
-  // Mouse, pen and touch alike: a pointer over the picture, a tap, or a finger dragged across it names
-  // the pixel under it. A mouse or pen that leaves clears the readout, or goes back to the cursor where
-  // it is shown; a lifted finger leaves its reading.
-  function onPointer(event) {
-    if (event.pointerType !== 'mouse' && event.type === 'pointermove' && event.buttons === 0) return;
-    if (event.type === 'pointerdown' && event.pointerType !== 'mouse') canvas.setPointerCapture(event.pointerId);
-    inspect(pixelAt(event.clientX, event.clientY));
-  }
-  function onLeave(event) {
-    if (event.pointerType !== 'touch') inspect(cursor);
-  }
+// Ends a choice: the status line says what happened, and the messages of the programs stand below.
+function finish(status, messages, outcome) {
+  $('output').hidden = false;
+  $('messages').textContent = messages;
+  state.textContent = outcome;
+  working(false);
+  document.body.dataset.status = String(status);
+}
 
-  function tooLarge(files) {
-    const total = files.reduce((sum, file) => sum + file.size, 0);
-    if (total <= kMostBytes) return null;
-    const mib = (bytes) => (bytes / 1048576).toFixed(1);
-    return `The files chosen hold ${mib(total)} MiB, more than the ${mib(kMostBytes)} MiB this page takes into ` +
-      'its memory. Convert them with mchpack on the command line.';
-  }
+// A choice not taken, before any program ran: the picture and the files of the last one stay.
+function refuse(reason) {
+  state.textContent = `Not taken: ${reason}`;
+  working(false);
+  document.body.dataset.status = '2';
+}
 
-  // Ends a choice: the status line says what happened, and the messages of the programs stand below.
-  function finish(status, messages, outcome) {
-    $('output').hidden = false;
-    $('messages').textContent = messages;
-    state.textContent = outcome;
-    working(false);
-    document.body.dataset.status = String(status);
-  }
+// The preview for the image shown, in the place of the one offered before; gives mchview's messages
+// for it.
+function offerPreview() {
+  const image = shownImage();
+  shown.previewItem?.remove();
+  shown.previewItem = shown.previews[image] ? offer(shown.previews[image]) : null;
+  shown.mapItem?.remove();
+  shown.mapItem = shown.maps[image] ? offer(shown.maps[image]) : null;
+  return shown.previewMessages[image];
+}
 
-  // A choice not taken, before any program ran: the picture and the files of the last one stay.
-  function refuse(reason) {
-    state.textContent = `Not taken: ${reason}`;
-    working(false);
-    document.body.dataset.status = '2';
-  }
-
-  // The preview for the image shown, in the place of the one offered before; gives mchview's messages
-  // for it.
-  function offerPreview() {
-    const image = shownImage();
-    shown.previewItem?.remove();
-    shown.previewItem = shown.previews[image] ? offer(shown.previews[image]) : null;
-    return shown.previewMessages[image];
-  }
-
-  // A worker with the core started in it; `ready` gives the programs' version once it can take a choice.
-  function startWorker() {
-    const worker = new Worker(workerUrl);
-    const ready = new Promise((resolve, reject) => {
-      worker.onmessage = ({ data }) => resolve(data.version);
-      worker.onerror = (event) => reject(new Error(event.message));
-    });
-    worker.postMessage({ wasm });
-    return { worker, ready };
-  }
-
-  // Ends the worker of the choice in hand, and its memory with it; the next choice has a new one.
-  function stopJob() {
-    if (!running) return;
-    running.worker.terminate();
-    running.end();
-    running = null;
-    spare = spare ?? startWorker();
-  }
-
-  // The choice in hand, run in a worker of its own: gives what the worker made of it, or null when a
-  // newer choice or Stop ended it.
-  async function runJob(job, buffers) {
-    const { worker, ready } = spare;
-    spare = null;
-    const current = { worker };
-    running = current;
-    const result = new Promise((resolve, reject) => {
-      current.end = () => resolve(null);
-      // The worker's first message says it is ready; the next one is the choice's result.
-      ready.then(() => {
-        worker.onmessage = ({ data }) => resolve(data);
-        worker.onerror = (event) => reject(new Error(event.message || 'the worker stopped'));
-        worker.postMessage(job, buffers);
-      }, reject);
-    });
-    try {
-      return { result: await result, worker };
-    } finally {
-      if (running === current) {
-        running = null;
-        spare = startWorker();
-      }
-    }
-  }
-
-  function working(on) {
-    $('working').hidden = !on;
-    $('output').setAttribute('aria-busy', String(on));
-    if (on) document.body.dataset.busy = '';
-    else delete document.body.dataset.busy;
-  }
-
-  // What the worker made of a choice: the picture, the files offered, the messages and the outcome.
-  function show(result) {
-    clearOutput();
-    const picture = result.picture;
-    edits = { done: [], undone: [], saved: 0 };
-    select(null);
-    if (picture) shown = { ...picture, messages: result.messages, previews: [], previewItem: null };
-    let messages = result.messages;
-    if (shown) {
-      $('frame-choice').hidden = shown.frames < 2;
-      messages += showOffers({ offers: result.offers, previewMessages: picture.previewMessages });
-      paint();
-    } else {
-      result.offers.forEach(offer);
-    }
-    finish(result.status, messages, result.outcome);
-    showEdits();
-    showSelection();
-  }
-
-  // The files of the picture as it now is, in the place of those offered before; gives mchview's
-  // messages for the preview of the image shown.
-  function showOffers({ offers, previewMessages }) {
-    for (const url of urls) URL.revokeObjectURL(url);
-    urls = [];
-    $('downloads').replaceChildren();
-    shown.previews = [];
-    shown.previewMessages = previewMessages;
-    for (const file of offers) {
-      if (file.role === 'file') offer(file);
-      else shown.previews[Number(file.role.slice(7))] = file;
-    }
-    return offerPreview();
-  }
-
-  async function choose(chosen) {
-    const mine = ++latest;
-    stopJob();
-    try {
-      await coreStarted;
-    } catch {
-      return;  // the page has said why it cannot convert
-    }
-    if (mine !== latest) return;
-    delete document.body.dataset.status;
-    if (chosen.problem) return refuse(chosen.problem);
-    const large = tooLarge(chosen.map((entry) => entry.file));
-    if (large) return refuse(large);
-    const plan = planOf(chosen);
-    if (plan.problem) return refuse(plan.problem);
-    state.textContent = 'Working';
-    working(true);
-    let result;
-    try {
-      // The page reads the files and hands their bytes over to the worker, which puts them into the
-      // core's memory (WebKit's workers cannot read a chosen file themselves).
-      const buffers = [];
-      const read = async (file) => {
-        const bytes = await file.arrayBuffer();
-        buffers.push(bytes);
-        return { name: file.name, bytes };
-      };
-      const pictures = await Promise.all(plan.pictures.map(async (picture) => (picture.kind === 'mch'
-        ? { ...picture, file: await read(picture.file) }
-        : { ...picture, group: Object.fromEntries(await Promise.all(
-          Object.entries(picture.group).map(async ([ending, file]) => [ending, await read(file)]))) })));
-      const palette = plan.palette && await read(plan.palette);
-      if (mine !== latest) return;
-      const image = { a: 0, b: 1, 'blend-yuv': 2, 'blend-rgb': 3 }[$('frame').value];
-      const job = await runJob({ pictures, palette, image }, buffers);
-      result = job.result;
-      // The worker stays while its picture is shown, for its edits, unless the choice was large: it
-      // gives its memory back when it ends.
-      if (result !== null && mine === latest) {
-        editor?.terminate();
-        const small = buffers.reduce((sum, buffer) => sum + buffer.byteLength, 0) <= kMostRetouched;
-        editor = small && result.picture?.retouchable.some(Boolean) ? job.worker : null;
-        if (editor) editor.onmessage = fromEditor;
-        else job.worker.terminate();
-      } else {
-        job.worker.terminate();
-      }
-    } catch (error) {
-      const reason = `The page could not go on: ${reasonOf(error)}. Smaller files, or mchpack on the command line, will do.`;
-      result = { status: 2, messages: reason, outcome: `No picture: ${reason}`, offers: [], picture: null };
-    }
-    if (mine !== latest || result === null) return;
-    show(result);
-    // A picture that can be retouched is kept, with its edits, where the browser keeps storage.
-    // (Its files are kept as bytes: WebKit keeps no chosen file as it is.)
-    save(async () => {
-      kept = editor && { chosen: await Promise.all(chosen.map(async ({ name, file }) => ({ name, bytes: await file.arrayBuffer() }))),
-        done: [] };
-      await stored('readwrite', (store) => (kept ? store.put(kept, 'shown') : store.delete('shown')));
-      $('forget').hidden = !kept;
-    });
-    return result;
-  }
-
-  // The picture and its edits in effect, kept in the browser's storage for the page (IndexedDB) as
-  // they are made, so that opening the page again brings them back. Gives the store's answer, or null
-  // where the browser keeps nothing for the page.
-  let storage = null;
-  let kept = null;      // what is kept of the picture shown
-  let saving = Promise.resolve();  // what is kept, one change after another
-  // The page is busy while anything is still to be kept.
-  function save(change) {
-    if (!storage) return;
-    begin();
-    saving = saving.then(change).catch(() => showStorage(null)).finally(settle);
-  }
-  function stored(mode, action) {
-    return storage && new Promise((resolve, reject) => {
-      const request = action(storage.transaction('picture', mode).objectStore('picture'));
-      request.onsuccess = () => resolve(request.result);
-      request.onerror = () => reject(request.error);
-    });
-  }
-  const keepEdits = () => save(async () => {
-    if (!kept) return;
-    kept.done = edits.done.map(({ slot, forwards, undos }) => ({ slot, forwards, undos }));
-    await stored('readwrite', (store) => store.put(kept, 'shown'));
+// A worker with the core started in it; `ready` gives the programs' version once it can take a choice.
+function startWorker() {
+  const worker = new Worker(workerUrl);
+  const ready = new Promise((resolve, reject) => {
+    worker.onmessage = ({ data }) => resolve(data.version);
+    worker.onerror = (event) => reject(new Error(event.message));
   });
-  function openStorage() {
-    return new Promise((resolve) => {
-      try {
-        const request = indexedDB.open('mchpack', 1);
-        request.onupgradeneeded = () => request.result.createObjectStore('picture');
-        request.onsuccess = () => resolve(request.result);
-        request.onerror = () => resolve(null);
-      } catch {
-        resolve(null);
-      }
-    });
-  }
+  worker.postMessage({ wasm });
+  return { worker, ready };
+}
 
-  function showStorage(opened) {
-    storage = opened;
-    document.body.dataset.storage = storage ? 'kept' : 'none';
-    $('storage').textContent = storage ? 'The picture and its edits are kept in this browser as you make them.'
-      : 'This browser keeps nothing for this page: edits last only until it is closed. Save the files to keep them.';
-  }
+// Ends the worker of the choice in hand, and its memory with it; the next choice has a new one.
+function stopJob() {
+  if (!running) return;
+  running.worker.terminate();
+  running.end();
+  running = null;
+  spare = spare ?? startWorker();
+}
 
-  // Opening the page again: the picture kept is chosen again, and its edits made again in order.
-  async function bringBack() {
-    showStorage(await openStorage());
-    const record = await stored('readonly', (store) => store.get('shown'))?.catch(() => null);
-    if (!record || document.body.dataset.status !== undefined) return;
-    const result = await choose(record.chosen.map(({ name, bytes }) => ({ name, file: new File([bytes], name) })));
-    if (!result?.picture || !editor) return;
-    for (const entry of record.done) {
-      begin();
-      const reply = await ask({ edit: { slot: entry.slot, apply: entry.forwards } });
-      if (reply.outcome || reply.refused) {
-        settle();
-        break;
-      }
-      edits.done.push(entry);
-      repaint(reply);
+// The choice in hand, run in a worker of its own: gives what the worker made of it, or null when a
+// newer choice or Stop ended it.
+async function runJob(job, buffers) {
+  const { worker, ready } = spare;
+  spare = null;
+  const current = { worker };
+  running = current;
+  const result = new Promise((resolve, reject) => {
+    current.end = () => resolve(null);
+    // The worker's first message says it is ready; the next one is the choice's result.
+    ready.then(() => {
+      worker.onmessage = ({ data }) => resolve(data);
+      worker.onerror = (event) => reject(new Error(event.message || 'the worker stopped'));
+      worker.postMessage(job, buffers);
+    }, reject);
+  });
+  try {
+    return { result: await result, worker };
+  } finally {
+    if (running === current) {
+      running = null;
+      spare = startWorker();
     }
+  }
+}
+
+function working(on) {
+  $('working').hidden = !on;
+  $('output').setAttribute('aria-busy', String(on));
+  if (on) document.body.dataset.busy = '';
+  else delete document.body.dataset.busy;
+}
+
+// What the worker made of a choice: the picture, the files offered, the messages and the outcome.
+function show(result) {
+  clearOutput();
+  const picture = result.picture;
+  edits = new EditHistory();
+  select(null);
+  if (picture) shown = { ...picture, messages: result.messages, previews: [], maps: [], previewItem: null, mapItem: null };
+  let messages = result.messages;
+  if (shown) {
+    $('frame-choice').hidden = shown.frames < 2;
+    messages += showOffers({ offers: result.offers, previewMessages: picture.previewMessages });
+    buildPalette();
+    if (shown.comparison) drawLegend();
+    else $('view').value = 'picture';
+    paint();
+  } else {
+    result.offers.forEach(offer);
+  }
+  finish(result.status, messages, result.outcome);
+  showEdits();
+  showSelection();
+}
+
+// The files of the picture as it now is, in the place of those offered before; gives mchview's
+// messages for the preview of the image shown.
+function showOffers({ offers, previewMessages }) {
+  for (const url of urls) URL.revokeObjectURL(url);
+  urls = [];
+  $('downloads').replaceChildren();
+  shown.previews = [];
+  shown.maps = [];
+  shown.previewMessages = previewMessages;
+  for (const file of offers) {
+    if (file.role === 'file') offer(file);
+    else if (file.role.startsWith('preview')) shown.previews[Number(file.role.slice(7))] = file;
+    else shown.maps[Number(file.role.slice(10))] = file;
+  }
+  return offerPreview();
+}
+
+async function choose(chosen) {
+  const mine = ++latest;
+  stopJob();
+  try {
+    await coreStarted;
+  } catch {
+    return;  // the page has said why it cannot convert
+  }
+  if (mine !== latest) return;
+  delete document.body.dataset.status;
+  if (chosen.problem) return refuse(chosen.problem);
+  const large = tooLarge(chosen.map((entry) => entry.file.size));
+  if (large) return refuse(large);
+  // A file that is not taken by its name may be the image the picture was made from, told by its
+  // first bytes.
+  const entries = await Promise.all(chosen.map(async (entry) => (takenByName(entry.name) ? entry : {
+    ...entry, image: imageKindOf(new Uint8Array(await entry.file.slice(0, kSignatureBytes).arrayBuffer())) !== null,
+  })));
+  if (mine !== latest) return;
+  const plan = planOf(entries);
+  if (plan.problem) return refuse(plan.problem);
+  state.textContent = 'Working';
+  working(true);
+  let result;
+  try {
+    // The page reads the files and hands their bytes over to the worker, which puts them into the
+    // core's memory (WebKit's workers cannot read a chosen file themselves).
+    const buffers = [];
+    const read = async (file) => {
+      const bytes = await file.arrayBuffer();
+      buffers.push(bytes);
+      return { name: file.name, bytes };
+    };
+    const pictures = await Promise.all(plan.pictures.map(async (picture) => (picture.kind === 'mch'
+      ? { ...picture, file: await read(picture.file) }
+      : { ...picture, group: Object.fromEntries(await Promise.all(
+        Object.entries(picture.group).map(async ([ending, file]) => [ending, await read(file)]))) })));
+    const palette = plan.palette && await read(plan.palette);
+    const source = plan.source && { ...await read(plan.source.file), name: plan.source.name };
+    if (mine !== latest) return;
+    const image = { a: 0, b: 1, 'blend-yuv': 2, 'blend-rgb': 3 }[$('frame').value];
+    const job = await runJob({ pictures, palette, source, image }, buffers);
+    result = job.result;
+    // The worker stays while its picture is shown, for its edits, unless the choice was large: it
+    // gives its memory back when it ends.
+    if (result !== null && mine === latest) {
+      editor?.terminate();
+      const small = buffers.reduce((sum, buffer) => sum + buffer.byteLength, 0) <= kMostRetouched;
+      editor = small && result.picture?.retouchable.some(Boolean) ? job.worker : null;
+      if (editor) editor.onmessage = fromEditor;
+      else job.worker.terminate();
+    } else {
+      job.worker.terminate();
+    }
+  } catch (error) {
+    const reason = `The page could not go on: ${reasonOf(error)}. Smaller files, or mchpack on the command line, will do.`;
+    result = { status: 2, messages: reason, outcome: `No picture: ${reason}`, offers: [], picture: null };
+  }
+  if (mine !== latest || result === null) return;
+  show(result);
+  // A picture that can be retouched is kept, with its edits, where the browser keeps storage.
+  // (Its files are kept as bytes: WebKit keeps no chosen file as it is.)
+  save(async () => {
+    kept = editor && { chosen: await Promise.all(chosen.map(async ({ name, file }) => ({ name, bytes: await file.arrayBuffer() }))),
+      done: [] };
+    await stored('readwrite', (store) => (kept ? store.put(kept, 'shown') : store.delete('shown')));
+    $('forget').hidden = !kept;
+  });
+  return result;
+}
+
+// The picture and its edits in effect, kept in the browser's storage for the page (IndexedDB) as
+// they are made, so that opening the page again brings them back. Gives the store's answer, or null
+// where the browser keeps nothing for the page.
+let storage = null;
+let kept = null;      // what is kept of the picture shown
+let saving = Promise.resolve();  // what is kept, one change after another
+// The page is busy while anything is still to be kept.
+function save(change) {
+  if (!storage) return;
+  begin();
+  saving = saving.then(change).catch(() => showStorage(null)).finally(settle);
+}
+function stored(mode, action) {
+  return storage && new Promise((resolve, reject) => {
+    const request = action(storage.transaction('picture', mode).objectStore('picture'));
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+}
+const keepEdits = () => save(async () => {
+  if (!kept) return;
+  kept.done = edits.done.map(({ slot, forwards, undos }) => ({ slot, forwards, undos }));
+  await stored('readwrite', (store) => store.put(kept, 'shown'));
+});
+function openStorage() {
+  return new Promise((resolve) => {
+    try {
+      const request = indexedDB.open('mchpack', 1);
+      request.onupgradeneeded = () => request.result.createObjectStore('picture');
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => resolve(null);
+    } catch {
+      resolve(null);
+    }
+  });
+}
+
+function showStorage(opened) {
+  storage = opened;
+  document.body.dataset.storage = storage ? 'kept' : 'none';
+  $('storage').textContent = storage ? 'The picture and its edits are kept in this browser as you make them.'
+    : 'This browser keeps nothing for this page: edits last only until it is closed. Save the files to keep them.';
+}
+
+// Opening the page again: the picture kept is chosen again, and its edits made again in order.
+async function bringBack() {
+  showStorage(await openStorage());
+  const record = await stored('readonly', (store) => store.get('shown'))?.catch(() => null);
+  if (!record || document.body.dataset.status !== undefined) return;
+  const result = await choose(record.chosen.map(({ name, bytes }) => ({ name, file: new File([bytes], name) })));
+  if (!result?.picture || !editor) return;
+  for (const entry of record.done) {
+    begin();
+    const reply = await ask({ edit: { slot: entry.slot, apply: entry.forwards } });
+    if (reply.outcome || reply.refused) {
+      settle();
+      break;
+    }
+    edits.record(entry);
+    repaint(reply);
+  }
+  showEdits();
+  keepEdits();
+  state.textContent = `Brought back: ${result.picture.names.join(' and ')}, with ${edits.done.length} edit` +
+    `${edits.done.length === 1 ? '' : 's'}, as it was left.`;
+  $('forget').hidden = false;
+}
+$('forget').addEventListener('click', () => {
+  save(async () => {
+    kept = null;
+    await stored('readwrite', (store) => store.delete('shown'));
+  });
+  $('forget').hidden = true;
+  state.textContent = 'Forgotten: opening the page again shows nothing.';
+});
+
+// Retouching. The editor answers each request in turn; after an edit it also sends the picture's
+// files as they now are, which take the place of those offered.
+function fromEditor({ data }) {
+  if (data.offers && !data.outcome) {
+    if (shown) $('messages').textContent = shown.messages + showOffers(data);
+    settle();
+    return;
+  }
+  replies.shift()?.(data);
+}
+// The page is busy while any edit, undo or redo asked for is not over: until the files of the
+// picture as it then is are offered.
+let pending = 0;
+function begin() {
+  pending += 1;
+  document.body.dataset.busy = '';
+}
+function settle() {
+  pending -= 1;
+  if (pending === 0) delete document.body.dataset.busy;
+}
+const ask = (request) => new Promise((resolve) => {
+  replies.push(resolve);
+  editor.postMessage(request);
+});
+// Runs edits, undos and redos one after another, in the order asked.
+const inTurn = (step) => { queue = queue.then(step).catch((error) => { state.textContent = reasonOf(error); }); };
+
+// The frame that edits change: the one shown alone; none while a blend is shown.
+function editedSlot() {
+  if (!editor || !shown) return null;
+  const slot = shownImage() > 1 ? null : shownImage();
+  return slot !== null && shown.retouchable[slot] ? slot : null;
+}
+
+const hex = (value) => `$${value.toString(16).toUpperCase().padStart(2, '0')}`;
+
+// Selects a picture pixel to retouch, or none.
+function select(pixel) {
+  selected = pixel;
+  if (pixel) document.body.dataset.selected = `${pixel.x},${pixel.y}`;
+  else delete document.body.dataset.selected;
+  showSelection();
+}
+
+// The retouch controls for the pixel selected: each bitmap value's register and its value there,
+// the pixel's colour value, and where that value came from.
+function showSelection() {
+  const slot = editedSlot();
+  const ready = slot !== null && selected !== null;
+  $('retouch').hidden = !shown;
+  for (const control of $('retouch').querySelectorAll('button[data-bits], #colour-value')) control.disabled = !ready;
+  $('paint').disabled = slot === null;
+  $('retouch-hint').textContent = !editor ? 'This picture cannot be retouched here: its files are too large, or an .mch that mchpack does not rebuild.'
+    : slot === null ? 'Choose the first or the second frame to retouch it: the blend shows the result.'
+    : selected ? `Pixel x ${selected.x}, y ${selected.y}: set it to one of the four values, or give its colour a new value.`
+    : 'Select a pixel: click or tap it, or move the cursor with the arrow keys.';
+  $('colour-origin').textContent = '';
+  $('use-source').disabled = true;
+  $('use-source').querySelector('.value').textContent = '';
+  nearestKnown = null;
+  for (const button of $('palette').querySelectorAll('button')) button.disabled = !ready;
+  $('palette-note').textContent = ready ? '' : 'Select a pixel to give its colour a value from the palette.';
+  if (!ready) return markPalette(null);
+  const at = selected.y * kPictureWidth + selected.x;
+  const choices = shown.choices[slot];
+  const reading = shown.readings[slot][at];
+  const source = reading >> 8;
+  for (const button of $('retouch').querySelectorAll('button[data-bits]')) {
+    const bits = Number(button.dataset.bits);
+    const value = choices[at * 4 + bits];
+    const rgb = shown.palette.slice(value * 3, value * 3 + 3);
+    button.querySelector('.swatch').style.background = `rgb(${rgb.join(',')})`;
+    button.querySelector('.register').textContent = kSources[bits === 0 ? choices[kPictureWidth * kHeight * 4 + at] : bits];
+    button.querySelector('.value').textContent = hex(value);
+    button.setAttribute('aria-pressed', String(source > 0 && source < 4 ? bits === source : bits === 0));
+  }
+  $('colour-value').value = hex(reading & 0xff);
+  markPalette(reading & 0xfe);
+  const asked = selected;
+  inTurn(async () => {
+    const { origin } = await ask({ origin: { slot, ...asked } });
+    if (asked !== selected) return;
+    const [listing, line, text, others] = origin.split('\n');
+    const loaded = origin !== '';
+    for (const button of $('palette').querySelectorAll('button')) button.disabled = !loaded;
+    $('palette-note').textContent = loaded
+      ? 'Press a colour to give the pixel\'s colour value, as typing it does.'
+      : 'No load gave this pixel\'s colour value, so the palette cannot change it.';
+    if (differenceShown() && asked.y < differenceShown().lines) {
+      const { nearest } = await ask({ nearest: asked });
+      if (asked !== selected) return;
+      nearestKnown = { ...asked, value: nearest };
+      $('use-source').querySelector('.value').textContent = hex(nearest);
+      $('use-source').disabled = !loaded;
+      inspect(inspected);
+    }
+    $('colour-origin').textContent = origin === ''
+      ? `${kSources[source]} was not set by a load here: the converter sets it, or no load came before it in the frame. It cannot be changed here.`
+      : `${kSources[source]} has this value from line ${line} of ${shown.names[slot]}.png${listing}: ${text.trim()}` +
+        (others === '0' ? '' : ` (${others} other store${others === '1' ? '' : 's'} take this value and change with it)`);
+  });
+}
+
+// The palette's 128 colours as the machine numbers them, $00 to $FE: a column for each of the 16
+// hues, a row for each of the 8 luminances.
+function buildPalette() {
+  $('palette').replaceChildren(...Array.from({ length: 128 }, (_, i) => {
+    const value = 2 * i;
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.dataset.value = hex(value);
+    button.title = hex(value);
+    button.setAttribute('aria-label', hex(value));
+    button.setAttribute('aria-pressed', 'false');
+    button.style.background = `rgb(${shown.palette.slice(value * 3, value * 3 + 3).join(',')})`;
+    return button;
+  }));
+}
+
+// Marks the palette's colour of a value, or none.
+function markPalette(value) {
+  for (const button of $('palette').querySelectorAll('button')) {
+    button.setAttribute('aria-pressed', String(value !== null && button.dataset.value === hex(value)));
+  }
+}
+
+// Gives the selected pixel's colour a value: the same edit however the value was given, and none
+// where the pixel has that value already.
+function setColour(value) {
+  const slot = editedSlot();
+  if (slot === null || !selected) return;
+  if (value !== (shown.readings[slot][selected.y * kPictureWidth + selected.x] & 0xff)) {
+    change([{ kind: 'colour', ...selected, value }]);
+  }
+}
+
+function showEdits() {
+  document.body.dataset.edits = String(edits.done.length);
+  $('undo').disabled = edits.done.length === 0;
+  $('redo').disabled = edits.undone.length === 0;
+}
+
+// The picture as the editor drew it again.
+function repaint(reply) {
+  Object.assign(shown, { images: reply.images, readings: reply.readings, choices: reply.choices,
+    differences: reply.differences });
+  paint();
+  inspect(inspected);
+  showSelection();
+}
+
+// Changes of the frame shown: one edit, or a part of the paint stroke in hand.
+function change(changes, inStroke = null) {
+  const slot = editedSlot();
+  if (slot === null) return;
+  begin();
+  inTurn(async () => {
+    const reply = await ask({ edit: { slot, changes } });
+    if (reply.refused || reply.outcome) settle();
+    if (reply.refused) {
+      $('colour-origin').textContent = 'No load gave this value, so it cannot be changed here.';
+      return;
+    }
+    if (reply.outcome) throw new Error(reply.outcome);
+    if (inStroke && inStroke.forwards.length > 0) {
+      inStroke.forwards.push(...reply.forwards);
+      inStroke.undos.unshift(...reply.undos);
+    } else {
+      const entry = inStroke ?? {};
+      Object.assign(entry, { slot, forwards: reply.forwards, undos: reply.undos });
+      edits.record(entry);
+    }
+    repaint(reply);
     showEdits();
     keepEdits();
-    state.textContent = `Brought back: ${result.picture.names.join(' and ')}, with ${edits.done.length} edit` +
-      `${edits.done.length === 1 ? '' : 's'}, as it was left.`;
-    $('forget').hidden = false;
-  }
-  $('forget').addEventListener('click', () => {
-    save(async () => {
-      kept = null;
-      await stored('readwrite', (store) => store.delete('shown'));
-    });
-    $('forget').hidden = true;
-    state.textContent = 'Forgotten: opening the page again shows nothing.';
   });
+}
 
-  // The files of a folder, as `mchview DIR` reads one: its four listings under their fixed names,
-  // which make a picture named as the folder, or else its .mch files; its other files are passed over.
-  function fromFolder(folder, files) {
-    const listings = kListingEndings.map((ending) => files.find((file) => file.name === kFixedNames[kListingEndings.indexOf(ending)]));
-    const taken = listings.every(Boolean)
-      ? listings.map((file, i) => ({ name: `${folder}.png${kListingEndings[i]}`, file }))
-      : files.filter((file) => lower(file.name).endsWith('.mch')).map((file) => ({ name: file.name, file }));
-    if (taken.length === 0) {
-      return { problem: `The folder ${folder} holds neither ${kFixedNames.join(', ')} nor an .mch file.` };
-    }
-    return taken;
-  }
-
-  // Chosen files and folders as one choice: its entries, or the problem of a folder.
-  function choice(files, folders) {
-    const entries = files.map((file) => ({ name: file.name, file }));
-    for (const [folder, inFolder] of folders) {
-      const taken = fromFolder(folder, inFolder);
-      if (taken.problem) return taken;
-      entries.push(...taken);
-    }
-    return entries;
-  }
-
-  // Retouching. The editor answers each request in turn; after an edit it also sends the picture's
-  // files as they now are, which take the place of those offered.
-  function fromEditor({ data }) {
-    if (data.offers && !data.outcome) {
-      if (shown) $('messages').textContent = shown.messages + showOffers(data);
-      settle();
-      return;
-    }
-    replies.shift()?.(data);
-  }
-  // The page is busy while any edit, undo or redo asked for is not over: until the files of the
-  // picture as it then is are offered.
-  let pending = 0;
-  function begin() {
-    pending += 1;
-    document.body.dataset.busy = '';
-  }
-  function settle() {
-    pending -= 1;
-    if (pending === 0) delete document.body.dataset.busy;
-  }
-  const ask = (request) => new Promise((resolve) => {
-    replies.push(resolve);
-    editor.postMessage(request);
+// Undoes the last edit in effect, or redoes the last undone: `take` moves it in the history, and
+// `key` names the edits that make the step.
+function step(take, key) {
+  begin();
+  inTurn(async () => {
+    const entry = take();
+    if (!entry) return settle();
+    const reply = await ask({ edit: { slot: entry.slot, apply: entry[key] } });
+    repaint(reply);
+    showEdits();
+    keepEdits();
   });
-  // Runs edits, undos and redos one after another, in the order asked.
-  const inTurn = (step) => { queue = queue.then(step).catch((error) => { state.textContent = reasonOf(error); }); };
+}
+const undo = () => step(() => edits.undo(), 'undos');
+const redo = () => step(() => edits.redo(), 'forwards');
 
-  // The frame that edits change: the one shown alone; none while a blend is shown.
-  function editedSlot() {
-    if (!editor || !shown) return null;
-    const slot = shownImage() > 1 ? null : shownImage();
-    return slot !== null && shown.retouchable[slot] ? slot : null;
+// The bitmap value of a pixel of the frame edited, as its register says: COLOR0-2 are 1-3.
+function bitsOf({ x, y }) {
+  const source = shown.readings[editedSlot()][y * kPictureWidth + x] >> 8;
+  return source > 0 && source < 4 ? source : 0;
+}
+
+// Sets the pixel selected to a bitmap value, where it has another; an edit that changes nothing is
+// none.
+function setBits(bits) {
+  paintBits = bits;
+  if (selected && bitsOf(selected) !== bits) change([{ kind: 'pixel', ...selected, value: bits }]);
+}
+
+// A colour value as a person writes it: "$" and hexadecimal, two hexadecimal digits as the page
+// shows them, or else a decimal number; null for none of 0-255.
+function valueOf(text) {
+  const written = text.trim();
+  const [digits, base] = written.startsWith('$') ? [written.slice(1), 16]
+    : /^[0-9a-f]{2}$/i.test(written) ? [written, 16] : [written, 10];
+  if (!(base === 16 ? /^[0-9a-f]{1,2}$/i : /^[0-9]{1,3}$/).test(digits)) return null;
+  const value = parseInt(digits, base);
+  return value <= 255 ? value : null;
+}
+
+$('retouch').addEventListener('click', (event) => {
+  const button = event.target.closest('button[data-bits]');
+  if (button) setBits(Number(button.dataset.bits));
+});
+$('paint').addEventListener('click', () => {
+  $('paint').setAttribute('aria-pressed', String($('paint').getAttribute('aria-pressed') !== 'true'));
+});
+$('undo').addEventListener('click', undo);
+$('redo').addEventListener('click', redo);
+$('colour-value').addEventListener('keydown', (event) => {
+  if (event.key !== 'Enter' || !selected) return;
+  const value = valueOf(event.target.value);
+  if (value === null) {
+    $('colour-origin').textContent = 'A colour value is 0-255: $hh, hh or a decimal number.';
+    return;
   }
-
-  const hex = (value) => `$${value.toString(16).toUpperCase().padStart(2, '0')}`;
-
-  // Selects a picture pixel to retouch, or none.
-  function select(pixel) {
-    selected = pixel;
-    if (pixel) document.body.dataset.selected = `${pixel.x},${pixel.y}`;
-    else delete document.body.dataset.selected;
-    showSelection();
-  }
-
-  // The retouch controls for the pixel selected: each bitmap value's register and its value there,
-  // the pixel's colour value, and where that value came from.
-  function showSelection() {
-    const slot = editedSlot();
-    const ready = slot !== null && selected !== null;
-    $('retouch').hidden = !shown;
-    for (const control of $('retouch').querySelectorAll('button[data-bits], #colour-value')) control.disabled = !ready;
-    $('paint').disabled = slot === null;
-    $('retouch-hint').textContent = !editor ? 'This picture cannot be retouched here: its files are too large, or an .mch that mchpack does not rebuild.'
-      : slot === null ? 'Choose the first or the second frame to retouch it: the blend shows the result.'
-      : selected ? `Pixel x ${selected.x}, y ${selected.y}: set it to one of the four values, or give its colour a new value.`
-      : 'Select a pixel: click or tap it, or move the cursor with the arrow keys.';
-    $('colour-origin').textContent = '';
-    if (!ready) return;
-    const at = selected.y * kPictureWidth + selected.x;
-    const choices = shown.choices[slot];
-    const reading = shown.readings[slot][at];
-    const source = reading >> 8;
-    for (const button of $('retouch').querySelectorAll('button[data-bits]')) {
-      const bits = Number(button.dataset.bits);
-      const value = choices[at * 4 + bits];
-      const rgb = shown.palette.slice(value * 3, value * 3 + 3);
-      button.querySelector('.swatch').style.background = `rgb(${rgb.join(',')})`;
-      button.querySelector('.register').textContent = kSources[bits === 0 ? choices[kPictureWidth * kHeight * 4 + at] : bits];
-      button.querySelector('.value').textContent = hex(value);
-      button.setAttribute('aria-pressed', String(source > 0 && source < 4 ? bits === source : bits === 0));
-    }
-    $('colour-value').value = hex(reading & 0xff);
-    const asked = selected;
-    inTurn(async () => {
-      const { origin } = await ask({ origin: { slot, ...asked } });
-      if (asked !== selected) return;
-      const [listing, line, text, others] = origin.split('\n');
-      $('colour-origin').textContent = origin === ''
-        ? `${kSources[source]} was not set by a load here: the converter sets it, or no load came before it in the frame. It cannot be changed here.`
-        : `${kSources[source]} has this value from line ${line} of ${shown.names[slot]}.png${listing}: ${text.trim()}` +
-          (others === '0' ? '' : ` (${others} other store${others === '1' ? '' : 's'} take this value and change with it)`);
-    });
-  }
-
-  function showEdits() {
-    document.body.dataset.edits = String(edits.done.length);
-    $('undo').disabled = edits.done.length === 0;
-    $('redo').disabled = edits.undone.length === 0;
-  }
-
-  // The picture as the editor drew it again.
-  function repaint(reply) {
-    Object.assign(shown, { images: reply.images, readings: reply.readings, choices: reply.choices });
-    paint();
-    inspect(inspected);
-    showSelection();
-  }
-
-  // Changes of the frame shown: one edit, or a part of the paint stroke in hand.
-  function change(changes, inStroke = null) {
-    const slot = editedSlot();
-    if (slot === null) return;
-    begin();
-    inTurn(async () => {
-      const reply = await ask({ edit: { slot, changes } });
-      if (reply.refused || reply.outcome) settle();
-      if (reply.refused) {
-        $('colour-origin').textContent = 'No load gave this value, so it cannot be changed here.';
-        return;
-      }
-      if (reply.outcome) throw new Error(reply.outcome);
-      if (inStroke && inStroke.forwards.length > 0) {
-        inStroke.forwards.push(...reply.forwards);
-        inStroke.undos.unshift(...reply.undos);
-      } else {
-        const entry = inStroke ?? {};
-        Object.assign(entry, { slot, forwards: reply.forwards, undos: reply.undos });
-        edits.done.push(entry);
-        edits.undone = [];
-      }
-      repaint(reply);
-      showEdits();
-      keepEdits();
-    });
-  }
-
-  // Undoes the last edit in effect (`from` done, to undone), or redoes the last undone.
-  function step(from, to, key) {
-    begin();
-    inTurn(async () => {
-      const entry = edits[from].pop();
-      if (!entry) return settle();
-      const reply = await ask({ edit: { slot: entry.slot, apply: entry[key] } });
-      edits[to].push(entry);
-      repaint(reply);
-      showEdits();
-      keepEdits();
-    });
-  }
-  const undo = () => step('done', 'undone', 'undos');
-  const redo = () => step('undone', 'done', 'forwards');
-
-  // The bitmap value of a pixel of the frame edited, as its register says: COLOR0-2 are 1-3.
-  function bitsOf({ x, y }) {
-    const source = shown.readings[editedSlot()][y * kPictureWidth + x] >> 8;
-    return source > 0 && source < 4 ? source : 0;
-  }
-
-  // Sets the pixel selected to a bitmap value, where it has another; an edit that changes nothing is
-  // none.
-  function setBits(bits) {
-    paintBits = bits;
-    if (selected && bitsOf(selected) !== bits) change([{ kind: 'pixel', ...selected, value: bits }]);
-  }
-
-  // A colour value as a person writes it: "$" and hexadecimal, two hexadecimal digits as the page
-  // shows them, or else a decimal number; null for none of 0-255.
-  function valueOf(text) {
-    const written = text.trim();
-    const [digits, base] = written.startsWith('$') ? [written.slice(1), 16]
-      : /^[0-9a-f]{2}$/i.test(written) ? [written, 16] : [written, 10];
-    if (!(base === 16 ? /^[0-9a-f]{1,2}$/i : /^[0-9]{1,3}$/).test(digits)) return null;
-    const value = parseInt(digits, base);
-    return value <= 255 ? value : null;
-  }
-
-  $('retouch').addEventListener('click', (event) => {
-    const button = event.target.closest('button[data-bits]');
-    if (button) setBits(Number(button.dataset.bits));
-  });
-  $('paint').addEventListener('click', () => {
-    $('paint').setAttribute('aria-pressed', String($('paint').getAttribute('aria-pressed') !== 'true'));
-  });
-  $('undo').addEventListener('click', undo);
-  $('redo').addEventListener('click', redo);
-  $('colour-value').addEventListener('keydown', (event) => {
-    if (event.key !== 'Enter' || !selected) return;
-    const value = valueOf(event.target.value);
-    if (value === null) {
-      $('colour-origin').textContent = 'A colour value is 0-255: $hh, hh or a decimal number.';
-      return;
-    }
-    const slot = editedSlot();
-    if (value !== (shown.readings[slot][selected.y * kPictureWidth + selected.x] & 0xff)) {
-      change([{ kind: 'colour', ...selected, value }]);
-    }
-  });
-  document.addEventListener('keydown', (event) => {
-    if (event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement) return;
-    const key = event.key.toLowerCase();
-    if ((event.ctrlKey || event.metaKey) && (key === 'z' || key === 'y')) {
-      event.preventDefault();
-      if (key === 'y' || event.shiftKey) redo();
-      else undo();
-    } else if (!event.ctrlKey && !event.metaKey && !event.altKey && /^[0-3]$/.test(key) && editedSlot() !== null) {
-      setBits(Number(key));
-    }
-  });
-  // Painting: while the toggle is on, a press and a drag over the canvas set each pixel crossed to
-  // the value last chosen, one stroke one edit.
-  const painting = () => $('paint').getAttribute('aria-pressed') === 'true' && editedSlot() !== null;
-  // Paints the pixels from the last one painted to the one under the pointer, along the line between
-  // them: the browser reports a quick drag's moves far apart.
-  function paintAt(event) {
-    const pixel = pixelAt(event.clientX, event.clientY);
-    if (!pixel) return;
-    const from = stroke.last ?? pixel;
-    const steps = Math.max(Math.abs(pixel.x - from.x), Math.abs(pixel.y - from.y), 1);
-    const changes = [];
-    for (let i = stroke.last ? 1 : 0; i <= steps; ++i) {
-      const x = Math.round(from.x + ((pixel.x - from.x) * i) / steps);
-      const y = Math.round(from.y + ((pixel.y - from.y) * i) / steps);
-      if (bitsOf({ x, y }) !== paintBits && !changes.some((c) => c.x === x && c.y === y)) {
-        changes.push({ kind: 'pixel', x, y, value: paintBits });
-      }
-    }
-    stroke.last = pixel;
-    if (changes.length > 0) change(changes, stroke.entry);
-  }
-  canvas.addEventListener('pointerdown', (event) => {
-    if (painting()) {
-      stroke = { entry: { forwards: [] }, last: null };
-      paintAt(event);
-    } else {
-      // The pixel selected is marked as the arrow keys' cursor, which they move on from there.
-      const pixel = pixelAt(event.clientX, event.clientY);
-      if (pixel) moveCursor(pixel);
-      select(pixel);
-    }
-  });
-  canvas.addEventListener('pointermove', (event) => { if (stroke && event.buttons) paintAt(event); });
-  // The stroke ends where the pointer is let go: the pixels up to there are painted too.
-  window.addEventListener('pointerup', (event) => {
-    if (stroke) paintAt(event);
-    stroke = null;
-  });
-  $('downloads').addEventListener('click', () => { edits.saved = edits.done.length; });
-  window.addEventListener('beforeunload', (event) => {
-    if (edits.done.length > 0 && edits.saved !== edits.done.length) event.preventDefault();
-  });
-
-  const input = $('files');
-  input.addEventListener('change', () => {
-    const chosen = [...input.files];
-    // The same files chosen again are a new choice too.
-    input.value = '';
-    if (chosen.length > 0) choose(choice(chosen, []));
-  });
-  // A chosen folder: the files directly in it (a path of two parts).
-  const folderInput = $('folder');
-  folderInput.addEventListener('change', () => {
-    const folders = new Map();
-    for (const file of folderInput.files) {
-      const parts = file.webkitRelativePath.split('/');
-      if (parts.length !== 2) continue;
-      if (!folders.has(parts[0])) folders.set(parts[0], []);
-      folders.get(parts[0]).push(file);
-    }
-    folderInput.value = '';
-    if (folders.size > 0) choose(choice([], folders));
-  });
-
-  // The files directly in a dropped folder.
-  async function filesIn(directory) {
-    const reader = directory.createReader();
-    const entries = [];
-    for (;;) {
-      const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
-      if (batch.length === 0) break;
-      entries.push(...batch);
-    }
-    const files = entries.filter((entry) => entry.isFile);
-    return Promise.all(files.map((entry) => new Promise((resolve, reject) => entry.file(resolve, reject))));
-  }
-
-  // Files and folders dropped anywhere on the page are a choice; the browser does not open them
-  // instead. Only a drag that carries files lights the box up, and only while it lasts: enter and
-  // leave are counted, as each element it crosses sends both.
-  const drop = $('drop');
-  let dragDepth = 0;
-  const carriesFiles = (event) => [...(event.dataTransfer?.types ?? [])].includes('Files');
-  window.addEventListener('dragenter', (event) => {
-    if (!carriesFiles(event)) return;
-    dragDepth += 1;
-    drop.classList.add('over');
-  });
-  window.addEventListener('dragleave', (event) => {
-    if (!carriesFiles(event)) return;
-    dragDepth = Math.max(0, dragDepth - 1);
-    if (dragDepth === 0) drop.classList.remove('over');
-  });
-  window.addEventListener('dragover', (event) => event.preventDefault());
-  window.addEventListener('drop', async (event) => {
+  setColour(value);
+});
+$('palette').addEventListener('click', (event) => {
+  const button = event.target.closest('button[data-value]');
+  if (button && !button.disabled) setColour(parseInt(button.dataset.value.slice(1), 16));
+});
+$('use-source').addEventListener('click', () => {
+  if (nearestKnown && selected && nearestKnown.x === selected.x && nearestKnown.y === selected.y) setColour(nearestKnown.value);
+});
+$('worst-lines').addEventListener('click', (event) => {
+  const button = event.target.closest('button[data-line]');
+  const difference = differenceShown();
+  if (!button || !difference) return;
+  // The line's pixel that differs most, the first of equals.
+  const y = Number(button.dataset.line);
+  const row = difference.pixels.subarray(y * kPictureWidth, (y + 1) * kPictureWidth);
+  const x = row.indexOf(Math.max(...row));
+  moveCursor({ x, y });
+  select({ x, y });
+  $('cursor').scrollIntoView({ block: 'center', inline: 'center' });
+});
+document.addEventListener('keydown', (event) => {
+  if (event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement) return;
+  const key = event.key.toLowerCase();
+  if ((event.ctrlKey || event.metaKey) && (key === 'z' || key === 'y')) {
     event.preventDefault();
-    dragDepth = 0;
-    drop.classList.remove('over');
-    // What the drop carries is read before anything is awaited: it is gone once the event is over.
-    const items = [...event.dataTransfer.items].filter((item) => item.kind === 'file');
-    const entries = items.map((item) => (item.webkitGetAsEntry ? item.webkitGetAsEntry() : null));
-    const dropped = items.map((item) => item.getAsFile());
-    const files = [];
-    const folders = new Map();
-    for (const [i, entry] of entries.entries()) {
-      if (entry && entry.isDirectory) folders.set(entry.name, await filesIn(entry));
-      else if (dropped[i]) files.push(dropped[i]);
-    }
-    if (files.length + folders.size > 0) choose(choice(files, folders));
-  });
-  $('zoom').addEventListener('change', zoom);
-  $('frame').addEventListener('change', () => {
-    paint();
-    inspect(inspected);  // the readout follows the frame shown
-    // and so does the preview offered, with mchview's messages for it in place of the last ones
-    if (shown) $('messages').textContent = shown.messages + offerPreview();
-    showSelection();
-  });
-  for (const type of ['pointerdown', 'pointermove']) canvas.addEventListener(type, onPointer);
-  canvas.addEventListener('pointerleave', onLeave);
-  canvas.addEventListener('keydown', onKey);
-  zoom();
-
-  // The core's WebAssembly, unpacked from the page itself, and the worker's script, made from the
-  // page's own text: the core is given its bytes and fetches nothing.
-  async function startCore() {
-    if (typeof WebAssembly !== 'object' || typeof DecompressionStream !== 'function' || typeof Worker !== 'function') {
-      throw new Error('this browser runs no WebAssembly, or cannot unpack it; a browser of 2023 or later ' +
-        'will do (Chrome 95, Firefox 113, Safari 16.4)');
-    }
-    const packed = Uint8Array.from(atob($('core-wasm').textContent.trim()), (c) => c.charCodeAt(0));
-    const unpacked = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
-    wasm = await WebAssembly.compile(await new Response(unpacked).arrayBuffer());
-    workerUrl = URL.createObjectURL(new Blob([$('worker-script').textContent], { type: 'text/javascript' }));
-    spare = startWorker();
-    return spare.ready;
+    if (key === 'y' || event.shiftKey) redo();
+    else undo();
+  } else if (!event.ctrlKey && !event.metaKey && !event.altKey && /^[0-3]$/.test(key) && editedSlot() !== null) {
+    setBits(Number(key));
   }
+});
+// Painting: while the toggle is on, a press and a drag over the canvas set each pixel crossed to
+// the value last chosen, one stroke one edit.
+const painting = () => $('paint').getAttribute('aria-pressed') === 'true' && editedSlot() !== null;
+// Paints the pixels from the last one painted to the one under the pointer, along the line between
+// them: the browser reports a quick drag's moves far apart.
+function paintAt(event) {
+  const pixel = pixelAt(event.clientX, event.clientY);
+  if (!pixel) return;
+  const from = stroke.last ?? pixel;
+  const steps = Math.max(Math.abs(pixel.x - from.x), Math.abs(pixel.y - from.y), 1);
+  const changes = [];
+  for (let i = stroke.last ? 1 : 0; i <= steps; ++i) {
+    const x = Math.round(from.x + ((pixel.x - from.x) * i) / steps);
+    const y = Math.round(from.y + ((pixel.y - from.y) * i) / steps);
+    if (bitsOf({ x, y }) !== paintBits && !changes.some((c) => c.x === x && c.y === y)) {
+      changes.push({ kind: 'pixel', x, y, value: paintBits });
+    }
+  }
+  stroke.last = pixel;
+  if (changes.length > 0) change(changes, stroke.entry);
+}
+canvas.addEventListener('pointerdown', (event) => {
+  if (painting()) {
+    stroke = { entry: { forwards: [] }, last: null };
+    paintAt(event);
+  } else {
+    // The pixel selected is marked as the arrow keys' cursor, which they move on from there.
+    const pixel = pixelAt(event.clientX, event.clientY);
+    if (pixel) moveCursor(pixel);
+    select(pixel);
+  }
+});
+canvas.addEventListener('pointermove', (event) => { if (stroke && event.buttons) paintAt(event); });
+// The stroke ends where the pointer is let go: the pixels up to there are painted too.
+window.addEventListener('pointerup', (event) => {
+  if (stroke) paintAt(event);
+  stroke = null;
+});
+$('downloads').addEventListener('click', () => edits.saved());
+window.addEventListener('beforeunload', (event) => {
+  if (edits.unsaved) event.preventDefault();
+});
 
-  $('stop').addEventListener('click', () => {
-    // The choice in hand ends where it is: while its files are read, or in its worker.
-    if (document.body.dataset.busy === undefined) return;
-    latest += 1;
-    stopJob();
-    working(false);
-    state.textContent = `Stopped before the programs ended${shown ? '; the last picture stays' : ''}.`;
-    document.body.dataset.status = 'stopped';
-  });
+const input = $('files');
+input.addEventListener('change', () => {
+  const chosen = [...input.files];
+  // The same files chosen again are a new choice too.
+  input.value = '';
+  if (chosen.length > 0) choose(choiceOf(chosen, []));
+});
+// A chosen folder: the files directly in it (a path of two parts).
+const folderInput = $('folder');
+folderInput.addEventListener('change', () => {
+  const folders = new Map();
+  for (const file of folderInput.files) {
+    const parts = file.webkitRelativePath.split('/');
+    if (parts.length !== 2) continue;
+    if (!folders.has(parts[0])) folders.set(parts[0], []);
+    folders.get(parts[0]).push(file);
+  }
+  folderInput.value = '';
+  if (folders.size > 0) choose(choiceOf([], folders));
+});
 
-  // Files chosen while the core starts wait for it.
-  const coreStarted = startCore();
-  coreStarted.then((version) => {
-    $('version').textContent = `mchpack, mchunpack, mchview and mchxex ${version}`;
-    state.textContent = 'Ready: choose the files of a picture.';
-    document.body.dataset.ready = '';
-    bringBack();
-  }, (error) => {
-    state.textContent = `The page cannot convert here: ${reasonOf(error)}.`;
-    input.disabled = true;
-    folderInput.disabled = true;
-  });
-})();
+// The files directly in a dropped folder.
+async function filesIn(directory) {
+  const reader = directory.createReader();
+  const entries = [];
+  for (;;) {
+    const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+    if (batch.length === 0) break;
+    entries.push(...batch);
+  }
+  const files = entries.filter((entry) => entry.isFile);
+  return Promise.all(files.map((entry) => new Promise((resolve, reject) => entry.file(resolve, reject))));
+}
+
+// Files and folders dropped anywhere on the page are a choice; the browser does not open them
+// instead. Only a drag that carries files lights the box up, and only while it lasts: enter and
+// leave are counted, as each element it crosses sends both.
+const drop = $('drop');
+let dragDepth = 0;
+const carriesFiles = (event) => [...(event.dataTransfer?.types ?? [])].includes('Files');
+window.addEventListener('dragenter', (event) => {
+  if (!carriesFiles(event)) return;
+  dragDepth += 1;
+  drop.classList.add('over');
+});
+window.addEventListener('dragleave', (event) => {
+  if (!carriesFiles(event)) return;
+  dragDepth = Math.max(0, dragDepth - 1);
+  if (dragDepth === 0) drop.classList.remove('over');
+});
+window.addEventListener('dragover', (event) => event.preventDefault());
+window.addEventListener('drop', async (event) => {
+  event.preventDefault();
+  dragDepth = 0;
+  drop.classList.remove('over');
+  // What the drop carries is read before anything is awaited: it is gone once the event is over.
+  const items = [...event.dataTransfer.items].filter((item) => item.kind === 'file');
+  const entries = items.map((item) => (item.webkitGetAsEntry ? item.webkitGetAsEntry() : null));
+  const dropped = items.map((item) => item.getAsFile());
+  const files = [];
+  const folders = new Map();
+  for (const [i, entry] of entries.entries()) {
+    if (entry && entry.isDirectory) folders.set(entry.name, await filesIn(entry));
+    else if (dropped[i]) files.push(dropped[i]);
+  }
+  if (files.length + folders.size > 0) choose(choiceOf(files, folders));
+});
+$('zoom').addEventListener('change', zoom);
+// The bars stand beside the picture's scan lines at every size of it.
+new ResizeObserver(() => { $('line-bars').style.height = `${canvas.getBoundingClientRect().height}px`; }).observe(canvas);
+$('view').addEventListener('change', () => {
+  paint();
+  inspect(inspected);
+});
+$('compare').addEventListener('input', paint);
+$('frame').addEventListener('change', () => {
+  paint();
+  inspect(inspected);  // the readout follows the frame shown
+  // and so does the preview offered, with mchview's messages for it in place of the last ones
+  if (shown) $('messages').textContent = shown.messages + offerPreview();
+  showSelection();
+});
+for (const type of ['pointerdown', 'pointermove']) canvas.addEventListener(type, onPointer);
+canvas.addEventListener('pointerleave', onLeave);
+canvas.addEventListener('keydown', onKey);
+zoom();
+
+// The bytes of text in base 85 as web/pack-wasm.mjs writes it: digits '!' to 'v' without '<', five
+// for each four bytes, and 2-4 for a last group of 1-3 bytes, read as if padded with the highest digit.
+function fromBase85(text) {
+  const bytes = new Uint8Array(Math.floor((text.length * 4) / 5));
+  let out = 0;
+  for (let at = 0; at < text.length; at += 5) {
+    let value = 0;
+    for (let i = 0; i < 5; ++i) {
+      const c = at + i < text.length ? text.charCodeAt(at + i) : 118;
+      value = value * 85 + (c < 60 ? c - 33 : c - 34);
+    }
+    for (let i = 0; i < 4 && out < bytes.length; ++i) bytes[out++] = Math.floor(value / 2 ** (24 - 8 * i)) % 256;
+  }
+  return bytes;
+}
+
+// The core's WebAssembly, unpacked from the page itself, and the worker's script, made from the
+// page's own text: the core is given its bytes and fetches nothing.
+async function startCore() {
+  if (typeof WebAssembly !== 'object' || typeof DecompressionStream !== 'function' || typeof Worker !== 'function') {
+    throw new Error('this browser runs no WebAssembly, or cannot unpack it; a browser of 2023 or later ' +
+      'will do (Chrome 95, Firefox 113, Safari 16.4)');
+  }
+  const packed = fromBase85($('core-wasm').textContent.trim());
+  const unpacked = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
+  wasm = await WebAssembly.compile(await new Response(unpacked).arrayBuffer());
+  workerUrl = URL.createObjectURL(new Blob([$('worker-script').textContent], { type: 'text/javascript' }));
+  spare = startWorker();
+  return spare.ready;
+}
+
+$('stop').addEventListener('click', () => {
+  // The choice in hand ends where it is: while its files are read, or in its worker.
+  if (document.body.dataset.busy === undefined) return;
+  latest += 1;
+  stopJob();
+  working(false);
+  state.textContent = `Stopped before the programs ended${shown ? '; the last picture stays' : ''}.`;
+  document.body.dataset.status = 'stopped';
+});
+
+// Files chosen while the core starts wait for it.
+const coreStarted = startCore();
+coreStarted.then((version) => {
+  $('version').textContent = `mchpack, mchunpack, mchview and mchxex ${version}`;
+  state.textContent = 'Ready: choose the files of a picture.';
+  document.body.dataset.ready = '';
+  bringBack();
+}, (error) => {
+  state.textContent = `The page cannot convert here: ${reasonOf(error)}.`;
+  input.disabled = true;
+  folderInput.disabled = true;
+});

@@ -103,12 +103,18 @@
     const frames = made.length === 1 ? made : image === 0 ? [made[0]] : image === 1 ? [made[1]] : made;
     const name = frames.length === 2 ? `${made[0].name}.blend.png` : `${frames[0].name}.png`;
     const blend = image === 3 ? ['--blend', 'rgb'] : [];
-    run('mchview', ['--force', ...paletteArgs, ...blend, '-o', 'preview.png', ...frames.map((result) => result.file)]);
-    // mchview's warnings are the picture's; its closing line names the page's own files, where the
-    // page offers the preview as a link instead.
-    const messages = takeMessages().split(/(?<=\n)/).filter((line) => !line.startsWith('Drew ')).join('');
+    // With a source, mchview also maps the differences from it and prints their figures.
+    const compare = shown.source === null ? [] : ['--source', 'source', '--difference', 'preview.difference.png'];
+    run('mchview', ['--force', ...paletteArgs, ...blend, ...compare, '-o', 'preview.png',
+      ...frames.map((result) => result.file)]);
+    // mchview's warnings and figures are the picture's; its lines that name the page's own files,
+    // where the page offers the images as links instead, are left out; the source is named as chosen.
+    const messages = takeMessages().split(/(?<=\n)/).filter((line) => !/^(Drew|Mapped) /.test(line)).join('')
+      .replace('Difference from source ', `Difference from ${shown.source} `);
     const png = fileOf('preview.png');
     if (png) offer(name, png, 'image/png', `preview${image}`);
+    const map = compare.length > 0 && fileOf('preview.difference.png');
+    if (map) offer(name.replace(/\.png$/, '.difference.png'), map, 'image/png', `difference${image}`);
     return messages;
   }
 
@@ -132,7 +138,7 @@
 
   // The whole choice: its outcome as the page shows it (status, messages, the status line's words), the
   // files to offer, and, where there is a picture, its images and readings.
-  function job({ pictures, palette, image }) {
+  function job({ pictures, palette, source, image }) {
     let status = 0;
     let messages = '';
     const finish = (end, text, outcome, picture = null) => ({ status: end, messages: text, outcome, offers, picture });
@@ -143,6 +149,11 @@
         core.ccall('pageUsePalette', 'number', ['string', 'string'], ['palette', palette.name]));
       if (refusal) return finish(2, `${refusal}\r\n`, `No picture: mchview refused the palette: ${firstWords(refusal)}`);
       paletteArgs.push('--palette', 'palette');
+    }
+    if (source) {
+      if (!putFile('source', source)) return finish(2, kOutOfMemory, `No picture: ${kOutOfMemory}`);
+      const refusal = core.UTF8ToString(core.ccall('pageUseSource', 'number', ['string', 'string'], ['source', source.name]));
+      if (refusal) return finish(2, `${refusal}\r\n`, `No picture: ${refusal.replace(/^mchview: /, '')}.`);
     }
     const made = [];
     for (const [slot, picture] of pictures.entries()) {
@@ -164,7 +175,9 @@
       core.ccall('pageDrawFrame', 'number', ['number', 'string'], [slot, result.file]);
       result.retouchable = Boolean(result.dir) && core.ccall('pageTrace', 'number', ['number', 'string'], [slot, result.dir]) === 1;
     });
-    shown = { made, paletteArgs };
+    shown = { made, paletteArgs, source: source?.name ?? null };
+    const comparison = source ? { sourceImage: canvasPixels(core.ccall('pageSourceImage', 'number', [], [])),
+      legend: core.HEAPU8.slice(...span(core.ccall('pageMapLegend', 'number', [], []), 201 * 3)) } : null;
     const previewMessages = offerAll();
     const done = pictures.map((picture, slot) =>
       picture.kind === 'listings' ? `converted ${made[slot].name}` : `unpacked ${picture.file.name}`);
@@ -175,17 +188,52 @@
     const colourTable = core.HEAPU8.slice(colours, colours + 768);
     return finish(status, messages, `Done: ${done.join(' and ')}${frames}.${note}`, {
       ...drawn(), previewMessages, palette: colourTable, retouchable: made.map((result) => result.retouchable),
-      names: made.map((result) => result.name),
+      names: made.map((result) => result.name), comparison,
     });
   }
 
+  const span = (at, length) => [at, at + length];
+  function canvasPixels(at) {
+    const pixels = new Uint8ClampedArray(core.HEAPU8.slice(at, at + kWidth * kHeight * 4).buffer);
+    transfers.push(pixels.buffer);
+    return pixels;
+  }
+  function doubles(at, count) {
+    const values = new Float64Array(core.HEAPU8.slice(at, at + count * 8).buffer);
+    transfers.push(values.buffer);
+    return values;
+  }
+
+  // Image `image` measured against the source, as mchview measures it: its figures as mchview prints
+  // them, the difference at each pixel, each scan line's mean, the lines that differ most and the map.
+  function measured(image, lines) {
+    if (core.ccall('pageMeasure', 'number', ['number'], [image]) !== 1) return null;
+    const [figures, worstLines, mean, largest] =
+      core.UTF8ToString(core.ccall('pageDifferenceText', 'number', ['string'], [shown.source])).split('\n');
+    const worstAt = core.ccall('pageWorstLines', 'number', [], []);
+    const worst = [...new Int32Array(core.HEAPU8.slice(worstAt, worstAt + core._pageWorstCount() * 4).buffer)];
+    return {
+      text: `${figures}\n${worstLines}`, mean, largest, worst, lines,
+      pixels: doubles(core._pageDifferencePixels(), kPictureWidth * lines),
+      means: doubles(core._pageLineMeans(), lines),
+      map: canvasPixels(core.ccall('pageDifferenceMap', 'number', [], [])),
+    };
+  }
+
   // What the page paints and reads of the picture shown: every image it can show (one frame, or both
-  // frames and their blends), and for each frame what the screen model says of each pixel.
+  // frames and their blends), for each frame what the screen model says of each pixel, and, with a
+  // source, each image measured against it.
   function drawn() {
     const { made } = shown;
+    const shownImages = made.length === 1 ? [0] : [0, 1, 2, 3];
+    // The source takes the scan lines of the first frame's bitmap listing, as mchview takes those of
+    // a directory's.
+    const lines = shown.source === null ? 0
+      : core.ccall('pageStretchSource', 'number', ['string'], [made[0].dir ? `${made[0].dir}/output.png.mic` : '']);
     return {
       frames: made.length,
-      images: (made.length === 1 ? [0] : [0, 1, 2, 3]).map(imageOf),
+      differences: lines > 0 ? shownImages.map((image) => measured(image, lines)) : null,
+      images: shownImages.map(imageOf),
       readings: made.map((result, slot) => readingsOf(slot)),
       choices: made.map((result, slot) => {
         const at = core.ccall('pageChoices', 'number', ['number'], [slot]);
@@ -249,7 +297,9 @@
         self.postMessage({ version: takeMessages().trim().split(' ').pop() });
         return;
       }
-      if (data.origin) {
+      if (data.nearest) {
+        self.postMessage({ nearest: core._pageNearest(data.nearest.x, data.nearest.y) });
+      } else if (data.origin) {
         const { slot, x, y } = data.origin;
         self.postMessage({ origin: core.UTF8ToString(
           core.ccall('pageOrigin', 'number', ['number', 'number', 'number'], [slot, x, y])) });

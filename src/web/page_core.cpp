@@ -290,7 +290,10 @@ EMSCRIPTEN_KEEPALIVE int pageStretchSource(const char* bitmap) {
     const auto found = thePage.environment.files.find(std::string_view(bitmap));
     const int lines = found == thePage.environment.files.end() ? mchpack::screen::kPictureHeight
                                                                 : mchpack::screen::bitmapScanLines(found->second.size());
-    thePage.stretched = mchpack::screen::stretchSource(*thePage.source, lines);
+    // An edit changes the scan lines only where it lengthens a short bitmap listing.
+    if (!thePage.stretched || thePage.stretched->height != lines) {
+        thePage.stretched = mchpack::screen::stretchSource(*thePage.source, lines);
+    }
     return lines;
 }
 
