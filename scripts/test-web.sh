@@ -14,6 +14,8 @@ scripts/install-deps.sh webkit2gtk-driver xvfb xauth
 g++ -std=c++20 -O2 -o build/web/mchpack_generate bench/generate.cpp
 cd tests/web
 npm ci --no-audit --no-fund > /dev/null
+# The page's modules that need no browser, under Node alone.
+node --test unit/
 node --test page.test.mjs
 # The same tests in Firefox ESR, driven over WebDriver BiDi.
 MCHPACK_ENGINE=firefox MCHPACK_SCREENSHOT="$root/build/web/screenshot-firefox.png" node --test page.test.mjs
