@@ -1,6 +1,6 @@
 # Puts the page together: page.html with its style, its worker's script (the core's JavaScript and
-# worker.js, minified as one), the core's WebAssembly (gzip'd, in base 85) and the page's own script,
-# minified, in place of its placeholders. Run with -DSCRIPT, -DWORKER, -DWASM, -DSOURCE, -DOUTPUT.
+# worker.js, minified as one, gzip'd, in base 85), the core's WebAssembly (gzip'd, in base 85) and the
+# page's own script, minified, in place of its placeholders. Run with -DSCRIPT, -DWORKER, -DWASM, -DSOURCE, -DOUTPUT.
 file(READ ${SOURCE}/page.html page)
 file(READ ${SOURCE}/page.css style)
 file(READ ${WORKER} worker)

@@ -2,6 +2,7 @@
 // (web/worker.js), and shows what they print, the picture and the files they make.
 import { choiceOf, imageKindOf, kSignatureBytes, planOf, takenByName, tooLarge } from './choice.js';
 import { EditHistory } from './history.js';
+import { Tabs, newId, openStore } from './storage.js';
 
 const kWidth = 320;
 const kHeight = 240;
@@ -31,6 +32,7 @@ let edits = new EditHistory();
 let selected = null;  // the picture pixel selected for retouching, { x, y }
 let stroke = null;    // the edit that a paint stroke makes, while it lasts
 let paintBits = 0;    // the bitmap value that painting sets: the last one chosen
+let shownNow = false;  // whether the last choice gave the picture shown
 let nearestKnown = null;  // the palette's value nearest to the source at the pixel selected, { x, y, value }
 
 const reasonOf = (error) => String(error && error.message ? error.message : error).replace(/\.$/, '');
@@ -237,14 +239,24 @@ function onLeave(event) {
 function finish(status, messages, outcome) {
   $('output').hidden = false;
   $('messages').textContent = messages;
-  state.textContent = outcome;
+  tell(outcome, !shownNow);
   working(false);
   document.body.dataset.status = String(status);
 }
 
+// Says how a choice ended: a failure in a style of its own, announced at once, and brought into
+// view wherever the page is scrolled to.
+function tell(outcome, failed) {
+  state.textContent = outcome;
+  state.setAttribute('role', failed ? 'alert' : 'status');
+  state.dataset.outcome = failed ? 'failure' : 'success';
+  const box = state.getBoundingClientRect();
+  if (box.top < 0 || box.bottom > window.innerHeight) state.scrollIntoView({ block: 'nearest' });
+}
+
 // A choice not taken, before any program ran: the picture and the files of the last one stay.
 function refuse(reason) {
-  state.textContent = `Not taken: ${reason}`;
+  tell(`Not taken: ${reason}`, true);
   working(false);
   document.body.dataset.status = '2';
 }
@@ -315,8 +327,15 @@ function working(on) {
 
 // What the worker made of a choice: the picture, the files offered, the messages and the outcome.
 function show(result) {
-  clearOutput();
   const picture = result.picture;
+  // A choice that gives no picture leaves the picture shown, its edits and its files as they were;
+  // its messages stand in the place of the picture's, and the outcome says why.
+  if (!picture && shown) {
+    shownNow = false;
+    finish(result.status, result.messages, `${result.outcome} The picture shown before stays, with its edits.`);
+    return;
+  }
+  clearOutput();
   edits = new EditHistory();
   select(null);
   if (picture) shown = { ...picture, messages: result.messages, previews: [], maps: [], previewItem: null, mapItem: null };
@@ -331,6 +350,8 @@ function show(result) {
   } else {
     result.offers.forEach(offer);
   }
+  shownNow = Boolean(picture);
+  $('picture-row').hidden = !shown;
   finish(result.status, messages, result.outcome);
   showEdits();
   showSelection();
@@ -398,7 +419,7 @@ async function choose(chosen) {
     result = job.result;
     // The worker stays while its picture is shown, for its edits, unless the choice was large: it
     // gives its memory back when it ends.
-    if (result !== null && mine === latest) {
+    if (result !== null && mine === latest && result.picture) {
       editor?.terminate();
       const small = buffers.reduce((sum, buffer) => sum + buffer.byteLength, 0) <= kMostRetouched;
       editor = small && result.picture?.retouchable.some(Boolean) ? job.worker : null;
@@ -413,68 +434,117 @@ async function choose(chosen) {
   }
   if (mine !== latest || result === null) return;
   show(result);
-  // A picture that can be retouched is kept, with its edits, where the browser keeps storage.
+  if (!result.picture) return result;
+  // A picture that can be retouched is kept, with its edits, where the browser keeps storage: as a
+  // new picture of the list, or under the id it was opened from, which its opener keeps.
   // (Its files are kept as bytes: WebKit keeps no chosen file as it is.)
-  save(async () => {
-    kept = editor && { chosen: await Promise.all(chosen.map(async ({ name, file }) => ({ name, bytes: await file.arrayBuffer() }))),
-      done: [] };
-    await stored('readwrite', (store) => (kept ? store.put(kept, 'shown') : store.delete('shown')));
-    $('forget').hidden = !kept;
-  });
+  kept = editor ? { id: reopened ?? newId(), names: result.picture.names, chosen: null, done: [], thumbnail: '' } : null;
+  tabs.holding = kept?.id ?? null;
+  keptLast = null;
+  $('forget').hidden = !kept || !store;
+  if (kept && !reopened) {
+    const record = kept;
+    save(async () => {
+      record.chosen = await Promise.all(chosen.map(async ({ name, file }) => ({ name, bytes: await file.arrayBuffer() })));
+      record.thumbnail = thumbnail();
+      await store.put(record);
+    });
+  }
+  renderRecent();
   return result;
 }
 
-// The picture and its edits in effect, kept in the browser's storage for the page (IndexedDB) as
-// they are made, so that opening the page again brings them back. Gives the store's answer, or null
-// where the browser keeps nothing for the page.
-let storage = null;
-let kept = null;      // what is kept of the picture shown
-let saving = Promise.resolve();  // what is kept, one change after another
-// The page is busy while anything is still to be kept.
+// The pictures kept (storage.js), the one shown among them, and what is being kept, one change after
+// another; the page is busy while anything is still to be kept.
+let store = null;
+let kept = null;       // the record of the picture shown, where it is kept
+let keptLast = null;   // the last edit in effect that the store holds of it
+let saving = Promise.resolve();
+const tabs = new Tabs(() => renderRecent());
 function save(change) {
-  if (!storage) return;
+  if (!store) return;
   begin();
-  saving = saving.then(change).catch(() => showStorage(null)).finally(settle);
-}
-function stored(mode, action) {
-  return storage && new Promise((resolve, reject) => {
-    const request = action(storage.transaction('picture', mode).objectStore('picture'));
-    request.onsuccess = () => resolve(request.result);
-    request.onerror = () => reject(request.error);
-  });
+  saving = saving.then(change).then(() => {
+    tabs.changed();
+    renderRecent();
+  }, (error) => showStorage(false, error)).finally(settle);
 }
 const keepEdits = () => save(async () => {
-  if (!kept) return;
-  kept.done = edits.done.map(({ slot, forwards, undos }) => ({ slot, forwards, undos }));
-  await stored('readwrite', (store) => store.put(kept, 'shown'));
+  const record = kept;
+  if (!record?.chosen) return;
+  const last = edits.last;
+  record.done = edits.done.map(({ slot, forwards, undos }) => ({ slot, forwards, undos }));
+  record.thumbnail = thumbnail();
+  await store.put(record);
+  if (record === kept) keptLast = last;
 });
-function openStorage() {
-  return new Promise((resolve) => {
-    try {
-      const request = indexedDB.open('mchpack', 1);
-      request.onupgradeneeded = () => request.result.createObjectStore('picture');
-      request.onsuccess = () => resolve(request.result);
-      request.onerror = () => resolve(null);
-    } catch {
-      resolve(null);
-    }
-  });
+// Edits are lost on leaving only where neither saved files nor the store hold them.
+const wouldLose = () => edits.unsaved && !(store && kept && keptLast === edits.last && document.body.dataset.busy === undefined);
+
+// A small image of the picture shown, for the list.
+function thumbnail() {
+  const full = document.createElement('canvas');
+  [full.width, full.height] = [kWidth, kHeight];
+  full.getContext('2d').putImageData(new ImageData(shown.images[shownImage()], kWidth, kHeight), 0, 0);
+  const small = document.createElement('canvas');
+  [small.width, small.height] = [80, 60];
+  small.getContext('2d').drawImage(full, 0, 0, 80, 60);
+  return small.toDataURL('image/png');
 }
 
-function showStorage(opened) {
-  storage = opened;
-  document.body.dataset.storage = storage ? 'kept' : 'none';
-  $('storage').textContent = storage ? 'The picture and its edits are kept in this browser as you make them.'
-    : 'This browser keeps nothing for this page: edits last only until it is closed. Save the files to keep them.';
+function showStorage(working, error = null) {
+  if (!working) store = null;
+  document.body.dataset.storage = working ? 'kept' : 'none';
+  $('storage').textContent = working ? 'The pictures and their edits are kept in this browser as you make them.'
+    : `${error ? `This browser refused to keep the picture (${reasonOf(error)}): its storage for the page is full or turned off.`
+      : 'This browser keeps nothing for this page.'} Edits last only until it is closed; save the files to keep them.`;
+  if (error) tell(`Not kept: ${$('storage').textContent}`, true);
+  $('recent-section').hidden = !working;
 }
 
-// Opening the page again: the picture kept is chosen again, and its edits made again in order.
-async function bringBack() {
-  showStorage(await openStorage());
-  const record = await stored('readonly', (store) => store.get('shown'))?.catch(() => null);
-  if (!record || document.body.dataset.status !== undefined) return;
-  const result = await choose(record.chosen.map(({ name, bytes }) => ({ name, file: new File([bytes], name) })));
-  if (!result?.picture || !editor) return;
+// The list of pictures kept: each with its name, a small image, its count of edits, open and forget.
+async function renderRecent() {
+  if (!store) return;
+  const records = await store.all().catch(() => []);
+  $('recent').replaceChildren(...records.map((record) => {
+    const item = document.createElement('li');
+    item.dataset.picture = record.id;
+    item.dataset.edits = String(record.done.length);
+    const current = record.id === kept?.id;
+    if (current) item.setAttribute('aria-current', 'true');
+    const image = document.createElement('img');
+    image.alt = '';
+    if (record.thumbnail) image.src = record.thumbnail;
+    const name = record.names.join(' + ') || record.chosen[0]?.name || 'picture';
+    const words = document.createElement('span');
+    words.textContent = `${name}, ${record.done.length} edit${record.done.length === 1 ? '' : 's'}${current ? ' (shown)' : ''}`;
+    const open = document.createElement('button');
+    open.type = 'button';
+    open.dataset.action = 'open';
+    open.textContent = 'Open';
+    open.disabled = current;
+    open.setAttribute('aria-label', `Open ${name}`);
+    const forget = document.createElement('button');
+    forget.type = 'button';
+    forget.dataset.action = 'forget';
+    forget.textContent = 'Forget';
+    forget.setAttribute('aria-label', `Forget ${name}`);
+    item.append(image, words, open, forget);
+    return item;
+  }));
+  $('recent-section').hidden = records.length === 0;
+}
+
+let reopened = null;  // the id of the picture kept that the choice in hand opens again
+// Opens a picture kept: its files chosen again and its edits made again in order. Another tab that
+// shows it keeps it; this one then works on a copy.
+async function reopen(record, outcome, copy) {
+  reopened = copy ? null : record.id;
+  const result = await choose(record.chosen.map(({ name, bytes }) => ({ name, file: new File([bytes], name) })))
+    .finally(() => { reopened = null; });
+  if (!result?.picture || !editor || !kept) return;
+  kept.chosen = record.chosen;
+  kept.thumbnail = record.thumbnail;
   for (const entry of record.done) {
     begin();
     const reply = await ask({ edit: { slot: entry.slot, apply: entry.forwards } });
@@ -487,17 +557,47 @@ async function bringBack() {
   }
   showEdits();
   keepEdits();
-  state.textContent = `Brought back: ${result.picture.names.join(' and ')}, with ${edits.done.length} edit` +
-    `${edits.done.length === 1 ? '' : 's'}, as it was left.`;
-  $('forget').hidden = false;
+  const count = `${edits.done.length} edit${edits.done.length === 1 ? '' : 's'}`;
+  tell(copy ? `Opened a copy of ${result.picture.names.join(' and ')}, with ${count}: another tab shows the picture itself.`
+    : `${outcome}: ${result.picture.names.join(' and ')}, with ${count}, as it was left.`, false);
 }
-$('forget').addEventListener('click', () => {
-  save(async () => {
+
+// Opening the page: the picture worked on last is brought back, unless another tab shows it.
+async function bringBack() {
+  store = await openStore();
+  showStorage(Boolean(store));
+  if (!store) return;
+  const records = await store.all().catch(() => []);
+  renderRecent();
+  for (const record of records) {
+    const held = await tabs.held(record.id);
+    // A choice made meanwhile wins.
+    if (latest !== 0) return;
+    if (!held) return reopen(record, 'Brought back', false);
+  }
+}
+
+async function forget(id) {
+  if (id === kept?.id) {
     kept = null;
-    await stored('readwrite', (store) => store.delete('shown'));
-  });
-  $('forget').hidden = true;
-  state.textContent = 'Forgotten: opening the page again shows nothing.';
+    tabs.holding = null;
+    $('forget').hidden = true;
+  }
+  save(() => store.remove(id));
+  await saving;
+  renderRecent();
+}
+$('forget').addEventListener('click', async () => {
+  await forget(kept?.id);
+  tell('Forgotten: the picture shown is no longer kept in this browser; opening the page again does not bring it back.', false);
+});
+$('recent').addEventListener('click', async (event) => {
+  const button = event.target.closest('button[data-action]');
+  const id = button?.closest('[data-picture]')?.dataset.picture;
+  if (!id) return;
+  if (button.dataset.action === 'forget') return forget(id);
+  const record = await store.get(id);
+  if (record) reopen(record, 'Opened', await tabs.held(id));
 });
 
 // Retouching. The editor answers each request in turn; after an edit it also sends the picture's
@@ -723,9 +823,14 @@ $('retouch').addEventListener('click', (event) => {
   const button = event.target.closest('button[data-bits]');
   if (button) setBits(Number(button.dataset.bits));
 });
-$('paint').addEventListener('click', () => {
-  $('paint').setAttribute('aria-pressed', String($('paint').getAttribute('aria-pressed') !== 'true'));
-});
+// The paint toggle, shown on the button and by the pointer's cursor over the picture.
+function togglePaint() {
+  const on = $('paint').getAttribute('aria-pressed') !== 'true';
+  $('paint').setAttribute('aria-pressed', String(on));
+  if (on) document.body.dataset.paint = '';
+  else delete document.body.dataset.paint;
+}
+$('paint').addEventListener('click', togglePaint);
 $('undo').addEventListener('click', undo);
 $('redo').addEventListener('click', redo);
 $('colour-value').addEventListener('keydown', (event) => {
@@ -807,7 +912,7 @@ window.addEventListener('pointerup', (event) => {
 });
 $('downloads').addEventListener('click', () => edits.saved());
 window.addEventListener('beforeunload', (event) => {
-  if (edits.unsaved) event.preventDefault();
+  if (wouldLose()) event.preventDefault();
 });
 
 const input = $('files');
@@ -920,10 +1025,10 @@ async function startCore() {
     throw new Error('this browser runs no WebAssembly, or cannot unpack it; a browser of 2023 or later ' +
       'will do (Chrome 95, Firefox 113, Safari 16.4)');
   }
-  const packed = fromBase85($('core-wasm').textContent.trim());
-  const unpacked = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
-  wasm = await WebAssembly.compile(await new Response(unpacked).arrayBuffer());
-  workerUrl = URL.createObjectURL(new Blob([$('worker-script').textContent], { type: 'text/javascript' }));
+  const unpacked = (id) => new Response(new Blob([fromBase85($(id).textContent.trim())]).stream()
+    .pipeThrough(new DecompressionStream('gzip')));
+  wasm = await WebAssembly.compile(await (await unpacked('core-wasm')).arrayBuffer());
+  workerUrl = URL.createObjectURL(new Blob([await (await unpacked('worker-script')).text()], { type: 'text/javascript' }));
   spare = startWorker();
   return spare.ready;
 }

@@ -44,7 +44,9 @@ async function openInPuppeteer(engine, work) {
     dialog.accept();
   });
   page.report = async () => ({ errors, requests });
-  return { page, close: () => browser.close() };
+  // A second tab of the same browser, its errors unheard.
+  const openTab = () => browser.newPage();
+  return { page, openTab, close: () => browser.close() };
 }
 
 export async function openEngine(engine, work) {

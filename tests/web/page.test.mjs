@@ -245,7 +245,8 @@ describe('the page', () => {
     assert.deepEqual(Object.keys(await downloads()).sort(), pictureFiles('castle'));
   });
 
-  test('a stopped conversion shows the converter\'s message and no picture', async () => {
+  test('a stopped conversion shows the converter\'s message as a failure, and the picture shown stays', async () => {
+    const shownBefore = await downloads();
     const dir = sample('stopped');
     fs.appendFileSync(path.join(dir, 'output.png.rp'), '\tsta NOSUCH\r\n');
     const status = await choose(listingsOf(dir));
@@ -253,8 +254,12 @@ describe('the page', () => {
     assert.equal(status, String(native.status));
     assert.equal(await messages(), native.messages);
     assert.match(native.messages, /NOSUCH/);
-    assert.equal(await outcome(), 'No picture: mchpack stopped on the listings of output: Error NOSUCH');
-    assert.deepEqual(Object.keys(await downloads()), []);
+    assert.equal(await outcome(), 'No picture: mchpack stopped on the listings of output: Error NOSUCH ' +
+      'The picture shown before stays, with its edits.');
+    assert.deepEqual(await page.$eval('#state', (element) => [element.getAttribute('role'), element.dataset.outcome]),
+      ['alert', 'failure']);
+    assert.deepEqual(await downloads(), shownBefore);
+    assert.equal(await page.$eval('#picture-row', (element) => element.hidden), false);
   });
 
   test('mchview\'s own warnings stand with the converter\'s messages', async () => {
@@ -308,7 +313,8 @@ describe('the page', () => {
     assert.equal(nativeRefusal.status, 1);
     assert.equal(status, '1');
     assert.equal(await messages(), nativeRefusal.messages);
-    assert.deepEqual(Object.keys(await downloads()), []);
+    // The picture unpacked before stays, and its files with it.
+    assert.deepEqual(await downloads(), offered);
   });
 
   test('two frames show their blend as mchview A B draws it, also in a palette file\'s colours', async () => {
@@ -630,7 +636,7 @@ describe('the page', () => {
       await holdsAgainstNative('real', offered);
     });
 
-    test('opening the page again brings the picture back with its edits, where the browser keeps storage', async (t) => {
+    test('recent pictures: a failed choice, a new one and a reload keep each picture with its edits, and two tabs keep theirs apart', async (t) => {
       const dir = sample('kept', 'kept.png');
       assert.equal(await choose(listingsOf(dir, 'kept.png')), '0');
       await selectPixel(85, 10);
@@ -643,23 +649,73 @@ describe('the page', () => {
       const storage = await page.evaluate(() => document.body.dataset.storage);
       t.diagnostic(`storage for the page: ${storage}`);
       if (storage === 'none') {
-        assert.match(await page.$eval('#storage', (element) => element.textContent), /edits last only until it is closed/);
+        assert.match(await page.$eval('#storage', (element) => element.textContent), /Edits last only until it is closed/);
         return;
       }
       assert.equal(storage, 'kept');
-      // The files were saved: leaving asks nothing.
+      // A choice that gives no picture leaves the picture and its edits.
+      const broken = sample('kept-broken');
+      fs.appendFileSync(path.join(broken, 'output.png.rp'), '\tsta NOSUCH\r\n');
+      await choose(listingsOf(broken));
+      assert.equal(await page.evaluate(() => document.body.dataset.edits), '2');
+      assert.deepEqual(await downloads(), before);
+      const keptId = await page.$eval('#recent li[aria-current="true"]', (item) => item.dataset.picture);
+      await page.waitForFunction((id) => document.querySelector(`#recent li[data-picture="${id}"]`)?.dataset.edits === '2', {}, keptId);
+      // The same files chosen again are a new picture; the one with edits stays in the list.
+      assert.equal(await choose(listingsOf(dir, 'kept.png')), '0');
+      assert.equal(await page.evaluate(() => document.body.dataset.edits), '0');
+      await settled(0);
+      assert.equal(await page.$eval(`#recent li[data-picture="${keptId}"]`, (item) => [item.dataset.edits, item.getAttribute('aria-current')].join()), '2,');
+      // Across a reload, the picture with edits opens from the list with them.
       await page.$eval('#downloads', (element) => element.dispatchEvent(new Event('click')));
       await page.goto(pathToFileURL(pagePath).href);
-      await page.waitForFunction(() => /^Brought back/.test(document.getElementById('state').textContent), { timeout: 30000 });
-      assert.equal(await outcome(), 'Brought back: kept, with 2 edits, as it was left.');
+      await page.waitForFunction(() => /^Brought back: kept, with 0 edits/.test(document.getElementById('state').textContent), { timeout: 30000 });
+      await page.waitForFunction((id) => document.querySelector(`#recent li[data-picture="${id}"] button[data-action="open"]`), {}, keptId);
+      await page.click(`#recent li[data-picture="${keptId}"] button[data-action="open"]`);
+      await page.waitForFunction(() => /^Opened: kept, with 2 edits, as it was left\.$/.test(document.getElementById('state').textContent), { timeout: 30000 });
       await settled(2);
       assert.deepEqual(await downloads(), before);
-      await page.click('#forget');
-      await page.$eval('#downloads', (element) => element.dispatchEvent(new Event('click')));
+
+      // A second tab does not take the picture this one shows: opened there, it is a copy.
+      if (browser.openTab) {
+        const second = await browser.openTab();
+        await second.goto(pathToFileURL(pagePath).href);
+        await second.waitForFunction((id) => document.querySelector(`#recent li[data-picture="${id}"]`), { timeout: 30000 }, keptId);
+        await second.waitForFunction(() => document.body.dataset.status !== undefined, { timeout: 30000 });
+        assert.notEqual(await second.evaluate(() => document.querySelector('#recent li[aria-current="true"]')?.dataset.picture), keptId);
+        await second.click(`#recent li[data-picture="${keptId}"] button[data-action="open"]`);
+        await second.waitForFunction(() => /^Opened a copy of kept, with 2 edits: another tab shows/.test(document.getElementById('state').textContent), { timeout: 30000 });
+        await second.waitForFunction((id) => {
+          const current = document.querySelector('#recent li[aria-current="true"]');
+          return current && current.dataset.picture !== id && current.dataset.edits === '2';
+        }, { timeout: 30000 }, keptId);
+        await second.close();
+      } else {
+        t.diagnostic('the engine\'s driver opens no second tab');
+      }
+      assert.equal(await page.$eval(`#recent li[data-picture="${keptId}"]`, (item) => item.getAttribute('aria-current')), 'true');
+
+      // Storage that refuses to keep more: the page says so and the edit is made all the same.
+      await page.evaluate(() => {
+        IDBObjectStore.prototype.put = () => { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };
+      });
+      await page.click('#undo');
+      await settled(1);
+      await page.waitForFunction(() => /^Not kept: This browser refused to keep the picture \(The quota has been exceeded\)/.test(document.getElementById('state').textContent));
+      assert.equal(await page.$eval('#state', (element) => element.dataset.outcome), 'failure');
+      await page.click('#redo');
+      await settled(2);
+
+      // Forgotten, it is gone from the list and no reload brings it back.
+      await page.goto(pathToFileURL(pagePath).href);
+      await page.waitForFunction((id) => document.querySelector(`#recent li[data-picture="${id}"] button[data-action="forget"]`), { timeout: 30000 }, keptId);
+      await page.waitForFunction(() => document.body.dataset.status !== undefined, { timeout: 30000 });
+      await page.click(`#recent li[data-picture="${keptId}"] button[data-action="forget"]`);
+      await page.waitForFunction((id) => !document.querySelector(`#recent li[data-picture="${id}"]`), {}, keptId);
       await page.goto(pathToFileURL(pagePath).href);
       await page.waitForFunction(() => document.body.dataset.ready !== undefined, { timeout: 30000 });
       await new Promise((resolve) => setTimeout(resolve, 500));
-      assert.equal(await outcome(), 'Ready: choose the files of a picture.');
+      assert.equal(await page.$(`#recent li[data-picture="${keptId}"]`), null);
     });
 
     test('an .mch is retouched through its listings, and a value no load gave is left alone', async () => {
@@ -822,7 +878,8 @@ describe('the page', () => {
         assert.equal(await choose([...listingsOf(dir, 'unreadable.png'), broken]), '2');
         const run = runNative('mchview', ['--source', 'broken.png', dir, '-o', path.join(work, 'never.png')], work);
         assert.equal(run.status, 2);
-        assert.equal(await outcome(), `No picture: ${run.messages.trim().replace(/^mchview: /, '')}.`);
+        assert.equal(await outcome(), `No picture: ${run.messages.trim().replace(/^mchview: /, '')}. ` +
+          'The picture shown before stays, with its edits.');
       });
     });
   });

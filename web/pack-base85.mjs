@@ -1,6 +1,7 @@
-// Writes the page's gzip'd WebAssembly as text for its script element: node pack-wasm.mjs OUTPUT
-// INPUT. Base 85, four bytes in five characters, takes 25 % more than the bytes where base64 takes
-// 33 %: 7.2 KB less page. The 85 digits are the characters '!' to 'v' without '<', so that no
+// Writes gzip'd bytes as text for a script element of the page that does not run (the core's
+// WebAssembly, the worker's script): node pack-base85.mjs OUTPUT INPUT. Base 85, four bytes in five
+// characters, takes 25 % more than the bytes where base64 takes 33 %: 7.2 KB less page for the
+// WebAssembly. The 85 digits are the characters '!' to 'v' without '<', so that no
 // "</script" can stand in the text. A last group of 1-3 bytes is written as its first 2-4 digits.
 import fs from 'node:fs';
 
