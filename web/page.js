@@ -3,6 +3,7 @@
 import { choiceOf, imageKindOf, kSignatureBytes, planOf, takenByName, tooLarge } from './choice.js';
 import { EditHistory } from './history.js';
 import { Tabs, newId, openStore } from './storage.js';
+import { PictureView } from './view.js';
 
 const kWidth = 320;
 const kHeight = 240;
@@ -151,23 +152,6 @@ function drawLegend() {
   legend.getContext('2d').putImageData(row, 0, 0);
 }
 
-// The picture's box: as wide as the page for "fit", 320 x 240 CSS pixels times the factor otherwise;
-// its height follows from the canvas's shape.
-function zoom() {
-  const factor = $('zoom').value;
-  $('picture-frame').style.width = factor === 'fit' ? '100%' : `${kWidth * Number(factor)}px`;
-}
-
-// The picture pixel under a point of the window, through the canvas's box at whatever size it has;
-// null outside the picture.
-function pixelAt(clientX, clientY) {
-  const box = canvas.getBoundingClientRect();
-  const across = (clientX - box.left) / box.width;
-  const down = (clientY - box.top) / box.height;
-  if (!(across >= 0 && across < 1 && down >= 0 && down < 1)) return null;
-  return { x: Math.floor(across * kPictureWidth), y: Math.floor(down * kHeight) };
-}
-
 // What the screen model says of a picture pixel: its colour value and the register it comes from,
 // in each frame shown.
 function reading(x, y) {
@@ -209,30 +193,31 @@ function moveCursor(pixel) {
   inspect(pixel);
 }
 
+// The keys of the picture: the arrows move the cursor a pixel, with Shift 8; Home and End go to the
+// ends of its line; + and - zoom around it. The view follows the cursor.
 const kSteps = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
 function onKey(event) {
+  if (!shown) return;
+  if (['+', '=', '-'].includes(event.key) && !event.ctrlKey && !event.metaKey) {
+    event.preventDefault();
+    const mark = $('cursor').getBoundingClientRect();
+    const at = cursor ? [mark.left + mark.width / 2, mark.top + mark.height / 2] : [];
+    view.step(event.key === '-' ? 1 / 1.25 : 1.25, ...at);
+    return;
+  }
   const step = kSteps[event.key];
-  if (!step || !shown) return;
+  if (!step && event.key !== 'Home' && event.key !== 'End') return;
   event.preventDefault();
   // The first key shows the cursor where it starts: at the pixel read last, or at the top left.
   const first = cursor === null;
   const from = cursor ?? inspected ?? { x: 0, y: 0 };
-  const x = Math.min(kPictureWidth - 1, Math.max(0, from.x + (first ? 0 : step[0])));
-  const y = Math.min(kHeight - 1, Math.max(0, from.y + (first ? 0 : step[1])));
+  const by = first ? 0 : event.shiftKey ? 8 : 1;
+  const x = event.key === 'Home' ? 0 : event.key === 'End' ? kPictureWidth - 1
+    : Math.min(kPictureWidth - 1, Math.max(0, from.x + by * step[0]));
+  const y = step ? Math.min(kHeight - 1, Math.max(0, from.y + by * step[1])) : from.y;
   moveCursor({ x, y });
   select({ x, y });
-}
-
-// Mouse, pen and touch alike: a pointer over the picture, a tap, or a finger dragged across it names
-// the pixel under it. A mouse or pen that leaves clears the readout, or goes back to the cursor where
-// it is shown; a lifted finger leaves its reading.
-function onPointer(event) {
-  if (event.pointerType !== 'mouse' && event.type === 'pointermove' && event.buttons === 0) return;
-  if (event.type === 'pointerdown' && event.pointerType !== 'mouse') canvas.setPointerCapture(event.pointerId);
-  inspect(pixelAt(event.clientX, event.clientY));
-}
-function onLeave(event) {
-  if (event.pointerType !== 'touch') inspect(cursor);
+  view.follow($('cursor'));
 }
 
 // Ends a choice: the status line says what happened, and the messages of the programs stand below.
@@ -352,9 +337,15 @@ function show(result) {
   }
   shownNow = Boolean(picture);
   $('picture-row').hidden = !shown;
+  if (shown) document.body.dataset.shown = '';
+  else delete document.body.dataset.shown;
   finish(result.status, messages, result.outcome);
   showEdits();
   showSelection();
+  if (shown) {
+    window.scrollTo(0, 0);
+    view.layout();
+  }
 }
 
 // The files of the picture as it now is, in the place of those offered before; gives mchview's
@@ -374,7 +365,8 @@ function showOffers({ offers, previewMessages }) {
   return offerPreview();
 }
 
-async function choose(chosen) {
+// `reopened`: the id of the picture kept that the choice opens again, if it does.
+async function choose(chosen, reopened = null) {
   const mine = ++latest;
   stopJob();
   try {
@@ -464,9 +456,9 @@ const tabs = new Tabs(() => renderRecent());
 function save(change) {
   if (!store) return;
   begin();
-  saving = saving.then(change).then(() => {
+  saving = saving.then(change).then(async () => {
     tabs.changed();
-    renderRecent();
+    await renderRecent();
   }, (error) => showStorage(false, error)).finally(settle);
 }
 const keepEdits = () => save(async () => {
@@ -503,9 +495,12 @@ function showStorage(working, error = null) {
 }
 
 // The list of pictures kept: each with its name, a small image, its count of edits, open and forget.
+let listed = 0;  // the last drawing of the list asked for: an earlier one that ends later is dropped
 async function renderRecent() {
   if (!store) return;
+  const mine = ++listed;
   const records = await store.all().catch(() => []);
+  if (mine !== listed) return;
   $('recent').replaceChildren(...records.map((record) => {
     const item = document.createElement('li');
     item.dataset.picture = record.id;
@@ -535,13 +530,11 @@ async function renderRecent() {
   $('recent-section').hidden = records.length === 0;
 }
 
-let reopened = null;  // the id of the picture kept that the choice in hand opens again
 // Opens a picture kept: its files chosen again and its edits made again in order. Another tab that
 // shows it keeps it; this one then works on a copy.
 async function reopen(record, outcome, copy) {
-  reopened = copy ? null : record.id;
-  const result = await choose(record.chosen.map(({ name, bytes }) => ({ name, file: new File([bytes], name) })))
-    .finally(() => { reopened = null; });
+  const result = await choose(record.chosen.map(({ name, bytes }) => ({ name, file: new File([bytes], name) })),
+    copy ? null : record.id);
   if (!result?.picture || !editor || !kept) return;
   kept.chosen = record.chosen;
   kept.thumbnail = record.thumbnail;
@@ -870,6 +863,8 @@ document.addEventListener('keydown', (event) => {
     else undo();
   } else if (!event.ctrlKey && !event.metaKey && !event.altKey && /^[0-3]$/.test(key) && editedSlot() !== null) {
     setBits(Number(key));
+  } else if (!event.ctrlKey && !event.metaKey && !event.altKey && key === 'p' && editedSlot() !== null) {
+    togglePaint();
   }
 });
 // Painting: while the toggle is on, a press and a drag over the canvas set each pixel crossed to
@@ -877,8 +872,8 @@ document.addEventListener('keydown', (event) => {
 const painting = () => $('paint').getAttribute('aria-pressed') === 'true' && editedSlot() !== null;
 // Paints the pixels from the last one painted to the one under the pointer, along the line between
 // them: the browser reports a quick drag's moves far apart.
-function paintAt(event) {
-  const pixel = pixelAt(event.clientX, event.clientY);
+function paintAt(clientX, clientY) {
+  const pixel = view.pixelAt(clientX, clientY);
   if (!pixel) return;
   const from = stroke.last ?? pixel;
   const steps = Math.max(Math.abs(pixel.x - from.x), Math.abs(pixel.y - from.y), 1);
@@ -891,25 +886,36 @@ function paintAt(event) {
     }
   }
   stroke.last = pixel;
+  inspect(pixel);
   if (changes.length > 0) change(changes, stroke.entry);
 }
-canvas.addEventListener('pointerdown', (event) => {
-  if (painting()) {
-    stroke = { entry: { forwards: [] }, last: null };
-    paintAt(event);
-  } else {
-    // The pixel selected is marked as the arrow keys' cursor, which they move on from there.
-    const pixel = pixelAt(event.clientX, event.clientY);
+
+// What the view's gestures do: a pointer over the picture names the pixel under it; a click, a tap
+// or a finger held and let go selects it (marked as the arrow keys' cursor, which they move on from
+// there); with Paint on, a stroke paints. A mouse that leaves goes back to the cursor's reading.
+const view = new PictureView({ canvas, scroll: $('picture-scroll'), frame: $('picture-frame'), loupe: $('loupe'),
+  zoom: $('zoom'), bars: $('line-bars') }, {
+  hover: (pixel) => inspect(pixel),
+  leave: () => inspect(cursor),
+  select: (pixel) => {
     if (pixel) moveCursor(pixel);
     select(pixel);
-  }
+  },
+  painting,
+  paint: (clientX, clientY, phase) => {
+    if (phase === 'start') stroke = { entry: { forwards: [] }, last: null };
+    if (stroke) paintAt(clientX, clientY);
+    if (phase === 'end') stroke = null;
+  },
+  zoomed: () => { $('line-bars').style.height = `${canvas.getBoundingClientRect().height}px`; },
+  // What stands below the picture in the window: the readout, and on a narrow screen the tools' bar.
+  reserve: () => $('pixel').getBoundingClientRect().height + 24 + (getComputedStyle($('retouch')).position === 'fixed'
+    ? $('retouch').getBoundingClientRect().height : 0),
 });
-canvas.addEventListener('pointermove', (event) => { if (stroke && event.buttons) paintAt(event); });
-// The stroke ends where the pointer is let go: the pixels up to there are painted too.
-window.addEventListener('pointerup', (event) => {
-  if (stroke) paintAt(event);
-  stroke = null;
-});
+// The tools' bar of a narrow screen leaves room for itself at the page's foot.
+new ResizeObserver(() => {
+  document.body.style.setProperty('--tools-height', `${$('retouch').getBoundingClientRect().height}px`);
+}).observe($('retouch'));
 $('downloads').addEventListener('click', () => edits.saved());
 window.addEventListener('beforeunload', (event) => {
   if (wouldLose()) event.preventDefault();
@@ -982,7 +988,6 @@ window.addEventListener('drop', async (event) => {
   }
   if (files.length + folders.size > 0) choose(choiceOf(files, folders));
 });
-$('zoom').addEventListener('change', zoom);
 // The bars stand beside the picture's scan lines at every size of it.
 new ResizeObserver(() => { $('line-bars').style.height = `${canvas.getBoundingClientRect().height}px`; }).observe(canvas);
 $('view').addEventListener('change', () => {
@@ -997,26 +1002,7 @@ $('frame').addEventListener('change', () => {
   if (shown) $('messages').textContent = shown.messages + offerPreview();
   showSelection();
 });
-for (const type of ['pointerdown', 'pointermove']) canvas.addEventListener(type, onPointer);
-canvas.addEventListener('pointerleave', onLeave);
 canvas.addEventListener('keydown', onKey);
-zoom();
-
-// The bytes of text in base 85 as web/pack-wasm.mjs writes it: digits '!' to 'v' without '<', five
-// for each four bytes, and 2-4 for a last group of 1-3 bytes, read as if padded with the highest digit.
-function fromBase85(text) {
-  const bytes = new Uint8Array(Math.floor((text.length * 4) / 5));
-  let out = 0;
-  for (let at = 0; at < text.length; at += 5) {
-    let value = 0;
-    for (let i = 0; i < 5; ++i) {
-      const c = at + i < text.length ? text.charCodeAt(at + i) : 118;
-      value = value * 85 + (c < 60 ? c - 33 : c - 34);
-    }
-    for (let i = 0; i < 4 && out < bytes.length; ++i) bytes[out++] = Math.floor(value / 2 ** (24 - 8 * i)) % 256;
-  }
-  return bytes;
-}
 
 // The core's WebAssembly, unpacked from the page itself, and the worker's script, made from the
 // page's own text: the core is given its bytes and fetches nothing.
@@ -1025,8 +1011,7 @@ async function startCore() {
     throw new Error('this browser runs no WebAssembly, or cannot unpack it; a browser of 2023 or later ' +
       'will do (Chrome 95, Firefox 113, Safari 16.4)');
   }
-  const unpacked = (id) => new Response(new Blob([fromBase85($(id).textContent.trim())]).stream()
-    .pipeThrough(new DecompressionStream('gzip')));
+  const unpacked = self.mchpackUnpack;  // the page's first script's (web/boot.js)
   wasm = await WebAssembly.compile(await (await unpacked('core-wasm')).arrayBuffer());
   workerUrl = URL.createObjectURL(new Blob([await (await unpacked('worker-script')).text()], { type: 'text/javascript' }));
   spare = startWorker();

@@ -162,10 +162,13 @@ describe('the page', () => {
     const readout = () => page.$eval('#pixel', (element) => element.textContent);
     // The canvas's box, brought into view, and the window point at the middle of picture pixel (x, y).
     // (Its edges are kept off the window's: a point there may be rounded out of the window.)
+    // (A zoomed picture scrolls in a box of the window's free height: its start or end is scrolled
+    // into that box.)
     const boxOf = async (scroll) => {
-      await page.$eval('#picture', (canvas, how) => {
-        if (how === 'end') document.getElementById('picture-scroll').scrollLeft = 1e6;
-        canvas.scrollIntoView({ block: 'center', inline: how });
+      await page.$eval('#picture-scroll', (box, how) => {
+        box.scrollIntoView({ block: 'nearest' });
+        const to = how === 'end' ? 1e6 : how === 'start' ? 0 : null;
+        if (to !== null) [box.scrollLeft, box.scrollTop] = [to, to];
       }, scroll);
       return (await page.$('#picture')).boundingBox();
     };
@@ -671,8 +674,13 @@ describe('the page', () => {
       await page.goto(pathToFileURL(pagePath).href);
       await page.waitForFunction(() => /^Brought back: kept, with 0 edits/.test(document.getElementById('state').textContent), { timeout: 30000 });
       await page.waitForFunction((id) => document.querySelector(`#recent li[data-picture="${id}"] button[data-action="open"]`), {}, keptId);
-      await page.click(`#recent li[data-picture="${keptId}"] button[data-action="open"]`);
-      await page.waitForFunction(() => /^Opened: kept, with 2 edits, as it was left\.$/.test(document.getElementById('state').textContent), { timeout: 30000 });
+      await settled(0);
+      // (The list is drawn anew as pictures are kept: its buttons are pressed where they are found.)
+      const press = (tab, action) => tab.$eval(`#recent li[data-picture="${keptId}"] button[data-action="${action}"]`,
+        (button) => button.click());
+      await press(page, 'open');
+      await page.waitForFunction(() => /^Opened: kept, with 2 edits, as it was left\.$/.test(document.getElementById('state').textContent),
+        { timeout: 30000, polling: 100 });
       await settled(2);
       assert.deepEqual(await downloads(), before);
 
@@ -680,16 +688,20 @@ describe('the page', () => {
       if (browser.openTab) {
         const second = await browser.openTab();
         await second.goto(pathToFileURL(pagePath).href);
-        await second.waitForFunction((id) => document.querySelector(`#recent li[data-picture="${id}"]`), { timeout: 30000 }, keptId);
-        await second.waitForFunction(() => document.body.dataset.status !== undefined, { timeout: 30000 });
+        // (A tab in the background draws no frames: the first one is waited on by the clock.)
+        const waits = { timeout: 30000, polling: 100 };
+        await second.waitForFunction((id) => document.querySelector(`#recent li[data-picture="${id}"]`), waits, keptId);
+        await second.waitForFunction(() => document.body.dataset.status !== undefined && document.body.dataset.busy === undefined
+          && document.body.dataset.edits !== undefined, waits);
         assert.notEqual(await second.evaluate(() => document.querySelector('#recent li[aria-current="true"]')?.dataset.picture), keptId);
-        await second.click(`#recent li[data-picture="${keptId}"] button[data-action="open"]`);
-        await second.waitForFunction(() => /^Opened a copy of kept, with 2 edits: another tab shows/.test(document.getElementById('state').textContent), { timeout: 30000 });
+        await press(second, 'open');
+        await second.waitForFunction(() => /^Opened a copy of kept, with 2 edits: another tab shows/.test(document.getElementById('state').textContent), waits);
         await second.waitForFunction((id) => {
           const current = document.querySelector('#recent li[aria-current="true"]');
           return current && current.dataset.picture !== id && current.dataset.edits === '2';
-        }, { timeout: 30000 }, keptId);
+        }, waits, keptId);
         await second.close();
+        await page.bringToFront();
       } else {
         t.diagnostic('the engine\'s driver opens no second tab');
       }
@@ -706,11 +718,13 @@ describe('the page', () => {
       await page.click('#redo');
       await settled(2);
 
-      // Forgotten, it is gone from the list and no reload brings it back.
+      // Forgotten, it is gone from the list and no reload brings it back. (The files saved, leaving
+      // asks nothing, though the store no longer holds the last edit.)
+      await page.$eval('#downloads', (element) => element.dispatchEvent(new Event('click')));
       await page.goto(pathToFileURL(pagePath).href);
       await page.waitForFunction((id) => document.querySelector(`#recent li[data-picture="${id}"] button[data-action="forget"]`), { timeout: 30000 }, keptId);
       await page.waitForFunction(() => document.body.dataset.status !== undefined, { timeout: 30000 });
-      await page.click(`#recent li[data-picture="${keptId}"] button[data-action="forget"]`);
+      await press(page, 'forget');
       await page.waitForFunction((id) => !document.querySelector(`#recent li[data-picture="${id}"]`), {}, keptId);
       await page.goto(pathToFileURL(pagePath).href);
       await page.waitForFunction(() => document.body.dataset.ready !== undefined, { timeout: 30000 });
