@@ -28,7 +28,7 @@ export class PictureView {
     this.pointers = new Map();
     this.gesture = null;
     this.scroll.addEventListener('wheel', (event) => this.#onWheel(event), { passive: false });
-    for (const type of ['pointerdown', 'pointermove', 'pointerup', 'pointercancel']) {
+    for (const type of ['pointerdown', 'pointermove', 'pointerup', 'pointercancel', 'lostpointercapture']) {
       this.canvas.addEventListener(type, (event) => this.#onPointer(event));
     }
     this.canvas.addEventListener('pointerleave', (event) => {
@@ -122,8 +122,12 @@ export class PictureView {
     const { type, pointerId, clientX, clientY, pointerType } = event;
     const touch = pointerType !== 'mouse';
     if (type === 'pointerdown') {
+      // A mouse has one pointer: one still held from a release that never came is let go first.
+      if (!touch) {
+        for (const [id, held] of this.pointers) if (!held.touch && id !== pointerId) this.#release(id, event, true);
+      }
       this.canvas.setPointerCapture(pointerId);
-      this.pointers.set(pointerId, { x: clientX, y: clientY });
+      this.pointers.set(pointerId, { x: clientX, y: clientY, touch });
       if (this.pointers.size === 2) return this.#startPinch();
       if (this.pointers.size > 2) return;
       return this.#start(event, touch);
@@ -134,12 +138,17 @@ export class PictureView {
         if (!touch) this.actions.hover(this.pixelAt(clientX, clientY));
         return;
       }
-      this.pointers.set(pointerId, { x: clientX, y: clientY });
+      // A mouse moved with no button down was let go where nothing heard it.
+      if (!touch && event.buttons === 0) return this.#release(pointerId, event, false);
+      this.pointers.set(pointerId, { x: clientX, y: clientY, touch });
       return this.#move(event, last, touch);
     }
-    if (!last) return;
+    if (last) this.#release(pointerId, event, type !== 'pointerup');
+  }
+
+  #release(pointerId, event, cancelled) {
     this.pointers.delete(pointerId);
-    this.#end(event, type === 'pointercancel');
+    this.#end(event, cancelled);
   }
 
   #start({ clientX, clientY }, touch) {

@@ -760,6 +760,143 @@ describe('the page', () => {
       assert.equal(await page.evaluate(() => document.body.dataset.edits), '0');
     });
 
+    // The boxes that retouching needs at once: inside the window, each the element found at its own
+    // middle (nothing lies over it), the page not scrolled.
+    const workspaceBoxes = () => page.evaluate(() => {
+      const selected = document.querySelector('#palette button[aria-pressed="true"]');
+      const wanted = ['#picture', ...[0, 1, 2, 3].map((b) => `#retouch button[data-bits="${b}"]`), '#colour-value', '#undo', '#redo'];
+      const elements = [...wanted.map((selector) => [selector, document.querySelector(selector)]), ['palette value', selected]];
+      return {
+        scrolled: window.scrollY,
+        out: elements.filter(([, element]) => {
+          if (!element) return true;
+          const box = element.getBoundingClientRect();
+          const inside = box.left >= 0 && box.top >= 0 && box.right <= window.innerWidth + 0.5 && box.bottom <= window.innerHeight + 0.5;
+          const under = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+          return !inside || !(under === element || element.contains(under));
+        }).map(([name, element]) => `${name} ${JSON.stringify(element?.getBoundingClientRect())}`),
+      };
+    });
+
+    test('a workspace: at 1440 x 900 and at a phone\'s size the whole picture and its tools are in view at once', async () => {
+      const dir = sample('workspace', 'workspace.png');
+      try {
+        await page.setViewport({ width: 1440, height: 900 });
+        assert.equal(await choose(listingsOf(dir, 'workspace.png')), '0');
+        await page.select('#zoom', 'fit');
+        await page.evaluate(() => window.scrollTo(0, 0));
+        await selectPixel(85, 10);
+        await page.evaluate(() => window.scrollTo(0, 0));
+        assert.deepEqual(await workspaceBoxes(), { scrolled: 0, out: [] });
+        const wide = await (await page.$('#picture')).boundingBox();
+        assert.ok(wide.width > 800, JSON.stringify(wide));
+        await page.screenshot({ path: screenshotPath.replace(/\.png$/, '-workspace.png') });
+
+        await page.setViewport({ width: 390, height: 844, hasTouch: true });
+        await page.waitForFunction(() => document.body.dataset.ready !== undefined, { timeout: 30000 });
+        assert.equal(await choose(listingsOf(dir, 'workspace.png')), '0');
+        await page.evaluate(() => window.scrollTo(0, 0));
+        const box = await (await page.$('#picture')).boundingBox();
+        await page.touchscreen.tap(box.x + (85.5 * box.width) / 160, box.y + (10.5 * box.height) / 240);
+        await page.waitForFunction(() => document.body.dataset.selected === '85,10');
+        await page.waitForFunction(() => document.querySelector('#palette button[aria-pressed="true"]'));
+        await page.evaluate(() => window.scrollTo(0, 0));
+        assert.deepEqual(await workspaceBoxes(), { scrolled: 0, out: [] });
+        await page.screenshot({ path: screenshotPath.replace(/\.png$/, '-workspace-phone.png') });
+      } finally {
+        await page.setViewport({ width: 1100, height: 1000 });
+        await page.waitForFunction(() => document.body.dataset.ready !== undefined, { timeout: 30000 });
+      }
+    });
+
+    test('keys move the cursor by one or 8 pixels and to a line\'s ends, and the zoomed view follows it', async () => {
+      const dir = sample('keys', 'keys.png');
+      assert.equal(await choose(listingsOf(dir, 'keys.png')), '0');
+      await page.select('#zoom', 'fit');
+      await selectPixel(20, 30);
+      await page.select('#zoom', '4');
+      await page.focus('#picture');
+      const press = async (key, shift = false) => {
+        if (shift) await page.keyboard.down('Shift');
+        await page.keyboard.press(key);
+        if (shift) await page.keyboard.up('Shift');
+        return page.evaluate(() => document.body.dataset.selected);
+      };
+      assert.equal(await press('ArrowRight'), '21,30');
+      assert.equal(await press('ArrowRight', true), '29,30');
+      assert.equal(await press('ArrowDown', true), '29,38');
+      assert.equal(await press('End'), '159,38');
+      // The cursor, at the line's far end of a picture 1280 pixels wide, is in the scroll box's view.
+      const inView = () => page.evaluate(() => {
+        const view = document.getElementById('picture-scroll').getBoundingClientRect();
+        const mark = document.getElementById('cursor').getBoundingClientRect();
+        // (to the nearest pixel: the box's edge may fall between two)
+        return mark.left >= view.left - 1 && mark.right <= view.right + 1 && mark.top >= view.top - 1 && mark.bottom <= view.bottom + 1;
+      });
+      assert.equal(await inView(), true);
+      assert.equal(await press('Home'), '0,38');
+      assert.equal(await inView(), true);
+      // + and - zoom, around the cursor.
+      const width = () => page.$eval('#picture', (canvas) => canvas.getBoundingClientRect().width);
+      await press('-');
+      assert.ok(await width() < 1280);
+      await press('+');
+      assert.ok(Math.abs(await width() - 1280) < 2, String(await width()));
+      await page.select('#zoom', 'fit');
+    });
+
+    test('at a phone\'s size a finger pans a zoomed picture, two fingers pinch it, and a held finger shows a loupe', async (t) => {
+      if (!page.touchscreen.touchStart) {
+        t.diagnostic('the engine\'s driver moves no finger');
+        return;
+      }
+      const dir = sample('fingers', 'fingers.png');
+      try {
+        await page.setViewport({ width: 390, height: 844, hasTouch: true });
+        await page.waitForFunction(() => document.body.dataset.ready !== undefined, { timeout: 30000 });
+        assert.equal(await choose(listingsOf(dir, 'fingers.png')), '0');
+        await page.select('#zoom', '4');
+        await page.evaluate(() => window.scrollTo(0, 0));
+        const view = await (await page.$('#picture-scroll')).boundingBox();
+        const [cx, cy] = [view.x + view.width / 2, view.y + Math.min(view.height, 300) / 2];
+        const scrolled = () => page.$eval('#picture-scroll', (box) => [box.scrollLeft, box.scrollTop]);
+        const [left, top] = await scrolled();
+        await page.touchscreen.touchStart(cx, cy);
+        for (let i = 1; i <= 5; ++i) await page.touchscreen.touchMove(cx - 20 * i, cy - 10 * i);
+        await page.touchscreen.touchEnd();
+        const [panLeft, panTop] = await scrolled();
+        assert.ok(panLeft - left > 80 && panTop - top > 30, `${left},${top} -> ${panLeft},${panTop}`);
+        assert.equal(await page.evaluate(() => document.body.dataset.selected), undefined, 'a pan selects nothing');
+
+        // A finger held still shows the loupe with the pixel under it; let go, it selects that pixel.
+        await page.touchscreen.touchStart(cx, cy);
+        await page.waitForFunction(() => !document.getElementById('loupe').hidden, { timeout: 5000 });
+        const under = await page.$eval('#loupe', (loupe) => loupe.dataset.pixel);
+        const loupe = await (await page.$('#loupe')).boundingBox();
+        assert.ok(loupe.y + loupe.height <= cy, 'the loupe stands above the finger');
+        await page.touchscreen.touchEnd();
+        await page.waitForFunction((want) => document.body.dataset.selected === want, {}, under);
+        assert.equal(await page.$eval('#loupe', (element) => element.hidden), true);
+
+        // Two fingers spread apart zoom in around their middle (Chromium's driver moves two).
+        if (engine === 'chromium') {
+          const session = await page.createCDPSession();
+          const touch = (type, points) => session.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+          await page.select('#zoom', '2');
+          const before = await page.$eval('#picture', (canvas) => canvas.getBoundingClientRect().width);
+          await touch('touchStart', [{ x: cx - 20, y: cy, id: 1 }, { x: cx + 20, y: cy, id: 2 }]);
+          for (let i = 1; i <= 5; ++i) await touch('touchMove', [{ x: cx - 20 - 8 * i, y: cy, id: 1 }, { x: cx + 20 + 8 * i, y: cy, id: 2 }]);
+          await touch('touchEnd', []);
+          const after = await page.$eval('#picture', (canvas) => canvas.getBoundingClientRect().width);
+          assert.ok(after > before * 1.6, `${before} -> ${after}`);
+          assert.equal(await page.$eval('#zoom', (select) => select.value), 'custom');
+        }
+      } finally {
+        await page.setViewport({ width: 1100, height: 1000 });
+        await page.waitForFunction(() => document.body.dataset.ready !== undefined, { timeout: 30000 });
+      }
+    });
+
     describe('against the source', () => {
       // An image drawn in the page, written as a file of `type`: a gradient of 333 x 250 pixels
       // (not a multiple of 160 or 240), half transparent on its right for a PNG.
