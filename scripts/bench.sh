@@ -6,8 +6,8 @@
 # BENCH_ROUNDS rounds (default 400); the guards that a conversion keeps (its wall time at most 1.03
 # times the baseline's, its instructions at most 800 K);
 # throughput on 256 MiB listings against wc -l; the growth of time with size; a preview by mchview
-# beside a conversion, in time and instructions; and the line handlers' nanoseconds per line. Not
-# part of the tests.
+# beside a conversion, in time and instructions; the preview with the measure against a 1920 x 1080
+# source beside the preview alone; and the line handlers' nanoseconds per line. Not part of the tests.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -115,6 +115,17 @@ printf '%-44s %10s %14s\n' "mchview FILE (preview of output.mch)" "$(ms "$3")" \
     "$(instructions "$work/preview-view-file" $view_file)"
 awk -v d="$4" -v f="$5" 'BEGIN {
     printf "ratio preview / conversion: DIR %.4f, FILE %.4f (median of the rounds)\n", 1 / d, 1 / f }'
+echo
+
+echo "== The measure against a source: the same picture against a 1920 x 1080 PNG (smooth colours with"
+echo "   grain, as a photograph), $pairs rounds, in turn"
+node bench/make-source.mjs 1920 1080 "$work/preview-view-file/source.png"
+view_source="$bin/mchview --force --source source.png -o preview.png output.mch"
+set -- $("$tools/mchpack_compare" "$pairs" "$work/preview-view-file" "$view_file" "$work/preview-view-file" \
+    "$view_source")
+printf '%-58s %10s\n' "program" "median ms"
+printf '%-58s %10s\n' "mchview FILE (preview)" "$(ms "$1")"
+printf '%-58s %10s\n' "mchview --source IMAGE FILE (preview, map and figures)" "$(ms "$2")"
 echo
 
 # A directory whose one input is the large file and whose other inputs are the sample's.

@@ -909,7 +909,7 @@ const view = new PictureView({ canvas, scroll: $('picture-scroll'), frame: $('pi
   },
   zoomed: () => { $('line-bars').style.height = `${canvas.getBoundingClientRect().height}px`; },
   // What stands below the picture in the window: the readout, and on a narrow screen the tools' bar.
-  reserve: () => $('pixel').getBoundingClientRect().height + 24 + (getComputedStyle($('retouch')).position === 'fixed'
+  reserve: () => $('pixel').getBoundingClientRect().height + 8 + (getComputedStyle($('retouch')).position === 'fixed'
     ? $('retouch').getBoundingClientRect().height : 0),
 });
 // The tools' bar of a narrow screen leaves room for itself at the page's foot.

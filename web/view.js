@@ -28,9 +28,13 @@ export class PictureView {
     this.pointers = new Map();
     this.gesture = null;
     this.scroll.addEventListener('wheel', (event) => this.#onWheel(event), { passive: false });
-    for (const type of ['pointerdown', 'pointermove', 'pointerup', 'pointercancel', 'lostpointercapture']) {
+    for (const type of ['pointerdown', 'pointermove', 'pointerup', 'pointercancel']) {
       this.canvas.addEventListener(type, (event) => this.#onPointer(event));
     }
+    // A mouse let go off the picture ends its gesture there: a stroke paints up to the picture's edge.
+    window.addEventListener('pointerup', (event) => {
+      if (event.target !== this.canvas && this.pointers.has(event.pointerId)) this.#release(event.pointerId, event, false);
+    });
     this.canvas.addEventListener('pointerleave', (event) => {
       if (event.pointerType !== 'touch' && this.pointers.size === 0) actions.leave();
     });
@@ -48,9 +52,10 @@ export class PictureView {
   fitFactor() {
     const row = this.scroll.parentElement;
     const bars = this.bars.hidden ? 0 : this.bars.getBoundingClientRect().width + 8;
-    const across = row.getBoundingClientRect().width - bars;
+    const padding = getComputedStyle(this.scroll);
+    const across = row.getBoundingClientRect().width - bars - parseFloat(padding.paddingRight);
     const top = this.scroll.getBoundingClientRect().top + window.scrollY;
-    const down = window.innerHeight - top - this.actions.reserve();
+    const down = window.innerHeight - top - parseFloat(padding.paddingBottom) - this.actions.reserve();
     return Math.max(0.5, Math.min(across / kWidth, (down * 4) / 3 / kWidth));
   }
 
@@ -126,7 +131,7 @@ export class PictureView {
       if (!touch) {
         for (const [id, held] of this.pointers) if (!held.touch && id !== pointerId) this.#release(id, event, true);
       }
-      this.canvas.setPointerCapture(pointerId);
+      if (touch) this.canvas.setPointerCapture(pointerId);
       this.pointers.set(pointerId, { x: clientX, y: clientY, touch });
       if (this.pointers.size === 2) return this.#startPinch();
       if (this.pointers.size > 2) return;

@@ -1,7 +1,9 @@
 // Prints the page's speed and quality figures; not a test. In each engine (Chromium, Firefox ESR,
 // WebKitGTK): its load until it is ready, and a choice of the picture in DIR (its four listings under
 // their fixed names) until the picture is painted, each the median of ROUNDS; in Chromium, an edit of
-// that picture until it is painted again, the median of 4 x ROUNDS; the native programs'
+// that picture until it is painted again, the median of 4 x ROUNDS, and the same with a 1920 x 1080
+// source chosen beside it (the choice until painted, and an edit until the canvas and the figures
+// against the source are current); the native programs'
 // time beside them; then, in Chromium, Lighthouse's scores on a phone and on a desktop, and
 // axe-core's violations in light and dark mode with nothing chosen, with a picture, with two frames
 // and after a refusal. Usage: node bench-page.mjs DIR [ROUNDS].
@@ -73,12 +75,12 @@ async function engineTimes(engine) {
 // An edit of the real-size picture until its canvas is painted again, in Chromium: a pixel set to
 // 1 and to 2 by turns with the keys, timed in the page from the key to the edits' count changing
 // (the canvas is painted just before it). Gives the median.
-async function editTime() {
+async function editTime(files = listings) {
   const { page, close } = await openEngine('chromium', work);
   try {
     await page.goto(pageUrl);
     await page.waitForFunction(() => document.body.dataset.ready !== undefined, { timeout: 30000 });
-    if ((await timedChoice(page, listings)).status !== '0') throw new Error('the page did not convert');
+    if ((await timedChoice(page, files)).status !== '0') throw new Error('the page did not convert');
     await page.focus('#picture');
     await page.keyboard.press('ArrowRight');
     const times = [];
@@ -95,6 +97,27 @@ async function editTime() {
       await page.waitForFunction(() => window.benchEdit.end !== undefined && document.body.dataset.busy === undefined,
         { timeout: 30000 });
       times.push(await page.evaluate(() => window.benchEdit.end - window.benchEdit.start));
+    }
+    return median(times);
+  } finally {
+    await close();
+  }
+}
+
+// A choice of the four listings and a source image until the picture and its figures are shown, in
+// Chromium. Gives the median.
+async function sourceChoiceTime(files) {
+  const { page, close } = await openEngine('chromium', work);
+  try {
+    await page.goto(pageUrl);
+    await page.waitForFunction(() => document.body.dataset.ready !== undefined, { timeout: 30000 });
+    const times = [];
+    for (let round = 0; round < rounds; ++round) {
+      const { ms, status } = await timedChoice(page, files);
+      if (status !== '0' || !(await page.$eval('#difference', (element) => element.dataset.mean))) {
+        throw new Error('the page did not measure the picture');
+      }
+      times.push(ms);
     }
     return median(times);
   } finally {
@@ -198,6 +221,10 @@ try {
     row(`page in ${engine}: choose the four listings, convert, draw and paint`, run.toFixed(1).padStart(9));
   }
   row('page in chromium: an edit of a pixel until the canvas is painted', (await editTime()).toFixed(1).padStart(9));
+  const source = path.join(work, 'source.png');
+  spawnSync('node', [path.join(root, 'bench/make-source.mjs'), '1920', '1080', source], { stdio: 'inherit' });
+  row('page in chromium: the listings and a 1920 x 1080 source until measured', (await sourceChoiceTime([...listings, source])).toFixed(1).padStart(9));
+  row('page in chromium: an edit until the canvas and figures are current', (await editTime([...listings, source])).toFixed(1).padStart(9));
   row('native: mchpack, then mchview of its output.mch', nativeTime().toFixed(1).padStart(9));
   console.log(`page size: ${fs.statSync(pagePath).size} bytes`);
   const browser = await puppeteer.launch({

@@ -955,6 +955,8 @@ describe('the page', () => {
         await slide(100);
         assert.deepEqual(await page.$eval('#picture', (canvas) => [...canvas.getContext('2d').getImageData(0, 0, 320, 240).data]), source);
         await slide(50);
+        await page.$eval('#workspace', (element) => element.scrollIntoView());
+        await page.screenshot({ path: screenshotPath.replace(/\.png$/, '-compare.png') });
         const row = await page.$eval('#picture', (canvas) => [...canvas.getContext('2d').getImageData(0, 120, 320, 1).data]);
         assert.deepEqual(row.slice(0, 160 * 4), source.slice(120 * 1280, 120 * 1280 + 160 * 4));
         await page.select('#view', 'picture');
