@@ -41,8 +41,12 @@ double labF(double t) {
     return t > kEpsilon ? std::cbrt(t) : (kKappa * t + kOffset) / kScale;
 }
 
-double degrees(double radians) { return radians * 180 / std::numbers::pi; }
-double radians(double degrees) { return degrees * std::numbers::pi / 180; }
+double degrees(double radians) {
+    return radians * 180 / std::numbers::pi;
+}
+double radians(double degrees) {
+    return degrees * std::numbers::pi / 180;
+}
 
 // x^7, as the formula's terms take it.
 double seventh(double x) {
@@ -58,7 +62,9 @@ double chromaShare(double chroma) {
 }
 
 // Chroma by the square root, which every platform rounds alike.
-double chromaOf(double a, double b) { return std::sqrt(a * a + b * b); }
+double chromaOf(double a, double b) {
+    return std::sqrt(a * a + b * b);
+}
 
 // The hue angle in degrees, 0 to 360; 0 for a colour without chroma.
 double hueOf(double a, double b) {
@@ -231,7 +237,8 @@ std::vector<Rgb> pictureColours(const Image& image) {
     for (int y = 0; y + down <= image.height; y += down) {
         for (int x = 0; x < kPictureWidth; ++x) {
             const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
-                                    static_cast<std::size_t>(x * across)) * 3;
+                                    static_cast<std::size_t>(x * across)) *
+                                   3;
             colours.push_back({image.rgb[at], image.rgb[at + 1], image.rgb[at + 2]});
         }
     }
@@ -292,7 +299,8 @@ Image differenceMap(const Difference& difference, int scale) {
         for (int copy = 0; copy < scale; ++copy) {
             for (std::size_t x = 0; x < columns; ++x) {
                 const Rgb colour = mapColourOf(difference.pixels[static_cast<std::size_t>(y) * columns + x]);
-                for (int i = 0; i < across; ++i) image.rgb.insert(image.rgb.end(), {colour.red, colour.green, colour.blue});
+                for (int i = 0; i < across; ++i)
+                    image.rgb.insert(image.rgb.end(), {colour.red, colour.green, colour.blue});
             }
         }
     }
@@ -349,10 +357,12 @@ std::array<std::string, 2> differenceLines(const Difference& difference, std::st
     std::string worst;
     for (const int line : linesThatDifferMost(difference, kNamedLines)) {
         if (!worst.empty()) worst += ", ";
-        worst += report::filled(report::kDifferenceLine,
-                                {std::to_string(line), figureText(difference.lineMeans[static_cast<std::size_t>(line)])});
+        worst +=
+            report::filled(report::kDifferenceLine,
+                           {std::to_string(line), figureText(difference.lineMeans[static_cast<std::size_t>(line)])});
     }
-    return {report::filled(report::kDifferenceFigures, {source, figureText(difference.mean), figureText(difference.largest)}),
+    return {report::filled(report::kDifferenceFigures,
+                           {source, figureText(difference.mean), figureText(difference.largest)}),
             report::filled(report::kDifferenceWorstLines, {worst})};
 }
 

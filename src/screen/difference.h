@@ -28,7 +28,9 @@ using RgbValues = std::array<double, 3>;
 // CIELAB of sRGB values from 0 to 255: the sRGB transfer function, the sRGB matrix to XYZ, and
 // CIELAB with the D65 white.
 Lab labOf(const RgbValues& rgb);
-inline Lab labOf(const Rgb& rgb) { return labOf(RgbValues{double(rgb.red), double(rgb.green), double(rgb.blue)}); }
+inline Lab labOf(const Rgb& rgb) {
+    return labOf(RgbValues{double(rgb.red), double(rgb.green), double(rgb.blue)});
+}
 
 // The CIEDE2000 colour difference of two colours, kL = kC = kH = 1.
 double ciede2000(const Lab& first, const Lab& second);

@@ -9,7 +9,6 @@
 
 #include "report/messages.h"
 #include "screen/stb_image_settings.h"
-#include <stb_image.h>
 
 namespace mchpack::screen {
 
@@ -35,7 +34,8 @@ struct PixelsFree {
 
 SourceImage decodeSourceImage(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) throw SourceImageRefused(std::string(report::kSourceEmpty));
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) throw SourceImageRefused(std::string(report::kSourceTooLarge));
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX))
+        throw SourceImageRefused(std::string(report::kSourceTooLarge));
     const auto length = static_cast<int>(bytes.size());
     int width = 0;
     int height = 0;

@@ -3,4 +3,3 @@
 // this file to the library's authors.
 #define STB_IMAGE_IMPLEMENTATION
 #include "screen/stb_image_settings.h"
-#include <stb_image.h>

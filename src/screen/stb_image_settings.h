@@ -1,5 +1,5 @@
-// The settings under which stb_image is compiled and called: the four formats a source image may
-// have, read from memory only, and no image larger than SourceImage holds.
+// stb_image as the programs compile and call it: the four formats a source image may have, read from
+// memory only, and no image larger than SourceImage holds. Included instead of <stb_image.h>.
 #pragma once
 
 #define STBI_ONLY_PNG
@@ -10,3 +10,5 @@
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
 #define STBI_MAX_DIMENSIONS 16384
+
+#include <stb_image.h>

@@ -62,10 +62,10 @@ bool viewOption(Request& request, std::string_view name, const OptionValue& valu
                                         : name == "--source"     ? &request.source
                                         : name == "--difference" ? &request.difference
                                                                  : nullptr;
-    if (!named && name != "--scale" && name != "--blend") return false;
+    if (named == nullptr && name != "--scale" && name != "--blend") return false;
     const std::optional<std::string_view> given = value();
     if (!given) return true;
-    if (named) {
+    if (named != nullptr) {
         *named = std::string(*given);
     } else if (name == "--scale") {
         const std::optional<int> scale = scaleOf(*given);
@@ -162,12 +162,11 @@ public:
         if (!source) return kStatusDrawn;
 
         const screen::StretchedSource stretched = screen::stretchSource(*source, frames_.front().scanLines);
-        const screen::Difference difference =
-            screen::measureDifference(stretched, screen::pictureColours(image));
+        const screen::Difference difference = screen::measureDifference(stretched, screen::pictureColours(image));
         const screen::Image map = screen::differenceMap(difference, request_.scale);
         if (const std::optional<int> status = put(outputs[1], screen::encodePng(map))) return *status;
-        environment_.printLine(report::filled(report::kViewMapped, {outputs[1], std::to_string(map.width),
-                                                                    std::to_string(map.height)}));
+        environment_.printLine(
+            report::filled(report::kViewMapped, {outputs[1], std::to_string(map.width), std::to_string(map.height)}));
         for (const std::string& line : screen::differenceLines(difference, *request_.source)) {
             environment_.printLine(line);
         }

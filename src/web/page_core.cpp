@@ -4,8 +4,8 @@
 
 #include <array>
 #include <cmath>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
@@ -49,7 +49,7 @@ struct Page {
     std::array<std::optional<raster::ValueOrigins>, 2> origins;  // cppcheck-suppress unusedStructMember
     // The image the picture was made from, once chosen; stretched to the picture's pixels; and the
     // difference of the image measured last.
-    std::optional<screen::SourceImage> source;      // cppcheck-suppress unusedStructMember
+    std::optional<screen::SourceImage> source;         // cppcheck-suppress unusedStructMember
     std::optional<screen::StretchedSource> stretched;  // cppcheck-suppress unusedStructMember
     std::optional<screen::Difference> difference;      // cppcheck-suppress unusedStructMember
     std::vector<std::int32_t> worst;                   // cppcheck-suppress unusedStructMember
@@ -289,7 +289,7 @@ EMSCRIPTEN_KEEPALIVE int pageStretchSource(const char* bitmap) {
     if (!thePage.source) return 0;
     const auto found = thePage.environment.files.find(std::string_view(bitmap));
     const int lines = found == thePage.environment.files.end() ? mchpack::screen::kPictureHeight
-                                                                : mchpack::screen::bitmapScanLines(found->second.size());
+                                                               : mchpack::screen::bitmapScanLines(found->second.size());
     // An edit changes the scan lines only where it lengthens a short bitmap listing.
     if (!thePage.stretched || thePage.stretched->height != lines) {
         thePage.stretched = mchpack::screen::stretchSource(*thePage.source, lines);
@@ -323,11 +323,19 @@ EMSCRIPTEN_KEEPALIVE int pageMeasure(int shown) {
 }
 
 // The difference at each pixel measured, 160 a scan line; then each scan line's mean.
-EMSCRIPTEN_KEEPALIVE const double* pageDifferencePixels() { return page().difference->pixels.data(); }
-EMSCRIPTEN_KEEPALIVE const double* pageLineMeans() { return page().difference->lineMeans.data(); }
+EMSCRIPTEN_KEEPALIVE const double* pageDifferencePixels() {
+    return page().difference->pixels.data();
+}
+EMSCRIPTEN_KEEPALIVE const double* pageLineMeans() {
+    return page().difference->lineMeans.data();
+}
 // The scan lines that differ most, largest first: as many as pageWorstCount says.
-EMSCRIPTEN_KEEPALIVE const std::int32_t* pageWorstLines() { return page().worst.data(); }
-EMSCRIPTEN_KEEPALIVE int pageWorstCount() { return static_cast<int>(page().worst.size()); }
+EMSCRIPTEN_KEEPALIVE const std::int32_t* pageWorstLines() {
+    return page().worst.data();
+}
+EMSCRIPTEN_KEEPALIVE int pageWorstCount() {
+    return static_cast<int>(page().worst.size());
+}
 
 // The lines that mchview prints of the difference from the source `chosen`, then the mean and the
 // largest as they print them, a line each.
@@ -343,9 +351,8 @@ EMSCRIPTEN_KEEPALIVE const char* pageDifferenceText(const char* chosen) {
 // The map of the difference measured, as the canvas shows it: mchview's map at scale 1.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* pageDifferenceMap() {
     const mchpack::screen::Difference& difference = *page().difference;
-    return mchpack::web::canvasOf(static_cast<std::size_t>(difference.height), [&](std::size_t at) {
-        return mchpack::screen::mapColourOf(difference.pixels[at]);
-    });
+    return mchpack::web::canvasOf(static_cast<std::size_t>(difference.height),
+                                  [&](std::size_t at) { return mchpack::screen::mapColourOf(difference.pixels[at]); });
 }
 
 // The map's colours for differences 0, 0.1, ... 20, three bytes each, for its legend.

@@ -137,8 +137,8 @@ TEST(StretchSourceTest, EachPixelIsTheAverageOfItsBoxOfTheSourceCompositedOverBl
             const RgbValues expected = boxAverage(source, size.lines, probe[0], probe[1]);
             const RgbValues& got = stretched.rgb[std::size_t(probe[1]) * kPictureWidth + std::size_t(probe[0])];
             for (std::size_t c = 0; c < 3; ++c) {
-                EXPECT_NEAR(got[c], expected[c], 1e-9) << size.width << "x" << size.height << " at " << probe[0] << ","
-                                                       << probe[1];
+                EXPECT_NEAR(got[c], expected[c], 1e-9)
+                    << size.width << "x" << size.height << " at " << probe[0] << "," << probe[1];
             }
         }
     }
@@ -168,7 +168,8 @@ TEST(MeasureDifferenceTest, GivesEachPixelsDifferenceAndTheMeansOfLinesAndPictur
     const int lines = 100;
     const SourceImage image = paletteSource(lines);
     std::vector<Rgb> picture;
-    for (std::size_t i = 0; i < image.rgba.size(); i += 4) picture.push_back({image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]});
+    for (std::size_t i = 0; i < image.rgba.size(); i += 4)
+        picture.push_back({image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]});
     // 240 scan lines of picture: those past the source's are not measured.
     picture.resize(std::size_t(kPictureWidth) * 240, Rgb{1, 2, 3});
     const StretchedSource stretched = stretchSource(image, lines);
@@ -217,7 +218,7 @@ TEST(DifferenceFiguresTest, AreRoundedToTwoDecimalsOnlyWhenPrinted) {
         seed = seed * 6364136223846793005U + 1442695040888963407U;
         const double value = std::ldexp(double(seed >> 11U) / 9007199254740992.0, int(seed % 24) - 12);
         std::array<char, 64> printed{};
-        std::snprintf(printed.data(), printed.size(), "%.2f", value);
+        ASSERT_GT(std::snprintf(printed.data(), printed.size(), "%.2f", value), 0);
         ASSERT_EQ(figureText(value), std::string(printed.data())) << value;
     }
 }
@@ -228,7 +229,8 @@ TEST(DifferenceMapTest, RisesInLightnessFromBlackToPaleYellowAtTwentyAndHasThePr
     EXPECT_EQ(mapColourOf(20), (Rgb{0xFC, 0xFF, 0xA4}));
     EXPECT_EQ(mapColourOf(75), (Rgb{0xFC, 0xFF, 0xA4}));
     double previous = -1;
-    for (double d = 0; d <= 20; d += 0.25) {
+    for (int quarter = 0; quarter <= 80; ++quarter) {
+        const double d = quarter / 4.0;
         const double lightness = labOf(mapColourOf(d)).lightness;
         EXPECT_GT(lightness, previous) << d;
         previous = lightness;

@@ -452,7 +452,8 @@ TEST(ViewSourceTest, AWhiteSourceGivesEachColoursDifferenceInFiguresAndMap) {
     std::sort(lines.begin(), lines.end());
     std::string worst;
     for (std::size_t i = 0; i < 10; ++i) {
-        worst += (i ? ", " : "") + std::to_string(lines[i].second) + " (" + screen::figureText(-lines[i].first) + ")";
+        worst +=
+            (i == 0 ? "" : ", ") + std::to_string(lines[i].second) + " (" + screen::figureText(-lines[i].first) + ")";
     }
     EXPECT_NE(environment.out.find("Mapped the differences into d.png, 640 x 480 pixels.\r\n"
                                    "Difference from white.png (CIEDE2000): mean " +
