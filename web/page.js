@@ -504,15 +504,15 @@ async function renderRecent() {
   $('recent').replaceChildren(...records.map((record) => {
     const item = document.createElement('li');
     item.dataset.picture = record.id;
-    item.dataset.edits = String(record.done.length);
+    item.dataset.edits = String(record.edits);
     const current = record.id === kept?.id;
     if (current) item.setAttribute('aria-current', 'true');
     const image = document.createElement('img');
     image.alt = '';
     if (record.thumbnail) image.src = record.thumbnail;
-    const name = record.names.join(' + ') || record.chosen[0]?.name || 'picture';
+    const name = record.names.join(' + ') || 'a picture kept before';
     const words = document.createElement('span');
-    words.textContent = `${name}, ${record.done.length} edit${record.done.length === 1 ? '' : 's'}${current ? ' (shown)' : ''}`;
+    words.textContent = `${name}, ${record.edits} edit${record.edits === 1 ? '' : 's'}${current ? ' (shown)' : ''}`;
     const open = document.createElement('button');
     open.type = 'button';
     open.dataset.action = 'open';
@@ -536,9 +536,12 @@ async function reopen(record, outcome, copy) {
   const result = await choose(record.chosen.map(({ name, bytes }) => ({ name, file: new File([bytes], name) })),
     copy ? null : record.id);
   if (!result?.picture || !editor || !kept) return;
+  const mine = latest;
   kept.chosen = record.chosen;
   kept.thumbnail = record.thumbnail;
   for (const entry of record.done) {
+    // A newer choice takes the place of this picture: its edits are not made on that one.
+    if (latest !== mine) return;
     begin();
     const reply = await ask({ edit: { slot: entry.slot, apply: entry.forwards } });
     if (reply.outcome || reply.refused) {
@@ -560,13 +563,16 @@ async function bringBack() {
   store = await openStore();
   showStorage(Boolean(store));
   if (!store) return;
-  const records = await store.all().catch(() => []);
+  const summaries = await store.all().catch(() => []);
   renderRecent();
-  for (const record of records) {
-    const held = await tabs.held(record.id);
+  for (const summary of summaries) {
+    const held = await tabs.held(summary.id);
     // A choice made meanwhile wins.
     if (latest !== 0) return;
-    if (!held) return reopen(record, 'Brought back', false);
+    if (held) continue;
+    const record = await store.get(summary.id).catch(() => null);
+    if (record && latest === 0) return reopen(record, 'Brought back', false);
+    return;
   }
 }
 

@@ -4,12 +4,19 @@
 
 const kDatabase = 'mchpack';
 const kVersion = 2;
-const kStore = 'pictures';
+// Each picture whole (its files and edits), and a summary of it for the list (its names, a small
+// image, its count of edits, when it was last changed), which the list reads alone.
+const kPictures = 'pictures';
+const kSummaries = 'summaries';
+// A request to the store that has not ended by then has failed: the page goes on without it.
+const kPatienceMs = 20000;
 // Pictures without edits are kept up to this many in all; those with edits until they are forgotten.
 export const kMostKept = 12;
 
 // A new picture's id, unlike any other tab's.
 export const newId = () => `${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 10)}`;
+
+const summaryOf = ({ id, names, done, thumbnail, updated }) => ({ id, names, edits: done.length, thumbnail, updated });
 
 // The store, or null where the browser keeps nothing for the page (a private window, storage
 // turned off).
@@ -19,13 +26,17 @@ export function openStore() {
       const request = indexedDB.open(kDatabase, kVersion);
       request.onupgradeneeded = (event) => {
         const database = request.result;
-        const pictures = database.createObjectStore(kStore, { keyPath: 'id' });
+        const pictures = database.createObjectStore(kPictures, { keyPath: 'id' });
+        const summaries = database.createObjectStore(kSummaries, { keyPath: 'id' });
         // The page kept one picture before: it becomes the first of the list.
         if (event.oldVersion === 1) {
           const old = request.transaction.objectStore('picture');
           old.get('shown').onsuccess = ({ target }) => {
-            const record = target.result;
-            if (record) pictures.put({ ...record, id: newId(), names: [], thumbnail: '', updated: Date.now() });
+            if (target.result) {
+              const record = { ...target.result, id: newId(), names: [], thumbnail: '', updated: Date.now() };
+              pictures.put(record);
+              summaries.put(summaryOf(record));
+            }
             database.deleteObjectStore('picture');
           };
         }
@@ -42,32 +53,44 @@ export function openStore() {
 class Store {
   constructor(database) { this.database = database; }
 
-  #request(mode, action) {
+  // Runs `action` on the stores named in one transaction: gives its last request's result once the
+  // transaction completes, which is when a write is kept; a full quota fails it there.
+  #request(names, mode, action) {
     return new Promise((resolve, reject) => {
-      const transaction = this.database.transaction(kStore, mode);
-      const request = action(transaction.objectStore(kStore));
-      // A write is kept once its transaction completes; a quota that is full fails it there.
-      transaction.oncomplete = () => resolve(request.result);
-      transaction.onerror = () => reject(transaction.error ?? request.error);
-      transaction.onabort = () => reject(transaction.error ?? new Error('the browser refused to keep it'));
+      const transaction = this.database.transaction(names, mode);
+      const request = action(...names.map((name) => transaction.objectStore(name)));
+      const timer = setTimeout(() => reject(new Error('the browser did not answer')), kPatienceMs);
+      transaction.oncomplete = () => {
+        clearTimeout(timer);
+        resolve(request.result);
+      };
+      const fail = (error) => {
+        clearTimeout(timer);
+        reject(error);
+      };
+      transaction.onerror = () => fail(transaction.error ?? request.error);
+      transaction.onabort = () => fail(transaction.error ?? new Error('the browser refused to keep it'));
     });
   }
 
-  // Every picture kept, the last worked on first.
+  // The summary of every picture kept, the last worked on first.
   async all() {
-    const records = await this.#request('readonly', (store) => store.getAll());
-    return records.sort((a, b) => b.updated - a.updated);
+    const summaries = await this.#request([kSummaries], 'readonly', (store) => store.getAll());
+    return summaries.sort((a, b) => b.updated - a.updated);
   }
 
-  get(id) { return this.#request('readonly', (store) => store.get(id)); }
-  remove(id) { return this.#request('readwrite', (store) => store.delete(id)); }
+  get(id) { return this.#request([kPictures], 'readonly', (store) => store.get(id)); }
+  remove(id) { return this.#request([kPictures, kSummaries], 'readwrite', (pictures, summaries) => { pictures.delete(id); return summaries.delete(id); }); }
 
   // Keeps a picture, and lets go of the oldest pictures without edits beyond kMostKept.
   async put(record) {
-    await this.#request('readwrite', (store) => store.put({ ...record, updated: Date.now() }));
-    const records = await this.all();
-    const spare = records.slice(kMostKept).filter((kept) => kept.done.length === 0 && kept.id !== record.id);
-    for (const kept of spare) await this.remove(kept.id);
+    const kept = { ...record, updated: Date.now() };
+    await this.#request([kPictures, kSummaries], 'readwrite', (pictures, summaries) => {
+      pictures.put(kept);
+      return summaries.put(summaryOf(kept));
+    });
+    const spare = (await this.all()).slice(kMostKept).filter((summary) => summary.edits === 0 && summary.id !== record.id);
+    for (const summary of spare) await this.remove(summary.id);
   }
 }
 
