@@ -339,13 +339,16 @@ function show(result) {
   $('picture-row').hidden = !shown;
   if (shown) document.body.dataset.shown = '';
   else delete document.body.dataset.shown;
-  finish(result.status, messages, result.outcome);
   showEdits();
   showSelection();
+  // The picture is laid out before the run is said to be over, so that what waits for the status
+  // finds it in place.
+  $('output').hidden = false;
   if (shown) {
     window.scrollTo(0, 0);
     view.layout();
   }
+  finish(result.status, messages, result.outcome);
 }
 
 // The files of the picture as it now is, in the place of those offered before; gives mchview's
@@ -439,7 +442,7 @@ async function choose(chosen, reopened = null) {
     save(async () => {
       record.chosen = await Promise.all(chosen.map(async ({ name, file }) => ({ name, bytes: await file.arrayBuffer() })));
       record.thumbnail = thumbnail();
-      await store.put(record);
+      if (!forgotten.has(record.id)) await store.put(record);
     });
   }
   renderRecent();
@@ -463,7 +466,7 @@ function save(change) {
 }
 const keepEdits = () => save(async () => {
   const record = kept;
-  if (!record?.chosen) return;
+  if (!record?.chosen || forgotten.has(record.id)) return;
   const last = edits.last;
   record.done = edits.done.map(({ slot, forwards, undos }) => ({ slot, forwards, undos }));
   record.thumbnail = thumbnail();
@@ -576,7 +579,10 @@ async function bringBack() {
   }
 }
 
+// Pictures forgotten in this tab: nothing still under way keeps them again.
+const forgotten = new Set();
 async function forget(id) {
+  forgotten.add(id);
   if (id === kept?.id) {
     kept = null;
     tabs.holding = null;

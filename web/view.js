@@ -52,7 +52,7 @@ export class PictureView {
   fitFactor() {
     const row = this.scroll.parentElement;
     const bars = this.bars.hidden ? 0 : this.bars.getBoundingClientRect().width + 8;
-    const padding = getComputedStyle(this.scroll);
+    const padding = getComputedStyle(this.frame.parentElement);
     const across = row.getBoundingClientRect().width - bars - parseFloat(padding.paddingRight);
     const top = this.scroll.getBoundingClientRect().top + window.scrollY;
     const down = window.innerHeight - top - parseFloat(padding.paddingBottom) - this.actions.reserve();
@@ -144,7 +144,10 @@ export class PictureView {
         return;
       }
       // A mouse moved with no button down was let go where nothing heard it.
-      if (!touch && event.buttons === 0) return this.#release(pointerId, event, false);
+      if (!touch && event.buttons === 0) {
+        this.#release(pointerId, event, false);
+        return this.actions.hover(this.pixelAt(clientX, clientY));
+      }
       this.pointers.set(pointerId, { x: clientX, y: clientY, touch });
       return this.#move(event, last, touch);
     }

@@ -965,7 +965,7 @@ describe('the page', () => {
         // A line of the worst: pressing it selects the pixel of that line that differs most.
         const worst = await page.$eval('#worst-lines button', (button) => Number(button.dataset.line));
         assert.equal(worst, Number(/most: (\d+) /.exec((await figures())[0])[1]));
-        await page.click('#worst-lines button');
+        await page.$eval('#worst-lines button', (button) => button.click());
         await page.waitForFunction((line) => document.body.dataset.selected?.endsWith(`,${line}`), {}, worst);
         assert.match(await page.$eval('#pixel', (element) => element.textContent), new RegExp(`^x \\d+, y ${worst} .*source rgb\\(\\d+, \\d+, \\d+\\), difference \\d+\\.\\d\\d`));
         assert.equal(await page.$eval('#line-bars', (bars) => bars.hidden), false);
