@@ -226,6 +226,9 @@ function finish(status, messages, outcome) {
   $('messages').textContent = messages;
   tell(outcome, !shownNow);
   working(false);
+  // The picture is laid out before the run is said to be over, so that what waits for the status
+  // finds it in place.
+  if (shown) view.layout();
   document.body.dataset.status = String(status);
 }
 
@@ -341,13 +344,7 @@ function show(result) {
   else delete document.body.dataset.shown;
   showEdits();
   showSelection();
-  // The picture is laid out before the run is said to be over, so that what waits for the status
-  // finds it in place.
-  $('output').hidden = false;
-  if (shown) {
-    window.scrollTo(0, 0);
-    view.layout();
-  }
+  if (shown) window.scrollTo(0, 0);
   finish(result.status, messages, result.outcome);
 }
 

@@ -726,10 +726,11 @@ describe('the page', () => {
       await page.waitForFunction(() => document.body.dataset.status !== undefined, { timeout: 30000 });
       await press(page, 'forget');
       await page.waitForFunction((id) => !document.querySelector(`#recent li[data-picture="${id}"]`), {}, keptId);
+      await page.waitForFunction(() => document.body.dataset.busy === undefined, { timeout: 30000 });
       await page.goto(pathToFileURL(pagePath).href);
       await page.waitForFunction(() => document.body.dataset.ready !== undefined, { timeout: 30000 });
       await new Promise((resolve) => setTimeout(resolve, 500));
-      assert.equal(await page.$(`#recent li[data-picture="${keptId}"]`), null);
+      assert.equal(await page.evaluate((id) => document.querySelector(`#recent li[data-picture="${id}"]`), keptId), null);
     });
 
     test('an .mch is retouched through its listings, and a value no load gave is left alone', async () => {
