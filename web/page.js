@@ -918,7 +918,9 @@ const view = new PictureView({ canvas, scroll: $('picture-scroll'), frame: $('pi
   },
   zoomed: () => { $('line-bars').style.height = `${canvas.getBoundingClientRect().height}px`; },
   // What stands below the picture in the window: the readout, and on a narrow screen the tools' bar.
-  reserve: () => $('pixel').getBoundingClientRect().height + 8 + (getComputedStyle($('retouch')).position === 'fixed'
+  // (two lines of the readout at least: a narrow window wraps it)
+  reserve: () => Math.max($('pixel').getBoundingClientRect().height, 2.8 * parseFloat(getComputedStyle($('pixel')).fontSize))
+    + 8 + (getComputedStyle($('retouch')).position === 'fixed'
     ? $('retouch').getBoundingClientRect().height : 0),
 });
 // The tools' bar of a narrow screen leaves room for itself at the page's foot.

@@ -176,6 +176,8 @@
       result.retouchable = Boolean(result.dir) && core.ccall('pageTrace', 'number', ['number', 'string'], [slot, result.dir]) === 1;
     });
     shown = { made, paletteArgs, source: source?.name ?? null };
+    // Drawn first: that stretches the source to the picture's scan lines, which its image shows.
+    const pictureDrawn = drawn();
     const comparison = source ? { sourceImage: canvasPixels(core.ccall('pageSourceImage', 'number', [], [])),
       legend: core.HEAPU8.slice(...span(core.ccall('pageMapLegend', 'number', [], []), 201 * 3)) } : null;
     const previewMessages = offerAll();
@@ -187,7 +189,7 @@
     const colours = core.ccall('pagePalette', 'number', [], []);
     const colourTable = core.HEAPU8.slice(colours, colours + 768);
     return finish(status, messages, `Done: ${done.join(' and ')}${frames}.${note}`, {
-      ...drawn(), previewMessages, palette: colourTable, retouchable: made.map((result) => result.retouchable),
+      ...pictureDrawn, previewMessages, palette: colourTable, retouchable: made.map((result) => result.retouchable),
       names: made.map((result) => result.name), comparison,
     });
   }

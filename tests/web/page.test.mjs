@@ -993,6 +993,10 @@ describe('the page', () => {
         const image = path.join(work, 'nearest-source.png');
         fs.writeFileSync(image, Buffer.from(base64, 'base64'));
         assert.equal(await choose([...listingsOf(dir, 'nearest.png'), image]), '0');
+        // A source of the preview's own size is shown as it is: every pixel pair of it is one colour.
+        await page.select('#view', 'source');
+        assert.equal(await canvasDiffersFrom(fs.readFileSync(image)), -1);
+        await page.select('#view', 'picture');
         const before = Number((await figures())[1]);
         assert.ok(before > 0);
         assert.equal(await selectPixel(85, 10), 'COLOR1 has this value from line 3 of nearest.png.rp.ini: lda #$46');
