@@ -1,7 +1,10 @@
 // The page's script: takes the chosen files, has the programs of the core run on them in a worker
 // (web/worker.js), and shows what they print, the picture and the files they make.
 import { choiceOf, imageKindOf, kSignatureBytes, planOf, takenByName, tooLarge } from './choice.js';
+import { OfferedFiles } from './files.js';
+import { drawBars, drawLegend, worstLineMeans } from './comparison.js';
 import { EditHistory } from './history.js';
+import { Jobs } from './jobs.js';
 import { Tabs, newId, openStore } from './storage.js';
 import { PictureView } from './view.js';
 
@@ -16,16 +19,13 @@ const $ = (id) => document.getElementById(id);
 const state = $('state');
 const canvas = $('picture');
 const context = canvas.getContext('2d');
-let urls = [];        // the blob URLs of the files offered, given back at the next choice
+const jobs = new Jobs();
+const files = new OfferedFiles($('downloads'));
 let inspected = null; // the picture pixel that the readout names, { x, y }, or null
 let cursor = null;    // the pixel that the arrow keys move, { x, y }, or null before the first key
 // The picture shown, as the worker made it: its frames, images, readings, previews and messages.
 let shown = null;
 let latest = 0;       // the number of the latest choice: it wins over every earlier one
-let workerUrl = null; // the worker's script, made once from the page's own text
-let wasm = null;      // the core's WebAssembly, unpacked and compiled once, for every worker
-let spare = null;     // a worker started and waiting for the next choice
-let running = null;   // the worker of the choice in hand, and how to end its wait
 let editor = null;    // the worker that holds the picture shown, for its edits
 let replies = [];     // what waits for the editor's next answer
 let queue = Promise.resolve();  // edits, undos and redos, one after another
@@ -38,24 +38,8 @@ let nearestKnown = null;  // the palette's value nearest to the source at the pi
 
 const reasonOf = (error) => String(error && error.message ? error.message : error).replace(/\.$/, '');
 
-// Offers the bytes as a file to save; gives the list item that offers it.
-function offer({ name, bytes, type }) {
-  const url = URL.createObjectURL(new Blob([bytes], { type }));
-  urls.push(url);
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = name;
-  link.textContent = name;
-  const item = document.createElement('li');
-  item.append(link, ` (${bytes.length} bytes)`);
-  $('downloads').append(item);
-  return item;
-}
-
 function clearOutput() {
-  for (const url of urls) URL.revokeObjectURL(url);
-  urls = [];
-  $('downloads').replaceChildren();
+  files.clear();
   $('messages').textContent = '';
   inspect(null);
   cursor = null;
@@ -112,10 +96,8 @@ function showDifference() {
   figures.textContent = difference.text;
   figures.dataset.mean = difference.mean;
   figures.dataset.largest = difference.largest;
-  drawBars(difference);
-  // The means as mchview prints them, from its line "Scan lines that differ most: Y (M.MM), ...".
-  const worstMeans = Object.fromEntries(difference.text.split('\n')[1].split(': ')[1].split(', ')
-    .map((named) => named.slice(0, -1).split(' (')));
+  drawBars($('line-bars'), difference, shown.comparison.legend);
+  const worstMeans = worstLineMeans(difference.text);
   $('worst-lines').replaceChildren(...difference.worst.map((line) => {
     const item = document.createElement('li');
     const button = document.createElement('button');
@@ -127,30 +109,6 @@ function showDifference() {
   }));
 }
 
-// A bar for each scan line, as long as its mean against the largest mean, in the map's colour of it.
-function drawBars(difference) {
-  const bars = $('line-bars');
-  const draw = bars.getContext('2d');
-  draw.clearRect(0, 0, bars.width, bars.height);
-  const most = Math.max(...difference.means, 1e-9);
-  const legend = shown.comparison.legend;
-  for (const [line, mean] of difference.means.entries()) {
-    const at = 3 * Math.min(200, Math.round(mean * 10));
-    draw.fillStyle = `rgb(${legend[at]},${legend[at + 1]},${legend[at + 2]})`;
-    draw.fillRect(0, line, Math.max(1, Math.round((bars.width * mean) / most)), 1);
-  }
-}
-
-// The map's legend, once for a picture with a source.
-function drawLegend() {
-  const legend = $('legend');
-  const colours = shown.comparison.legend;
-  const row = new ImageData(legend.width, 1);
-  for (let i = 0; i < legend.width; ++i) {
-    row.data.set([colours[3 * i], colours[3 * i + 1], colours[3 * i + 2], 255], 4 * i);
-  }
-  legend.getContext('2d').putImageData(row, 0, 0);
-}
 
 // What the screen model says of a picture pixel: its colour value and the register it comes from,
 // in each frame shown.
@@ -254,56 +212,10 @@ function refuse(reason) {
 function offerPreview() {
   const image = shownImage();
   shown.previewItem?.remove();
-  shown.previewItem = shown.previews[image] ? offer(shown.previews[image]) : null;
+  shown.previewItem = shown.previews[image] ? files.offer(shown.previews[image]) : null;
   shown.mapItem?.remove();
-  shown.mapItem = shown.maps[image] ? offer(shown.maps[image]) : null;
+  shown.mapItem = shown.maps[image] ? files.offer(shown.maps[image]) : null;
   return shown.previewMessages[image];
-}
-
-// A worker with the core started in it; `ready` gives the programs' version once it can take a choice.
-function startWorker() {
-  const worker = new Worker(workerUrl);
-  const ready = new Promise((resolve, reject) => {
-    worker.onmessage = ({ data }) => resolve(data.version);
-    worker.onerror = (event) => reject(new Error(event.message));
-  });
-  worker.postMessage({ wasm });
-  return { worker, ready };
-}
-
-// Ends the worker of the choice in hand, and its memory with it; the next choice has a new one.
-function stopJob() {
-  if (!running) return;
-  running.worker.terminate();
-  running.end();
-  running = null;
-  spare = spare ?? startWorker();
-}
-
-// The choice in hand, run in a worker of its own: gives what the worker made of it, or null when a
-// newer choice or Stop ended it.
-async function runJob(job, buffers) {
-  const { worker, ready } = spare;
-  spare = null;
-  const current = { worker };
-  running = current;
-  const result = new Promise((resolve, reject) => {
-    current.end = () => resolve(null);
-    // The worker's first message says it is ready; the next one is the choice's result.
-    ready.then(() => {
-      worker.onmessage = ({ data }) => resolve(data);
-      worker.onerror = (event) => reject(new Error(event.message || 'the worker stopped'));
-      worker.postMessage(job, buffers);
-    }, reject);
-  });
-  try {
-    return { result: await result, worker };
-  } finally {
-    if (running === current) {
-      running = null;
-      spare = startWorker();
-    }
-  }
 }
 
 function working(on) {
@@ -332,11 +244,11 @@ function show(result) {
     $('frame-choice').hidden = shown.frames < 2;
     messages += showOffers({ offers: result.offers, previewMessages: picture.previewMessages });
     buildPalette();
-    if (shown.comparison) drawLegend();
+    if (shown.comparison) drawLegend($('legend'), shown.comparison.legend);
     else $('view').value = 'picture';
     paint();
   } else {
-    result.offers.forEach(offer);
+    result.offers.forEach((file) => files.offer(file));
   }
   shownNow = Boolean(picture);
   $('picture-row').hidden = !shown;
@@ -351,14 +263,12 @@ function show(result) {
 // The files of the picture as it now is, in the place of those offered before; gives mchview's
 // messages for the preview of the image shown.
 function showOffers({ offers, previewMessages }) {
-  for (const url of urls) URL.revokeObjectURL(url);
-  urls = [];
-  $('downloads').replaceChildren();
+  files.clear();
   shown.previews = [];
   shown.maps = [];
   shown.previewMessages = previewMessages;
   for (const file of offers) {
-    if (file.role === 'file') offer(file);
+    if (file.role === 'file') files.offer(file);
     else if (file.role.startsWith('preview')) shown.previews[Number(file.role.slice(7))] = file;
     else shown.maps[Number(file.role.slice(10))] = file;
   }
@@ -368,7 +278,7 @@ function showOffers({ offers, previewMessages }) {
 // `reopened`: the id of the picture kept that the choice opens again, if it does.
 async function choose(chosen, reopened = null) {
   const mine = ++latest;
-  stopJob();
+  jobs.stop();
   try {
     await coreStarted;
   } catch {
@@ -407,7 +317,7 @@ async function choose(chosen, reopened = null) {
     const source = plan.source && { ...await read(plan.source.file), name: plan.source.name };
     if (mine !== latest) return;
     const image = { a: 0, b: 1, 'blend-yuv': 2, 'blend-rgb': 3 }[$('frame').value];
-    const job = await runJob({ pictures, palette, source, image }, buffers);
+    const job = await jobs.run({ pictures, palette, source, image }, buffers);
     result = job.result;
     // The worker stays while its picture is shown, for its edits, unless the choice was large: it
     // gives its memory back when it ends.
@@ -1023,17 +933,16 @@ async function startCore() {
       'will do (Chrome 95, Firefox 113, Safari 16.4)');
   }
   const unpacked = self.mchpackUnpack;  // the page's first script's (web/boot.js)
-  wasm = await WebAssembly.compile(await (await unpacked('core-wasm')).arrayBuffer());
-  workerUrl = URL.createObjectURL(new Blob([await (await unpacked('worker-script')).text()], { type: 'text/javascript' }));
-  spare = startWorker();
-  return spare.ready;
+  const wasm = await WebAssembly.compile(await (await unpacked('core-wasm')).arrayBuffer());
+  const script = await (await unpacked('worker-script')).text();
+  return jobs.start(wasm, URL.createObjectURL(new Blob([script], { type: 'text/javascript' })));
 }
 
 $('stop').addEventListener('click', () => {
   // The choice in hand ends where it is: while its files are read, or in its worker.
   if (document.body.dataset.busy === undefined) return;
   latest += 1;
-  stopJob();
+  jobs.stop();
   working(false);
   state.textContent = `Stopped before the programs ended${shown ? '; the last picture stays' : ''}.`;
   document.body.dataset.status = 'stopped';
