@@ -103,28 +103,26 @@
     const frames = made.length === 1 ? made : image === 0 ? [made[0]] : image === 1 ? [made[1]] : made;
     const name = frames.length === 2 ? `${made[0].name}.blend.png` : `${frames[0].name}.png`;
     const blend = image === 3 ? ['--blend', 'rgb'] : [];
-    // With a source, mchview also maps the differences from it and prints their figures.
-    const compare = shown.source === null ? [] : ['--source', 'source', '--difference', 'preview.difference.png'];
-    run('mchview', ['--force', ...paletteArgs, ...blend, ...compare, '-o', 'preview.png',
-      ...frames.map((result) => result.file)]);
-    // mchview's warnings and figures are the picture's; its lines that name the page's own files,
-    // where the page offers the images as links instead, are left out; the source is named as chosen.
-    const messages = takeMessages().split(/(?<=\n)/).filter((line) => !/^(Drew|Mapped) /.test(line)).join('')
-      .replace('Difference from source ', `Difference from ${shown.source} `);
+    run('mchview', ['--force', ...paletteArgs, ...blend, '-o', 'preview.png', ...frames.map((result) => result.file)]);
+    // mchview's warnings are the picture's; its closing line names the page's own files, where the
+    // page offers the preview as a link instead.
+    let messages = takeMessages().split(/(?<=\n)/).filter((line) => !line.startsWith('Drew ')).join('');
     const png = fileOf('preview.png');
     if (png) offer(name, png, 'image/png', `preview${image}`);
-    const map = compare.length > 0 && fileOf('preview.difference.png');
-    if (map) offer(name.replace(/\.png$/, '.difference.png'), map, 'image/png', `difference${image}`);
+    // With a source, the map and the figures that mchview --source adds, from the core's measure of
+    // this image: the source is read and stretched once a choice, not again for each image and edit.
+    if (shown.source !== null && core.ccall('pageMeasure', 'number', ['number'], [image]) === 1 &&
+        core.ccall('pageMapFile', 'number', ['string'], ['preview.difference.png']) === 1) {
+      offer(name.replace(/\.png$/, '.difference.png'), fileOf('preview.difference.png'), 'image/png', `difference${image}`);
+      const [figures, worstLines] =
+        core.UTF8ToString(core.ccall('pageDifferenceText', 'number', ['string'], [shown.source])).split('\n');
+      messages += `${figures}\r\n${worstLines}\r\n`;
+    }
     return messages;
   }
 
   // The canvas's pixels of image `image`, as mchview draws them at scale 1.
-  function imageOf(image) {
-    const at = core.ccall('pageImage', 'number', ['number'], [image]);
-    const pixels = new Uint8ClampedArray(core.HEAPU8.slice(at, at + kWidth * kHeight * 4).buffer);
-    transfers.push(pixels.buffer);
-    return pixels;
-  }
+  const imageOf = (image) => canvasPixels(core.ccall('pageImage', 'number', ['number'], [image]));
 
   // What the screen model says of each picture pixel of frame `slot`, row by row, as pagePixel gives it.
   function readingsOf(slot) {

@@ -355,6 +355,16 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* pageDifferenceMap() {
                                   [&](std::size_t at) { return mchpack::screen::mapColourOf(difference.pixels[at]); });
 }
 
+// Writes the map of the difference measured last into the page's files as `name`, the PNG that
+// mchview --source writes at scale 1; false where nothing was measured.
+EMSCRIPTEN_KEEPALIVE int pageMapFile(const char* name) {
+    auto& thePage = page();
+    if (!thePage.difference) return 0;
+    thePage.environment.files[name] =
+        mchpack::screen::encodePng(mchpack::screen::differenceMap(*thePage.difference, 1));
+    return 1;
+}
+
 // The map's colours for differences 0, 0.1, ... 20, three bytes each, for its legend.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* pageMapLegend() {
     auto& rgba = page().rgba;
