@@ -1,5 +1,6 @@
-// The measure of a picture against its source, in double precision throughout; the figures are
-// rounded only as they are printed.
+// The measure of a picture against its source, in double precision throughout and with the
+// transcendental functions of portable_maths, so that a figure is the same on every platform; the
+// figures are rounded only as they are printed.
 #include "screen/difference.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <numeric>
 
 #include "report/messages.h"
+#include "screen/portable_maths.h"
 
 namespace mchpack::screen {
 
@@ -22,7 +24,7 @@ double linearOf(double value) {
     constexpr double kOffset = 0.055;
     constexpr double kGamma = 2.4;
     const double c = value / kByteMax;
-    return c <= kLinearTop ? c / kLinearSlope : std::pow((c + kOffset) / (1 + kOffset), kGamma);
+    return c <= kLinearTop ? c / kLinearSlope : portablePow((c + kOffset) / (1 + kOffset), kGamma);
 }
 
 // sRGB's matrix to XYZ, and the D65 white.
@@ -38,7 +40,7 @@ double labF(double t) {
     constexpr double kKappa = 24389.0 / 27.0;
     constexpr double kOffset = 16;
     constexpr double kScale = 116;
-    return t > kEpsilon ? std::cbrt(t) : (kKappa * t + kOffset) / kScale;
+    return t > kEpsilon ? portableCbrt(t) : (kKappa * t + kOffset) / kScale;
 }
 
 double degrees(double radians) {
@@ -69,7 +71,7 @@ double chromaOf(double a, double b) {
 // The hue angle in degrees, 0 to 360; 0 for a colour without chroma.
 double hueOf(double a, double b) {
     if (a == 0 && b == 0) return 0;
-    const double h = degrees(std::atan2(b, a));
+    const double h = degrees(portableAtan2(b, a));
     return h < 0 ? h + 360 : h;
 }
 
@@ -127,7 +129,7 @@ double ciede2000(const Lab& first, const Lab& second) {
     } else if (deltaHue < -180) {
         deltaHue += 360;
     }
-    const double deltaH = 2 * std::sqrt(c1 * c2) * std::sin(radians(deltaHue / 2));
+    const double deltaH = 2 * std::sqrt(c1 * c2) * portableSin(radians(deltaHue / 2));
 
     const double lightnessMean = (first.lightness + second.lightness) / 2;
     const double chromaMeanPrime = (c1 + c2) / 2;
@@ -139,11 +141,11 @@ double ciede2000(const Lab& first, const Lab& second) {
             hueMean = hueMean < 360 ? (hueMean + 360) / 2 : (hueMean - 360) / 2;
         }
     }
-    const double t = 1 - 0.17 * std::cos(radians(hueMean - 30)) + 0.24 * std::cos(radians(2 * hueMean)) +
-                     0.32 * std::cos(radians(3 * hueMean + 6)) - 0.20 * std::cos(radians(4 * hueMean - 63));
+    const double t = 1 - 0.17 * portableCos(radians(hueMean - 30)) + 0.24 * portableCos(radians(2 * hueMean)) +
+                     0.32 * portableCos(radians(3 * hueMean + 6)) - 0.20 * portableCos(radians(4 * hueMean - 63));
     const double hueOffset = (hueMean - 275) / 25;
-    const double deltaTheta = 30 * std::exp(-hueOffset * hueOffset);
-    const double rotation = -2 * chromaShare(chromaMeanPrime) * std::sin(radians(2 * deltaTheta));
+    const double deltaTheta = 30 * portableExp(-hueOffset * hueOffset);
+    const double rotation = -2 * chromaShare(chromaMeanPrime) * portableSin(radians(2 * deltaTheta));
     const double lightnessOffset = (lightnessMean - 50) * (lightnessMean - 50);
     const double sL = 1 + 0.015 * lightnessOffset / std::sqrt(20 + lightnessOffset);
     const double sC = 1 + 0.045 * chromaMeanPrime;
