@@ -16,12 +16,14 @@ allowed() {  # folder -> the folders it may include from
         output) echo "text report raster pmg output" ;;
         screen) echo "text report raster pmg output screen" ;;
         executable) echo "text report raster pmg output screen executable" ;;
+        optimise) echo "text report raster pmg output screen optimise" ;;
         platform) echo "text report platform" ;;
         run) echo "text report raster pmg output platform run" ;;
         unpack) echo "text report raster pmg output platform unpack" ;;
         view) echo "text report raster pmg output screen platform run unpack view" ;;
         xex) echo "text report raster pmg output screen executable platform run unpack view xex" ;;
-        web) echo "text report raster pmg output screen executable platform run unpack view xex web" ;;
+        opt) echo "text report raster pmg output screen optimise platform run unpack view opt" ;;
+        web) echo "text report raster pmg output screen executable optimise platform run unpack view xex web" ;;
         *) echo "" ;;
     esac
 }

@@ -239,13 +239,14 @@ std::string slotText(raster::InstructionSlot slot) {
     return line;
 }
 
-std::string rasterListing(std::span<const std::uint8_t> file, const std::string& source) {
+std::string rasterListing(std::span<const std::uint8_t> file, const std::string& source, const ListingForm& form) {
     std::string listing;
-    addLine(listing, "; raster program of " + source + ", unpacked by mchunpack");
-    addLine(listing, "; one block per scan line, labelled in decimal");
+    addLine(listing, "; raster program of " + source + ", " + std::string(form.madeBy));
+    addLine(listing, form.hexadecimalLabels ? "; one block per scan line, labelled in hexadecimal"
+                                            : "; one block per scan line, labelled in decimal");
     const Block& block = blockOf(BlockKind::RasterRecords);
     for (std::size_t line = 0; line < raster::kScanLines; ++line) {
-        addLine(listing, "line" + std::to_string(line));
+        addLine(listing, "line" + (form.hexadecimalLabels ? text::upperHexDigits(line, line < 16 ? 1 : 2) : std::to_string(line)));
         const std::size_t firstSlot = block.offset + line * kRasterRecordSize + kRecordZeroBytes;
         for (std::size_t slot = 0; slot < raster::kSlotsPerLine; ++slot) {
             const raster::InstructionSlot here = slotAt(file, firstSlot + slot * kSlotBytes);
@@ -258,10 +259,10 @@ std::string rasterListing(std::span<const std::uint8_t> file, const std::string&
 
 // The registers before the first scan line: every register that the converter does not fix gets
 // its final value, and A, X and Y are loaded last.
-std::string initListing(std::span<const std::uint8_t> file, const std::string& source) {
+std::string initListing(std::span<const std::uint8_t> file, const std::string& source, const ListingForm& form) {
     const std::size_t image = blockOf(BlockKind::RegisterBlock).offset;
     std::string listing;
-    addLine(listing, "; initial registers of " + source + ", unpacked by mchunpack");
+    addLine(listing, "; initial registers of " + source + ", " + std::string(form.madeBy));
     for (std::size_t entry = 0; entry <= raster::kLastStoredRegister; ++entry) {
         if (fixedOverrideOf(entry) != nullptr) continue;
         addLine(listing, slotText({raster::kCodeLda, file[image + entry]}));
@@ -275,12 +276,12 @@ std::string initListing(std::span<const std::uint8_t> file, const std::string& s
 
 // The player/missile memory page by page: a page of zeros as ".ds", any other in hex lines of 16
 // bytes. The stream's first 8 bytes never reach the file and are taken as zero.
-std::string pmgListing(std::span<const std::uint8_t> file, const std::string& source) {
+std::string pmgListing(std::span<const std::uint8_t> file, const std::string& source, const ListingForm& form) {
     const Block& block = blockOf(BlockKind::PmgBytes);
     std::array<std::uint8_t, kPmgStreamUsed> stream{};
     std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(block.offset), block.size, stream.begin() + kPmgFirstByte);
     std::string listing;
-    addLine(listing, "; player/missile memory of " + source + ", unpacked by mchunpack");
+    addLine(listing, "; player/missile memory of " + source + ", " + std::string(form.madeBy));
     for (std::size_t page = 0; page < stream.size(); page += kPmgPage) {
         const std::size_t end = std::min(page + kPmgPage, stream.size());
         const std::span<const std::uint8_t> bytes = std::span(stream).subspan(page, end - page);
@@ -369,9 +370,10 @@ std::vector<std::string> describeDepartures(const std::vector<Departure>& depart
     return lines;
 }
 
-Listings unpackCombinedFile(std::span<const std::uint8_t> file, std::string_view source) {
+Listings unpackCombinedFile(std::span<const std::uint8_t> file, std::string_view source, const ListingForm& form) {
     const std::string name = printable(source);
-    return {rasterListing(file, name), initListing(file, name), pmgListing(file, name), bitmapOf(file)};
+    return {rasterListing(file, name, form), initListing(file, name, form), pmgListing(file, name, form),
+            bitmapOf(file)};
 }
 
 }  // namespace mchpack::output

@@ -46,8 +46,18 @@ struct Listings {
 // The 9600 used bytes of the bitmap, scan line by scan line, as the cells of `file` hold them.
 std::string bitmapOf(std::span<const std::uint8_t> file);
 
+// How the listings are written: who made them, as their headers say ("unpacked by mchunpack"), and
+// whether the scan-line labels count in decimal (line0 ... line239) or in hexadecimal (line0 ...
+// lineEF), as today's optimiser writes them.
+struct ListingForm {
+    std::string_view madeBy;
+    bool hexadecimalLabels = false;
+};
+inline constexpr ListingForm kUnpackedForm{"unpacked by mchunpack", false};
+
 // The listings from which the converter rebuilds `file`, which `checkCombinedFile` must have found
 // without departure. `source` names the file in the listings' headers.
-Listings unpackCombinedFile(std::span<const std::uint8_t> file, std::string_view source);
+Listings unpackCombinedFile(std::span<const std::uint8_t> file, std::string_view source,
+                            const ListingForm& form = kUnpackedForm);
 
 }  // namespace mchpack::output

@@ -1,0 +1,42 @@
+// The distance of every pixel of the stretched source to every colour of the palette, computed once
+// for the search, in whole units so that sums are exact and the same everywhere.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "screen/difference.h"
+#include "screen/palette.h"
+#include "screen/screen_model.h"
+
+namespace mchpack::optimise {
+
+// The chip shows 128 colours: a colour value's lowest bit is ignored.
+inline constexpr int kColours = 128;
+inline constexpr int kPixels = screen::kPictureWidth * screen::kPictureHeight;
+// A table entry is the CIEDE2000 difference in 1/64ths, rounded: at most 110 x 64, under 2^16, and
+// 38,400 of them sum to under 2^32.
+inline constexpr double kErrorUnits = 64;
+
+struct ErrorTable {
+    // 128 entries a pixel, row by row from the top: entry v / 2 of pixel (x, y) is its difference
+    // from colour value v.
+    std::vector<std::uint16_t> entries = std::vector<std::uint16_t>(std::size_t{kPixels} * kColours);
+
+    const std::uint16_t* pixel(int x, int y) const {
+        return entries.data() + (static_cast<std::size_t>(y) * screen::kPictureWidth + static_cast<std::size_t>(x)) * kColours;
+    }
+};
+
+// Fills the table's rows from `first` up to `last` (scan lines), so that several threads can share
+// the work, and gives the sum of those pixels' least differences (the floor's share, exact).
+double fillErrorRows(const screen::StretchedSource& source, const screen::Palette& palette, int first, int last,
+                     ErrorTable& table);
+
+// The floor: the mean over the pixels of each one's difference from its nearest palette colour,
+// a figure no picture of these colours can beat. `leastSum` is the sum that fillErrorRows gave.
+inline double floorOf(double leastSum) {
+    return leastSum / kPixels;
+}
+
+}  // namespace mchpack::optimise

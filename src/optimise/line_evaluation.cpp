@@ -1,0 +1,167 @@
+// A scan line evaluated as the screen model draws it (screen/screen_model.cpp), in segments: the
+// registers change only where a store lands, and a player's copy only where its position meets the
+// walk along the line, so each pixel is one look at four table entries.
+#include "optimise/line_evaluation.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "screen/screen_model.h"
+
+namespace mchpack::optimise {
+
+namespace {
+
+constexpr int kNoPlayer = screen::kPlayers;
+constexpr int kWidth = screen::kPictureWidth;
+
+// A store: the first pixel drawn with its value (walk positions from kFirstPosition on), the
+// register and the value.
+struct Store {
+    int from;
+    std::uint8_t target;
+    std::uint8_t value;
+};
+
+// The stores of a line that the drawing sees, in order, and the machine run to the line's end.
+struct RunLine {
+    std::array<Store, raster::kSlotsPerLine> stores{};
+    std::size_t count = 0;
+};
+
+bool drawn(std::uint8_t target) {
+    return target <= raster::kLastStoredRegister &&
+           std::find(kDrawnEntries.begin(), kDrawnEntries.end(), target) != kDrawnEntries.end();
+}
+
+// Runs the slots as the model times them: each instruction starts where the one before ended, and
+// one that starts at cycle c acts from the pixel right of kCycleOffsets[c], or after the line's
+// last position from cycle 57 on.
+RunLine runSlots(const raster::ScanLineSlots& slots, MachineState& machine) {
+    RunLine run;
+    int cycle = 0;
+    for (const raster::InstructionSlot slot : slots) {
+        if (slot.code >= raster::kCodeLda && slot.code <= raster::kCodeLdy) {
+            machine[raster::kEntryA + slot.code - raster::kCodeLda] = slot.operand;
+            cycle += raster::kLoadCycles;
+        } else if (slot.code >= raster::kCodeSta && slot.code <= raster::kCodeSty) {
+            const std::uint8_t value = machine[raster::kEntryA + slot.code - raster::kCodeSta];
+            const int from = cycle < screen::kFreeCycles ? screen::kCycleOffsets[static_cast<std::size_t>(cycle)] + 1
+                                                         : INT_MAX;
+            if (drawn(slot.operand)) run.stores[run.count++] = {from, slot.operand, value};
+            if (slot.operand <= raster::kLastStoredRegister) machine[slot.operand] = value;
+            cycle += raster::kStoreCycles;
+        } else {
+            cycle += raster::slotCycles(slot);
+        }
+    }
+    return run;
+}
+
+bool bitAt(std::uint8_t row, int offset) {
+    constexpr int kLeftmostBit = 7;
+    return ((static_cast<unsigned>(row) >> static_cast<unsigned>(kLeftmostBit - offset / screen::kPlayerBitWidth)) &
+            1U) != 0;
+}
+
+// Marks the pixels where player n's copies show, over any of a higher number. A copy begins where
+// the walk's position plus 48 equals the position register as the walk reaches it (that is, with
+// the stores that acted before the position before it); it shows until the next copy begins.
+void markPlayer(int n, const MachineState& start, const RunLine& run, std::uint8_t row,
+                std::array<std::uint8_t, kWidth>& owner) {
+    struct Copy {
+        int begins;
+        int hpos;
+    };
+    std::array<Copy, raster::kSlotsPerLine + 1> copies{};
+    std::size_t count = 0;
+    int hpos = start[static_cast<std::size_t>(n)];
+    int pieceStart = screen::kFirstPosition;
+    const auto look = [&](int pieceEnd) {  // the walk's positions pieceStart..pieceEnd see `hpos`
+        const int begins = hpos - screen::kPlayerPositionBase;
+        if (begins >= pieceStart && begins <= std::min(pieceEnd, screen::kLastPosition)) copies[count++] = {begins, hpos};
+    };
+    for (std::size_t i = 0; i < run.count; ++i) {
+        const Store& store = run.stores[i];
+        if (store.target != n || store.from == INT_MAX) continue;
+        look(store.from);  // a store acting before pixel `from` is seen from position from + 1
+        hpos = store.value;
+        pieceStart = store.from + 1;
+    }
+    look(screen::kLastPosition);
+    if (row == 0) return;
+    int kept = 0;
+    for (std::size_t j = 0; j < count; ++j) {
+        constexpr int kPositionValues = 256;
+        const int distance = ((copies[j].hpos - kept) % kPositionValues + kPositionValues) % kPositionValues;
+        const int carried = distance > 0 && distance < screen::kPlayerWidth ? distance : 0;
+        kept = copies[j].hpos;
+        const int begins = copies[j].begins;
+        const int ends = std::min({begins + screen::kPlayerWidth, j + 1 < count ? copies[j + 1].begins : INT_MAX, kWidth});
+        for (int x = std::max(begins, 0); x < ends; ++x) {
+            const int offset = x - begins;
+            if (bitAt(row, offset) ||
+                (carried != 0 && offset + carried < screen::kPlayerWidth && bitAt(row, offset + carried))) {
+                owner[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(n);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool drawsAlike(const MachineState& first, const MachineState& second) {
+    return std::all_of(kDrawnEntries.begin(), kDrawnEntries.end(),
+                       [&](std::uint8_t entry) { return first[entry] == second[entry]; });
+}
+
+MachineState frameStart(const raster::RegisterImage& registers) {
+    MachineState machine = registers;
+    machine[raster::kEntryA] = machine[raster::kEntryX] = machine[raster::kEntryY] = 0;
+    return machine;
+}
+
+std::uint32_t evaluateLine(const ErrorTable& table, int y, const raster::ScanLineSlots& slots, const PlayerRows& rows,
+                           MachineState& machine, std::uint8_t* bitmap) {
+    const MachineState start = machine;
+    const RunLine run = runSlots(slots, machine);
+
+    std::array<std::uint8_t, kWidth> owner{};
+    owner.fill(kNoPlayer);
+    for (int n = screen::kPlayers - 1; n >= 0; --n) markPlayer(n, start, run, rows[static_cast<std::size_t>(n)], owner);
+
+    // The colours as entries of the table: players 0-3 and COLBAK behind a pixel of value 0, then
+    // COLOR0-2.
+    std::array<std::uint8_t, screen::kPlayers + 1> behind{};
+    std::array<std::uint8_t, 3> playfield{};
+    const auto take = [&](std::uint8_t target, std::uint8_t value) {
+        const auto entry = static_cast<std::uint8_t>(value >> 1U);
+        if (target >= raster::kColPm0 && target < raster::kColPm0 + screen::kPlayers) behind[target - raster::kColPm0] = entry;
+        if (target >= raster::kColor0 && target < raster::kColor0 + 3) playfield[target - raster::kColor0] = entry;
+        if (target == raster::kColBak) behind[kNoPlayer] = entry;
+    };
+    for (const std::uint8_t entry : kDrawnEntries) {
+        if (entry <= raster::kLastStoredRegister) take(entry, start[entry]);
+    }
+    std::uint32_t sum = 0;
+    int x = 0;
+    const std::uint16_t* pixels = table.pixel(0, y);
+    const auto drawTo = [&](int end) {
+        for (; x < end; ++x) {
+            const std::uint16_t* entries = pixels + static_cast<std::size_t>(x) * kColours;
+            const std::array<std::uint16_t, 4> choices{entries[behind[owner[static_cast<std::size_t>(x)]]],
+                                                       entries[playfield[0]], entries[playfield[1]], entries[playfield[2]]};
+            const auto best = std::min_element(choices.begin(), choices.end());
+            sum += *best;
+            if (bitmap != nullptr) bitmap[x] = static_cast<std::uint8_t>(best - choices.begin());
+        }
+    };
+    for (std::size_t i = 0; i < run.count; ++i) {
+        drawTo(std::clamp(run.stores[i].from, 0, kWidth));
+        take(run.stores[i].target, run.stores[i].value);
+    }
+    drawTo(kWidth);
+    return sum;
+}
+
+}  // namespace mchpack::optimise
