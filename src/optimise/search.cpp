@@ -15,7 +15,7 @@ constexpr int kWidth = screen::kPictureWidth;
 // that may set them.
 constexpr int kLeastPosition = screen::kPlayerPositionBase;
 constexpr int kPositionSpan = kWidth;  // 48 .. 207: a copy that starts on one of the 160 pixels
-constexpr int kFirstPositionCycle = 3;
+constexpr int kFirstPositionCycle = 0;
 constexpr int kLastPositionCycle = 12;
 constexpr int kFirstPixelCycle = 14;
 constexpr int kLastPixelCycle = 47;

@@ -29,9 +29,9 @@ struct Candidate {
 inline constexpr int kMostCycles = 54;
 
 // Whether a line keeps to what the machine shows as the model draws it: at most kMostCycles cycles;
-// player positions stored only before the line's pixels (cycles 3-12, where the machine's later
-// position latch still acts before pixel 0) and at least 48, so that every copy starts inside the
-// picture; COLPM2, which the machine shows a pixel late under the register block's priority, not
+// player positions stored only before the line's pixels (by cycle 12, where the machine, which
+// takes a position 4 pixels later than a colour, still takes it before pixel 0) and at least 48, so
+// that every copy starts inside the picture, none in the border where the machine and the model part; COLPM2, which the machine shows a pixel late under the register block's priority, not
 // stored while the line's pixels are drawn (cycles 14-47). `machine` is the line's entry.
 bool keepsToTheMachine(const raster::ScanLineSlots& slots, const MachineState& machine);
 
