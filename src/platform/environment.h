@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/console.h"
 
@@ -26,6 +27,12 @@ using ChunkHandler = std::function<bool(std::string_view)>;
 // The path of `name` inside `directory`. A slash separates them; on Windows a backslash that ends
 // the directory does too, while on POSIX systems a backslash is an ordinary character of a name.
 std::string pathIn(std::string_view directory, std::string_view name);
+
+// A file's name within its directory, and its bytes.
+struct NamedFile {
+    std::string_view name;
+    std::span<const std::uint8_t> bytes;
+};
 
 class Environment : public report::Console {
 public:
@@ -68,6 +75,18 @@ public:
     // than one page fault at a time as they are first written. A hint: it may do nothing, and it
     // changes no byte.
     virtual void prepareMemory(std::span<std::byte> /*memory*/) {}
+    // Whether standard output is a terminal, where a line of progress can be drawn again in place.
+    virtual bool outputIsTerminal() { return false; }
+    // Draws `line` over the progress line drawn before, on a terminal; an empty line clears it.
+    virtual void showProgress(std::string_view /*line*/) {}
+    // Puts the files into `directory`, which exists, as one set: whenever the call ends, and however
+    // (a kill or a power cut included, where the system allows), the directory holds either all of
+    // the files as they were or all of them as given, each synced to the disk before it counts. Its
+    // other files stay. Throws report::FileFailure as replaceFile throws it. Here, for an
+    // environment that cannot do better, the files are replaced one at a time.
+    virtual void replaceFileSet(std::string_view directory, std::span<const NamedFile> files) {
+        for (const NamedFile& file : files) replaceFile(pathIn(directory, file.name), file.bytes);
+    }
 };
 
 }  // namespace mchpack::platform

@@ -21,6 +21,11 @@ public:
     void makeDirectories(std::string_view path) override;
     void removeFile(std::string_view name) override;
     void prepareMemory(std::span<std::byte> memory) override;
+#if !defined(_WIN32)
+    bool outputIsTerminal() override;
+    void showProgress(std::string_view line) override;
+    void replaceFileSet(std::string_view directory, std::span<const NamedFile> files) override;
+#endif
 };
 
 }  // namespace mchpack::platform

@@ -1,4 +1,5 @@
 // The POSIX calls behind the environment: stat, open, read, write, rename and SIGPIPE.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -193,6 +194,49 @@ void writeFile(std::string_view name, std::span<const std::uint8_t> bytes, bool 
     putInPlace(temporary, target, replace);
 }
 
+// Writes all of `bytes` into a new file at `path` and syncs it to the disk.
+void writeSynced(const std::string& path, std::span<const std::uint8_t> bytes) {
+    Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode()));
+    if (file.get() < 0) fail(report::FileOperation::Create, errno);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(file.get(), bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) fail(report::FileOperation::Write, errno);
+        if (written == 0) fail(report::FileOperation::Write, ENOSPC);
+        done += static_cast<std::size_t>(written);
+    }
+    if (::fsync(file.get()) != 0) fail(report::FileOperation::Write, errno);
+    if (!file.close()) fail(report::FileOperation::Write, errno);
+}
+
+// Syncs a directory's entries to the disk, as far as the system allows.
+void syncDirectory(const std::string& path) {
+    Descriptor directory(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() >= 0) static_cast<void>(::fsync(directory.get()));
+}
+
+// The names in a directory, but for "." and ".."; nothing when it cannot be listed.
+std::optional<std::vector<std::string>> namesIn(const std::string& path) {
+    DIR* listing = ::opendir(path.c_str());
+    if (listing == nullptr) return std::nullopt;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {  // NOLINT(concurrency-mt-unsafe): one listing at a time
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(listing);
+    return names;
+}
+
+// Removes a directory that this run made, with the files in it.
+void removeStaging(const std::string& path) {
+    for (const std::string& name : namesIn(path).value_or(std::vector<std::string>{})) {
+        ::unlink((path + "/" + name).c_str());
+    }
+    ::rmdir(path.c_str());
+}
+
 }  // namespace
 
 PlatformEnvironment::PlatformEnvironment() {
@@ -284,6 +328,72 @@ void PlatformEnvironment::prepareMemory(std::span<std::byte> memory) {
 #else
     static_cast<void>(memory);
 #endif
+}
+
+bool PlatformEnvironment::outputIsTerminal() {
+    return ::isatty(STDOUT_FILENO) == 1;
+}
+
+void PlatformEnvironment::showProgress(std::string_view line) {
+    // Back to the line's start, the line, and the rest of the terminal's line cleared.
+    const std::string text = "\r" + std::string(line) + "\033[K";
+    static_cast<void>(::write(STDOUT_FILENO, text.data(), text.size()));
+}
+
+void PlatformEnvironment::replaceFileSet(std::string_view directory, std::span<const NamedFile> files) {
+#if defined(RENAME_EXCHANGE)
+    // The set is made whole in a new directory beside this one, with links to this one's other
+    // files, and the two directories change places in one step. That takes a directory of plain
+    // files only; any other is written file by file.
+    std::string path(directory);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const std::optional<std::vector<std::string>> names = namesIn(path);
+    if (!names) fail(report::FileOperation::Replace, errno);
+    const auto given = [&](std::string_view name) {
+        return std::any_of(files.begin(), files.end(), [&](const NamedFile& file) { return file.name == name; });
+    };
+    std::vector<std::string> others;
+    bool plain = true;
+    struct stat status {};
+    for (const std::string& name : *names) {
+        if (given(name)) continue;
+        plain = plain && ::lstat((path + "/" + name).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+        others.push_back(name);
+    }
+    if (plain && ::stat(path.c_str(), &status) == 0) {
+        const std::size_t slash = path.rfind('/');
+        const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+        std::string staging = directoryOf(path) + "/." + base + ".XXXXXX";
+        if (::mkdtemp(staging.data()) == nullptr) fail(report::FileOperation::Create, errno);
+        try {
+            if (::chmod(staging.c_str(), status.st_mode & 07777) != 0) fail(report::FileOperation::Create, errno);
+            for (const NamedFile& file : files) writeSynced(staging + "/" + std::string(file.name), file.bytes);
+            for (const std::string& name : others) {
+                if (::link((path + "/" + name).c_str(), (staging + "/" + name).c_str()) != 0 && errno != ENOENT) {
+                    fail(report::FileOperation::Replace, errno);
+                }
+            }
+            syncDirectory(staging);
+            if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+                syncDirectory(directoryOf(path));
+                // What someone put into the directory meanwhile went with it: it goes back.
+                for (const std::string& name : namesIn(staging).value_or(std::vector<std::string>{})) {
+                    if (given(name) || std::find(others.begin(), others.end(), name) != others.end()) continue;
+                    static_cast<void>(::renameat2(AT_FDCWD, (staging + "/" + name).c_str(), AT_FDCWD,
+                                                  (path + "/" + name).c_str(), RENAME_NOREPLACE));
+                }
+                removeStaging(staging);
+                return;
+            }
+            if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) fail(report::FileOperation::Replace, errno);
+        } catch (...) {
+            removeStaging(staging);
+            throw;
+        }
+        removeStaging(staging);
+    }
+#endif
+    Environment::replaceFileSet(directory, files);
 }
 
 }  // namespace mchpack::platform

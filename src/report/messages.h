@@ -317,4 +317,67 @@ inline constexpr std::string_view kXexWarningLeftOtherwise =
 inline constexpr std::string_view kXexWarningSummed =
     "Warning: {}{} more scan lines differ from the preview on the machine; only the first 10 are named";
 
+
+// mchopt's texts. IMAGE and DIR stand for the names that the user gave, or DIR for the one made.
+inline constexpr std::string_view kOptName = "mchopt";
+inline constexpr auto kOptHelp = std::to_array<std::string_view>({
+    "Usage: mchopt [--force | --resume] [-o DIR] [--seconds S] [--threads N] [--seed K] [--evaluations E]",
+    "              [--checkpoint S] [--palette FILE] IMAGE",
+    "Makes a picture for the machine from IMAGE (PNG, JPEG, BMP or GIF): the four files of a picture",
+    "optimiser, output.png.rp, output.png.rp.ini, output.png.pmg and output.png.mic, in DIR, which",
+    "mchpack, mchview, mchxex and the page take as they take any optimiser's. It searches for the",
+    "scan lines' programs, the players and the bitmap whose picture, as mchview draws it, differs",
+    "least from IMAGE stretched to 160 x 240 pixels (CIEDE2000, as mchview --source measures it).",
+    "",
+    "  -o, --output DIR  write the files into DIR; by default IMAGE's name without its extension",
+    "  --force           start afresh where DIR already holds such files, replacing them",
+    "  --resume          go on from the picture in DIR; the figure never ends worse than it was",
+    "  --seconds S       search for S seconds (default 60); the longer, the nearer",
+    "  --threads N       search on N threads (default: one a processor core)",
+    "  --seed K          start the search's random choices from K (default 1)",
+    "  --evaluations E   stop after about E scan-line evaluations; with --threads 1 and a seed,",
+    "                    the same files on every run",
+    "  --checkpoint S    write the best picture so far every S seconds (default 10)",
+    "  --palette FILE    the 256 colours from FILE, an .act or .pal palette (default: the",
+    "                    optimiser's own palette)",
+    "  --help            show this text",
+    "  --version         show the version",
+    "",
+    "Ctrl+C, or a SIGTERM, ends the search: the best picture so far is in DIR, and the status is 0.",
+    "Exit status: 0 done, 2 a usage error, or a file or directory that cannot be read or written.",
+});
+inline constexpr std::string_view kOptTryHelp =
+    "Usage: mchopt [--force | --resume] [-o DIR] [--seconds S] [--threads N] [--seed K] [--evaluations E] "
+    "[--checkpoint S] [--palette FILE] IMAGE; mchopt --help tells more.";
+inline constexpr std::string_view kOptOutOfMemory = "mchopt: Out of memory";
+inline constexpr std::string_view kOptExpectedImage = "expected IMAGE, the image to make a picture from";
+inline constexpr std::string_view kOptOneImageOnly = "expected one IMAGE";
+inline constexpr std::string_view kOptBadNumber = "{} takes {}, not {}";
+inline constexpr std::string_view kOptSecondsAre = "a number of seconds above 0";
+inline constexpr std::string_view kOptThreadsAre = "a whole number from 1 to 30";
+inline constexpr std::string_view kOptSeedIs = "a whole number from 0 to 18446744073709551615";
+inline constexpr std::string_view kOptEvaluationsAre = "a whole number above 0";
+inline constexpr std::string_view kOptResumeOrForce =
+    "--resume goes on from the picture in DIR and --force starts afresh over it; give one of the two";
+inline constexpr std::string_view kOptDirectoryHolds =
+    "{} already holds {}; nothing was written. Give --resume to go on from that picture, --force to start "
+    "afresh over it, or name another directory with -o.";
+inline constexpr std::string_view kOptNothingToResume =
+    "{} does not hold the four files of a picture to go on from (it lacks {}); nothing was written.";
+inline constexpr std::string_view kOptResumeStopped = "{}: the picture there cannot be read, as above; nothing was written.";
+inline constexpr std::string_view kOptCannotMakeDirectory = "cannot make the directory {}: {}; nothing was written.";
+inline constexpr std::string_view kOptCannotWrite =
+    "cannot write the picture into {}: {}. Free some space, or name another directory with -o.";
+inline constexpr std::string_view kOptProgress = "{} s: mean {}, {} x the floor; {} scan lines a second";
+inline constexpr std::string_view kOptMade = "Made {} into {}: {} s, {} scan lines evaluated on {}.";
+inline constexpr std::string_view kOptStopped = "Stopped after {} s: the best picture so far is in {} ({} scan lines evaluated on {}).";
+inline constexpr std::string_view kOptNotBettered =
+    "The picture in {} was not bettered in {} s ({} scan lines evaluated); its files stay as they were.";
+inline constexpr std::string_view kOptFloor =
+    "Floor (each pixel its nearest colour, whatever the machine can show): {}; the picture is {} x the floor.";
+inline constexpr std::string_view kOptNext = "Next: mchxex {} makes the executable; mchview --source {} {} draws the preview and the map.";
+inline constexpr std::string_view kOptOneThread = "1 thread";
+inline constexpr std::string_view kOptThreads = "{} threads";
+inline constexpr std::string_view kOptDirectorySuffix = "-picture";
+
 }  // namespace mchpack::report

@@ -5,11 +5,14 @@
 
 namespace mchpack::view {
 
+const OperandRule kSourceOperands{2, report::kViewExpectedSource, report::kViewOneSourceOnly};
+
 namespace {
 
 class Reader {
 public:
-    Reader(std::span<const std::string_view> arguments, const OwnOption& own) : arguments_(arguments), own_(own) {}
+    Reader(std::span<const std::string_view> arguments, const OwnOption& own, const OperandRule& rule)
+        : arguments_(arguments), own_(own), rule_(rule) {}
 
     CommandLine read() {
         bool optionsEnded = false;
@@ -24,8 +27,8 @@ public:
             }
         }
         if (!line_.help && !line_.version) {
-            if (line_.operands.empty()) line_.complain(std::string(report::kViewExpectedSource));
-            if (line_.operands.size() > 2) line_.complain(std::string(report::kViewOneSourceOnly));
+            if (line_.operands.empty()) line_.complain(std::string(rule_.missing));
+            if (line_.operands.size() > rule_.most) line_.complain(std::string(rule_.tooMany));
         }
         return line_;
     }
@@ -61,14 +64,16 @@ private:
 
     std::span<const std::string_view> arguments_;
     const OwnOption& own_;
+    const OperandRule& rule_;
     std::size_t next_ = 0;
     CommandLine line_;
 };
 
 }  // namespace
 
-CommandLine readCommandLine(std::span<const std::string_view> arguments, const OwnOption& own) {
-    return Reader(arguments, own).read();
+CommandLine readCommandLine(std::span<const std::string_view> arguments, const OwnOption& own,
+                            const OperandRule& rule) {
+    return Reader(arguments, own, rule).read();
 }
 
 }  // namespace mchpack::view

@@ -30,9 +30,19 @@ using OptionValue = std::function<std::optional<std::string_view>()>;
 // A program's own option, by its name: false where the program has no such option.
 using OwnOption = std::function<bool(std::string_view name, const OptionValue& value, CommandLine& line)>;
 
+// How many operands a program takes, at least one, and what it says where there are none or more.
+struct OperandRule {
+    std::size_t most;
+    std::string_view missing;
+    std::string_view tooMany;
+};
+// One or two SOURCEs, as mchview and mchxex take them.
+extern const OperandRule kSourceOperands;
+
 // Reads the arguments: operands, "--" ending the options, --force, --help, --version, -o or
 // --output OUT, and the program's own options; then, unless --help or --version is asked, that
-// there are one or two SOURCEs.
-CommandLine readCommandLine(std::span<const std::string_view> arguments, const OwnOption& own);
+// the operands keep to the rule.
+CommandLine readCommandLine(std::span<const std::string_view> arguments, const OwnOption& own,
+                            const OperandRule& rule = kSourceOperands);
 
 }  // namespace mchpack::view

@@ -21,15 +21,12 @@
 #include "screen/png_image.h"
 #include "screen/screen_model.h"
 #include "view/command_line.h"
+#include "view/image_inputs.h"
 #include "view/picture_sources.h"
 
 namespace mchpack::view {
 
 namespace {
-
-// A source image file larger than this is not read: no image within the reader's limits needs as
-// much, even stored without compression.
-constexpr std::size_t kMaxSourceFileBytes = std::size_t{1} << 30U;
 
 // What the command line asks for.
 struct Request {
@@ -220,50 +217,17 @@ private:
 
     // The source image, read whole and decoded.
     int readSource(const std::string& name, std::optional<screen::SourceImage>& source) {
-        std::vector<std::uint8_t> bytes;
-        bool there = false;
-        bool tooLarge = false;
-        try {
-            const std::unique_ptr<char[]> buffer(
-                new char[platform::kLargeFileChunk]);  // NOLINT(modernize-avoid-c-arrays,modernize-make-unique)
-            there = environment_.readFile(name, {buffer.get(), platform::kLargeFileChunk}, [&](std::string_view chunk) {
-                tooLarge = bytes.size() + chunk.size() > kMaxSourceFileBytes;
-                if (!tooLarge) bytes.insert(bytes.end(), chunk.begin(), chunk.end());
-                return !tooLarge;
-            });
-        } catch (const report::FileFailure& failure) {
-            return trouble(report::filled(report::kViewCannotReadSource, {name, report::failureText(failure)}));
-        }
-        if (!there) return trouble(report::filled(report::kViewCannotReadSource, {name, report::kViewNoSuchImage}));
-        try {
-            if (tooLarge) throw screen::SourceImageRefused(std::string(report::kSourceTooLarge));
-            source = screen::decodeSourceImage(bytes);
-        } catch (const screen::SourceImageRefused& refused) {
-            return trouble(report::filled(report::kViewCannotReadSource, {name, refused.reason()}));
-        }
-        return kStatusDrawn;
+        int status = kStatusDrawn;
+        source = readSourceImage(environment_, name, status, [&](const std::string& text) { return trouble(text); });
+        return status;
     }
 
     int readPalette(const std::string& name, screen::Palette& palette) {
-        std::vector<std::uint8_t> bytes;
-        bool there = false;
-        try {
-            std::array<char, screen::kPaletteFileBytes> buffer{};
-            there = environment_.readFile(name, buffer, [&](std::string_view chunk) {
-                const std::size_t kept = std::min(chunk.size(), screen::kPaletteFileBytes - bytes.size());
-                bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(kept));
-                return bytes.size() < screen::kPaletteFileBytes;
-            });
-        } catch (const report::FileFailure& failure) {
-            return trouble(report::filled(report::kViewCannotReadPalette, {name, report::failureText(failure)}));
-        }
-        if (!there) return trouble(report::filled(report::kViewNoSuchPalette, {name}));
-        const std::optional<screen::Palette> given = screen::paletteFromFile(bytes);
-        if (!given) {
-            return trouble(report::filled(report::kViewShortPalette, {name, std::to_string(bytes.size())}));
-        }
-        palette = *given;
-        return kStatusDrawn;
+        int status = kStatusDrawn;
+        const std::optional<screen::Palette> given =
+            readPaletteFile(environment_, name, status, [&](const std::string& text) { return trouble(text); });
+        if (given) palette = *given;
+        return status;
     }
 
     const Request& request_;
