@@ -69,6 +69,7 @@ std::optional<std::uint64_t> wholeOf(std::string_view text) {
     return number;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one branch an option, as the help lists them
 bool optOption(Request& request, std::string_view name, const view::OptionValue& value, view::CommandLine& line) {
     if (name == "--resume") {
         request.resume = true;
@@ -80,25 +81,39 @@ bool optOption(Request& request, std::string_view name, const view::OptionValue&
     }
     const std::optional<std::string_view> given = value();
     if (!given) return true;
-    const auto bad = [&](std::string_view what) { line.complain(report::filled(report::kOptBadNumber, {name, what, *given})); };
+    const auto bad = [&](std::string_view what) {
+        line.complain(report::filled(report::kOptBadNumber, {name, what, *given}));
+    };
     if (name == "--palette") {
         request.palette = std::string(*given);
     } else if (name == "--seconds" || name == "--checkpoint") {
         const std::optional<double> seconds = secondsOf(*given);
-        if (!seconds) return bad(report::kOptSecondsAre), true;
-        (name == "--seconds" ? request.seconds : request.checkpoint) = *seconds;
+        if (seconds) {
+            (name == "--seconds" ? request.seconds : request.checkpoint) = *seconds;
+        } else {
+            bad(report::kOptSecondsAre);
+        }
     } else if (name == "--threads") {
         const std::optional<std::uint64_t> threads = wholeOf(*given);
-        if (!threads || *threads < 1 || *threads > kMostThreads) return bad(report::kOptThreadsAre), true;
-        request.threads = static_cast<unsigned>(*threads);
+        if (threads && *threads >= 1 && *threads <= kMostThreads) {
+            request.threads = static_cast<unsigned>(*threads);
+        } else {
+            bad(report::kOptThreadsAre);
+        }
     } else if (name == "--seed") {
         const std::optional<std::uint64_t> seed = wholeOf(*given);
-        if (!seed) return bad(report::kOptSeedIs), true;
-        request.seed = *seed;
+        if (seed) {
+            request.seed = *seed;
+        } else {
+            bad(report::kOptSeedIs);
+        }
     } else {
         const std::optional<std::uint64_t> evaluations = wholeOf(*given);
-        if (!evaluations || *evaluations == 0) return bad(report::kOptEvaluationsAre), true;
-        request.evaluations = evaluations;
+        if (evaluations && *evaluations > 0) {
+            request.evaluations = evaluations;
+        } else {
+            bad(report::kOptEvaluationsAre);
+        }
     }
     return true;
 }
@@ -171,14 +186,14 @@ public:
         if (const std::optional<int> status = checkDirectory()) return *status;
         screen::Palette palette = screen::kLaooPalette;
         int status = kStatusDone;
-        const auto trouble = [&](const std::string& text) { return this->trouble(text); };
+        const auto say = [&](const std::string& text) { return trouble(text); };
         if (request_.palette) {
             const std::optional<screen::Palette> given =
-                view::readPaletteFile(environment_, *request_.palette, status, trouble);
+                view::readPaletteFile(environment_, *request_.palette, status, say);
             if (!given) return status;
             palette = *given;
         }
-        const std::optional<screen::SourceImage> image = view::readSourceImage(environment_, image_, status, trouble);
+        const std::optional<screen::SourceImage> image = view::readSourceImage(environment_, image_, status, say);
         if (!image) return status;
         std::optional<optimise::Candidate> start;
         if (request_.resume) {
@@ -188,8 +203,7 @@ public:
         try {
             environment_.makeDirectories(directory_);
         } catch (const report::FileFailure& failure) {
-            return this->trouble(
-                report::filled(report::kOptCannotMakeDirectory, {directory_, report::failureText(failure)}));
+            return trouble(report::filled(report::kOptCannotMakeDirectory, {directory_, report::failureText(failure)}));
         }
         began_ = Clock::now();
         const screen::StretchedSource stretched = screen::stretchSource(*image, screen::kPictureHeight);
@@ -218,7 +232,11 @@ private:
         std::vector<std::string_view> there;
         std::vector<std::string_view> missing;
         for (const std::string_view name : kFileNames) {
-            (environment_.fileExists(platform::pathIn(directory_, name)) ? there : missing).push_back(name);
+            if (environment_.fileExists(platform::pathIn(directory_, name))) {
+                there.push_back(name);
+            } else {
+                missing.push_back(name);
+            }
         }
         if (request_.resume && !missing.empty()) {
             return trouble(report::filled(report::kOptNothingToResume, {directory_, listOf(missing)}));
@@ -244,9 +262,12 @@ private:
         const unsigned count = threads();
         std::vector<double> sums(count);
         std::vector<std::thread> workers;
-        const auto rowsOf = [&](unsigned k) { return static_cast<int>(k) * screen::kPictureHeight / static_cast<int>(count); };
+        const auto rowsOf = [&](unsigned k) {
+            return static_cast<int>(k) * screen::kPictureHeight / static_cast<int>(count);
+        };
         for (unsigned k = 1; k < count; ++k) {
-            workers.emplace_back([&, k] { sums[k] = optimise::fillErrorRows(stretched, palette, rowsOf(k), rowsOf(k + 1), table); });
+            workers.emplace_back(
+                [&, k] { sums[k] = optimise::fillErrorRows(stretched, palette, rowsOf(k), rowsOf(k + 1), table); });
         }
         sums[0] = optimise::fillErrorRows(stretched, palette, 0, rowsOf(1), table);
         for (std::thread& worker : workers) worker.join();
@@ -285,7 +306,9 @@ private:
 
     double elapsed() const { return std::chrono::duration<double>(Clock::now() - began_).count(); }
 
+    // The epochs, the checkpoints and the end, in the order they come.
     template <typename Measure>
+    // NOLINTNEXTLINE(readability-function-cognitive-complexity,readability-function-size)
     int search(const optimise::ErrorTable& table, const optimise::Candidate& start, const Measure& measureOf) {
         std::atomic<bool>& stop = stopRequested();
         optimise::SearchState state(table, start);
@@ -298,12 +321,14 @@ private:
         std::uint64_t evaluations = 0;
         auto lastCheckpoint = Clock::now();
         auto lastProgress = Clock::now();
-        const auto deadline = began_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(request_.seconds));
+        const auto deadline =
+            began_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(request_.seconds));
         const bool terminal = environment_.outputIsTerminal();
         bool stopped = false;
         while (!stopped) {
             std::uint64_t epoch = kEpochEvaluations;
-            if (request_.evaluations) epoch = std::min(epoch, (*request_.evaluations - evaluations + count - 1) / count);
+            if (request_.evaluations)
+                epoch = std::min(epoch, (*request_.evaluations - evaluations + count - 1) / count);
             // The bands' ends move by up to half a band each epoch.
             const int shift = static_cast<int>(cuts.below(static_cast<std::uint32_t>(bandSize))) - bandSize / 2;
             std::vector<std::unique_ptr<optimise::BandSearch>> bands;
@@ -317,6 +342,7 @@ private:
             } else {
                 std::atomic<unsigned> finished{0};
                 std::vector<std::thread> workers;
+                workers.reserve(bands.size());
                 for (const auto& band : bands) {
                     workers.emplace_back([&, searcher = band.get()] {
                         searcher->run(epoch, stop);
@@ -341,9 +367,9 @@ private:
                 lastProgress = now;
                 const double mean = static_cast<double>(bestTotal) / optimise::kErrorUnits / optimise::kPixels;
                 environment_.showProgress(report::filled(
-                    report::kOptProgress,
-                    {secondsText(elapsed()), screen::figureText(mean), ratioText(mean, floor_),
-                     std::to_string(static_cast<std::uint64_t>(static_cast<double>(evaluations) / std::max(elapsed(), 1e-3)))}));
+                    report::kOptProgress, {secondsText(elapsed()), screen::figureText(mean), ratioText(mean, floor_),
+                                           std::to_string(static_cast<std::uint64_t>(static_cast<double>(evaluations) /
+                                                                                     std::max(elapsed(), 1e-3)))}));
             }
             if (!stopped && now - lastCheckpoint >= std::chrono::duration<double>(request_.checkpoint)) {
                 lastCheckpoint = now;
@@ -352,8 +378,8 @@ private:
         }
         if (terminal) environment_.showProgress("");
         const screen::Difference difference = measureOf(best);
-        const bool interrupted = stop.load() && !(request_.evaluations && evaluations >= *request_.evaluations) &&
-                                 Clock::now() < deadline;
+        const bool interrupted =
+            stop.load() && !(request_.evaluations && evaluations >= *request_.evaluations) && Clock::now() < deadline;
         if (request_.resume && difference.mean >= startMean) {
             environment_.printLine(report::filled(report::kOptNotBettered,
                                                   {directory_, secondsText(elapsed()), std::to_string(evaluations)}));
@@ -361,11 +387,11 @@ private:
             return kStatusDone;
         }
         if (!write(table, best)) return kStatusTrouble;
-        const std::string done = interrupted
-                                     ? report::filled(report::kOptStopped, {secondsText(elapsed()), directory_,
-                                                                            std::to_string(evaluations), threadsText(count)})
-                                     : report::filled(report::kOptMade, {image_, directory_, secondsText(elapsed()),
-                                                                         std::to_string(evaluations), threadsText(count)});
+        const std::string done =
+            interrupted ? report::filled(report::kOptStopped, {secondsText(elapsed()), directory_,
+                                                               std::to_string(evaluations), threadsText(count)})
+                        : report::filled(report::kOptMade, {image_, directory_, secondsText(elapsed()),
+                                                            std::to_string(evaluations), threadsText(count)});
         environment_.printLine(done);
         printFigures(difference);
         return kStatusDone;

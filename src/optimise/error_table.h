@@ -24,7 +24,8 @@ struct ErrorTable {
     std::vector<std::uint16_t> entries = std::vector<std::uint16_t>(std::size_t{kPixels} * kColours);
 
     const std::uint16_t* pixel(int x, int y) const {
-        return entries.data() + (static_cast<std::size_t>(y) * screen::kPictureWidth + static_cast<std::size_t>(x)) * kColours;
+        return entries.data() +
+               (static_cast<std::size_t>(y) * screen::kPictureWidth + static_cast<std::size_t>(x)) * kColours;
     }
 };
 

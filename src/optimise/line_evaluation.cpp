@@ -46,8 +46,8 @@ RunLine runSlots(const raster::ScanLineSlots& slots, MachineState& machine) {
             cycle += raster::kLoadCycles;
         } else if (slot.code >= raster::kCodeSta && slot.code <= raster::kCodeSty) {
             const std::uint8_t value = machine[raster::kEntryA + slot.code - raster::kCodeSta];
-            const int from = cycle < screen::kFreeCycles ? screen::kCycleOffsets[static_cast<std::size_t>(cycle)] + 1
-                                                         : INT_MAX;
+            const int from =
+                cycle < screen::kFreeCycles ? screen::kCycleOffsets[static_cast<std::size_t>(cycle)] + 1 : INT_MAX;
             if (drawn(slot.operand)) run.stores[run.count++] = {from, slot.operand, value};
             if (slot.operand <= raster::kLastStoredRegister) machine[slot.operand] = value;
             cycle += raster::kStoreCycles;
@@ -79,7 +79,8 @@ void markPlayer(int n, const MachineState& start, const RunLine& run, std::uint8
     int pieceStart = screen::kFirstPosition;
     const auto look = [&](int pieceEnd) {  // the walk's positions pieceStart..pieceEnd see `hpos`
         const int begins = hpos - screen::kPlayerPositionBase;
-        if (begins >= pieceStart && begins <= std::min(pieceEnd, screen::kLastPosition)) copies[count++] = {begins, hpos};
+        if (begins >= pieceStart && begins <= std::min(pieceEnd, screen::kLastPosition))
+            copies[count++] = {begins, hpos};
     };
     for (std::size_t i = 0; i < run.count; ++i) {
         const Store& store = run.stores[i];
@@ -97,7 +98,8 @@ void markPlayer(int n, const MachineState& start, const RunLine& run, std::uint8
         const int carried = distance > 0 && distance < screen::kPlayerWidth ? distance : 0;
         kept = copies[j].hpos;
         const int begins = copies[j].begins;
-        const int ends = std::min({begins + screen::kPlayerWidth, j + 1 < count ? copies[j + 1].begins : INT_MAX, kWidth});
+        const int ends =
+            std::min({begins + screen::kPlayerWidth, j + 1 < count ? copies[j + 1].begins : INT_MAX, kWidth});
         for (int x = std::max(begins, 0); x < ends; ++x) {
             const int offset = x - begins;
             if (bitAt(row, offset) ||
@@ -136,7 +138,8 @@ std::uint32_t evaluateLine(const ErrorTable& table, int y, const raster::ScanLin
     std::array<std::uint8_t, 3> playfield{};
     const auto take = [&](std::uint8_t target, std::uint8_t value) {
         const auto entry = static_cast<std::uint8_t>(value >> 1U);
-        if (target >= raster::kColPm0 && target < raster::kColPm0 + screen::kPlayers) behind[target - raster::kColPm0] = entry;
+        if (target >= raster::kColPm0 && target < raster::kColPm0 + screen::kPlayers)
+            behind[target - raster::kColPm0] = entry;
         if (target >= raster::kColor0 && target < raster::kColor0 + 3) playfield[target - raster::kColor0] = entry;
         if (target == raster::kColBak) behind[kNoPlayer] = entry;
     };
@@ -150,8 +153,9 @@ std::uint32_t evaluateLine(const ErrorTable& table, int y, const raster::ScanLin
         for (; x < end; ++x) {
             const std::uint16_t* entries = pixels + static_cast<std::size_t>(x) * kColours;
             const std::array<std::uint16_t, 4> choices{entries[behind[owner[static_cast<std::size_t>(x)]]],
-                                                       entries[playfield[0]], entries[playfield[1]], entries[playfield[2]]};
-            const auto best = std::min_element(choices.begin(), choices.end());
+                                                       entries[playfield[0]], entries[playfield[1]],
+                                                       entries[playfield[2]]};
+            const auto* const best = std::min_element(choices.begin(), choices.end());
             sum += *best;
             if (bitmap != nullptr) bitmap[x] = static_cast<std::uint8_t>(best - choices.begin());
         }

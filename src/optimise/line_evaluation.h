@@ -18,8 +18,8 @@ namespace mchpack::optimise {
 using MachineState = raster::RegisterImage;
 
 // The registers that the model draws from, and A, X and Y, which later stores take.
-inline constexpr std::array<std::uint8_t, 15> kDrawnEntries{0,  1,  2,  3,  18, 19, 20, 21,
-                                                            22, 23, 24, 26, raster::kEntryA, raster::kEntryX, raster::kEntryY};
+inline constexpr std::array<std::uint8_t, 15> kDrawnEntries{
+    0, 1, 2, 3, 18, 19, 20, 21, 22, 23, 24, 26, raster::kEntryA, raster::kEntryX, raster::kEntryY};
 
 // Whether two machines draw the next lines alike.
 bool drawsAlike(const MachineState& first, const MachineState& second);

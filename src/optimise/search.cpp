@@ -20,18 +20,38 @@ constexpr int kLastPositionCycle = 12;
 constexpr int kFirstPixelCycle = 14;
 constexpr int kLastPixelCycle = 47;
 
-constexpr std::uint8_t kHposP0 = 0;
 constexpr std::uint8_t kColPm2 = raster::kColPm0 + 2;
 
 // The registers a store of the search may set, each as often as it is worth trying: the
 // playfield's and the background's colours most, then the players' colours and positions.
-constexpr std::array<std::uint8_t, 28> kTargets{
-    raster::kColBak,     raster::kColBak,     raster::kColBak,     raster::kColBak,     raster::kColor0,
-    raster::kColor0,     raster::kColor0,     raster::kColor0,     raster::kColor0 + 1, raster::kColor0 + 1,
-    raster::kColor0 + 1, raster::kColor0 + 1, raster::kColor0 + 2, raster::kColor0 + 2, raster::kColor0 + 2,
-    raster::kColor0 + 2, raster::kColPm0,     raster::kColPm0,     raster::kColPm0 + 1, raster::kColPm0 + 1,
-    kColPm2,             kColPm2,             raster::kColPm0 + 3, raster::kColPm0 + 3, 0,
-    1,                   2,                   3};
+constexpr std::array<std::uint8_t, 28> kTargets{raster::kColBak,
+                                                raster::kColBak,
+                                                raster::kColBak,
+                                                raster::kColBak,
+                                                raster::kColor0,
+                                                raster::kColor0,
+                                                raster::kColor0,
+                                                raster::kColor0,
+                                                raster::kColor0 + 1,
+                                                raster::kColor0 + 1,
+                                                raster::kColor0 + 1,
+                                                raster::kColor0 + 1,
+                                                raster::kColor0 + 2,
+                                                raster::kColor0 + 2,
+                                                raster::kColor0 + 2,
+                                                raster::kColor0 + 2,
+                                                raster::kColPm0,
+                                                raster::kColPm0,
+                                                raster::kColPm0 + 1,
+                                                raster::kColPm0 + 1,
+                                                kColPm2,
+                                                kColPm2,
+                                                raster::kColPm0 + 3,
+                                                raster::kColPm0 + 3,
+                                                0,
+                                                1,
+                                                2,
+                                                3};
 
 bool isPosition(std::uint8_t target) {
     return target < screen::kPlayers;
@@ -56,6 +76,7 @@ int processorOf(raster::InstructionSlot slot) {
 
 // The four colour values of a line that leave the least error, all four shown over the whole line:
 // chosen one at a time, then each taken again while another value does better.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): the greedy choice and its rounds, read top to bottom
 std::array<std::uint8_t, 4> bestColours(const ErrorTable& table, int y) {
     std::array<int, 4> chosen{};
     std::array<std::uint32_t, kWidth> least{};
@@ -187,7 +208,8 @@ screen::Picture pictureOf(const ErrorTable& table, const Candidate& candidate) {
             picture.pmg[screen::kPlayerPage * (n + 1) + line] = candidate.rows[line][n];
         }
         std::array<std::uint8_t, kWidth> values{};
-        static_cast<void>(evaluateLine(table, y, candidate.program[line], candidate.rows[line], machine, values.data()));
+        static_cast<void>(
+            evaluateLine(table, y, candidate.program[line], candidate.rows[line], machine, values.data()));
         for (std::size_t x = 0; x < values.size(); ++x) {
             const auto shift = static_cast<unsigned>(2 * (3 - x % 4));
             picture.bitmap[line * output::kBitmapBytesPerLine + x / 4] |= static_cast<std::uint8_t>(values[x] << shift);
@@ -272,6 +294,8 @@ std::uint8_t BandSearch::colourFor(int y) {
     return state_.nearest_[static_cast<std::size_t>(y) * kWidth + x];
 }
 
+// One table of moves, each a few lines, chosen by one draw: kept together to be read as a whole.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity,readability-function-size)
 bool BandSearch::propose(int y) {
     const auto line = static_cast<std::size_t>(y);
     raster::ScanLineSlots& slots = state_.candidate_.program[line];
@@ -390,14 +414,14 @@ bool BandSearch::propose(int y) {
 bool BandSearch::proposeRegisterBlock() {
     constexpr std::array<std::uint8_t, 12> kDrawnRegisters{0, 1, 2, 3, 18, 19, 20, 21, 22, 23, 24, 26};
     const std::uint8_t target = kDrawnRegisters[random_.below(kDrawnRegisters.size())];
-    state_.candidate_.registers[target] = isPosition(target)
-                                              ? static_cast<std::uint8_t>(kLeastPosition + random_.below(kPositionSpan))
-                                              : colourFor(0);
+    state_.candidate_.registers[target] =
+        isPosition(target) ? static_cast<std::uint8_t>(kLeastPosition + random_.below(kPositionSpan)) : colourFor(0);
     return true;
 }
 
 bool BandSearch::tryLine(int y, bool registerBlock) {
-    MachineState machine = registerBlock ? frameStart(state_.candidate_.registers) : state_.entries_[static_cast<std::size_t>(y)];
+    MachineState machine =
+        registerBlock ? frameStart(state_.candidate_.registers) : state_.entries_[static_cast<std::size_t>(y)];
     std::int64_t delta = 0;
     int z = y;
     for (;;) {
@@ -406,8 +430,8 @@ bool BandSearch::tryLine(int y, bool registerBlock) {
         if (!keeps && state_.keeps_[line]) return false;
         trialKeeps_[line] = keeps;
         trialEntries_[line] = machine;
-        trialErrors_[line] = evaluateLine(*state_.table_, z, state_.candidate_.program[line],
-                                          state_.candidate_.rows[line], machine);
+        trialErrors_[line] =
+            evaluateLine(*state_.table_, z, state_.candidate_.program[line], state_.candidate_.rows[line], machine);
         ++evaluations_;
         delta += static_cast<std::int64_t>(trialErrors_[line]) - state_.lineErrors_[line];
         ++z;

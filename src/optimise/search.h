@@ -31,8 +31,9 @@ inline constexpr int kMostCycles = 54;
 // Whether a line keeps to what the machine shows as the model draws it: at most kMostCycles cycles;
 // player positions stored only before the line's pixels (by cycle 12, where the machine, which
 // takes a position 4 pixels later than a colour, still takes it before pixel 0) and at least 48, so
-// that every copy starts inside the picture, none in the border where the machine and the model part; COLPM2, which the machine shows a pixel late under the register block's priority, not
-// stored while the line's pixels are drawn (cycles 14-47). `machine` is the line's entry.
+// that every copy starts inside the picture, none in the border where the machine and the model part; COLPM2, which the
+// machine shows a pixel late under the register block's priority, not stored while the line's pixels are drawn (cycles
+// 14-47). `machine` is the line's entry.
 bool keepsToTheMachine(const raster::ScanLineSlots& slots, const MachineState& machine);
 
 // A first candidate: each line's four best colours for the whole line, set before its pixels
@@ -65,8 +66,8 @@ private:
     Candidate candidate_;
     std::array<MachineState, kLines + 1> entries_{};  // each line's entry; the last, what the frame leaves
     std::array<std::uint32_t, kLines> lineErrors_{};
-    std::array<bool, kLines> keeps_{};                 // whether the line keeps to the machine
-    std::array<std::uint8_t, kPixels> nearest_{};      // each pixel's nearest colour value
+    std::array<bool, kLines> keeps_{};             // whether the line keeps to the machine
+    std::array<std::uint8_t, kPixels> nearest_{};  // each pixel's nearest colour value
 };
 
 // A small, fast generator (xoshiro256**, Blackman and Vigna), the same sequence everywhere.

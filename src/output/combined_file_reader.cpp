@@ -246,7 +246,8 @@ std::string rasterListing(std::span<const std::uint8_t> file, const std::string&
                                             : "; one block per scan line, labelled in decimal");
     const Block& block = blockOf(BlockKind::RasterRecords);
     for (std::size_t line = 0; line < raster::kScanLines; ++line) {
-        addLine(listing, "line" + (form.hexadecimalLabels ? text::upperHexDigits(line, line < 16 ? 1 : 2) : std::to_string(line)));
+        addLine(listing, "line" + (form.hexadecimalLabels ? text::upperHexDigits(line, line < 16 ? 1 : 2)
+                                                          : std::to_string(line)));
         const std::size_t firstSlot = block.offset + line * kRasterRecordSize + kRecordZeroBytes;
         for (std::size_t slot = 0; slot < raster::kSlotsPerLine; ++slot) {
             const raster::InstructionSlot here = slotAt(file, firstSlot + slot * kSlotBytes);

@@ -221,6 +221,7 @@ std::optional<std::vector<std::string>> namesIn(const std::string& path) {
     DIR* listing = ::opendir(path.c_str());
     if (listing == nullptr) return std::nullopt;
     std::vector<std::string> names;
+    // cppcheck-suppress readdirCalled
     while (const dirent* entry = ::readdir(listing)) {  // NOLINT(concurrency-mt-unsafe): one listing at a time
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..") names.emplace_back(name);
@@ -229,12 +230,62 @@ std::optional<std::vector<std::string>> namesIn(const std::string& path) {
     return names;
 }
 
+// The path of `name` in `directory`.
+std::string entryOf(const std::string& directory, std::string_view name) {
+    std::string path = directory;
+    path += '/';
+    path += name;
+    return path;
+}
+
 // Removes a directory that this run made, with the files in it.
 void removeStaging(const std::string& path) {
     for (const std::string& name : namesIn(path).value_or(std::vector<std::string>{})) {
-        ::unlink((path + "/" + name).c_str());
+        ::unlink(entryOf(path, name).c_str());
     }
     ::rmdir(path.c_str());
+}
+
+bool givenIn(std::span<const NamedFile> files, std::string_view name) {
+    return std::any_of(files.begin(), files.end(), [&](const NamedFile& file) { return file.name == name; });
+}
+
+// The directory's other files, when all of them are plain files; nothing where any is not.
+std::optional<std::vector<std::string>> otherPlainFiles(const std::string& path, std::span<const NamedFile> files) {
+    const std::optional<std::vector<std::string>> names = namesIn(path);
+    if (!names) fail(report::FileOperation::Replace, errno);
+    std::vector<std::string> others;
+    for (const std::string& name : *names) {
+        if (givenIn(files, name)) continue;
+        struct stat status {};
+        if (::lstat(entryOf(path, name).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+        others.push_back(name);
+    }
+    return others;
+}
+
+// Fills the staging directory: the new files, synced, and links to the other files.
+void fillStaging(const std::string& staging, const std::string& path, std::span<const NamedFile> files,
+                 const std::vector<std::string>& others, mode_t mode) {
+    if (::chmod(staging.c_str(), mode) != 0) fail(report::FileOperation::Create, errno);
+    for (const NamedFile& file : files) writeSynced(entryOf(staging, file.name), file.bytes);
+    for (const std::string& name : others) {
+        if (::link(entryOf(path, name).c_str(), entryOf(staging, name).c_str()) != 0 && errno != ENOENT) {
+            fail(report::FileOperation::Replace, errno);
+        }
+    }
+    syncDirectory(staging);
+}
+
+// After the exchange the staging directory holds the set before: what someone put into the
+// directory meanwhile went with it, and goes back.
+void returnNewcomers(const std::string& staging, const std::string& path, std::span<const NamedFile> files,
+                     const std::vector<std::string>& others) {
+    for (const std::string& name : namesIn(staging).value_or(std::vector<std::string>{})) {
+        if (givenIn(files, name) || std::find(others.begin(), others.end(), name) != others.end()) continue;
+        static_cast<void>(::renameat2(AT_FDCWD, entryOf(staging, name).c_str(), AT_FDCWD, entryOf(path, name).c_str(),
+                                      RENAME_NOREPLACE));
+    }
 }
 
 }  // namespace
@@ -347,50 +398,29 @@ void PlatformEnvironment::replaceFileSet(std::string_view directory, std::span<c
     // files only; any other is written file by file.
     std::string path(directory);
     while (path.size() > 1 && path.back() == '/') path.pop_back();
-    const std::optional<std::vector<std::string>> names = namesIn(path);
-    if (!names) fail(report::FileOperation::Replace, errno);
-    const auto given = [&](std::string_view name) {
-        return std::any_of(files.begin(), files.end(), [&](const NamedFile& file) { return file.name == name; });
-    };
-    std::vector<std::string> others;
-    bool plain = true;
+    const std::optional<std::vector<std::string>> others = otherPlainFiles(path, files);
     struct stat status {};
-    for (const std::string& name : *names) {
-        if (given(name)) continue;
-        plain = plain && ::lstat((path + "/" + name).c_str(), &status) == 0 && S_ISREG(status.st_mode);
-        others.push_back(name);
-    }
-    if (plain && ::stat(path.c_str(), &status) == 0) {
+    if (others && ::stat(path.c_str(), &status) == 0) {
         const std::size_t slash = path.rfind('/');
         const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-        std::string staging = directoryOf(path) + "/." + base + ".XXXXXX";
+        std::string staging = entryOf(directoryOf(path), "." + base + ".XXXXXX");
         if (::mkdtemp(staging.data()) == nullptr) fail(report::FileOperation::Create, errno);
         try {
-            if (::chmod(staging.c_str(), status.st_mode & 07777) != 0) fail(report::FileOperation::Create, errno);
-            for (const NamedFile& file : files) writeSynced(staging + "/" + std::string(file.name), file.bytes);
-            for (const std::string& name : others) {
-                if (::link((path + "/" + name).c_str(), (staging + "/" + name).c_str()) != 0 && errno != ENOENT) {
-                    fail(report::FileOperation::Replace, errno);
-                }
+            fillStaging(staging, path, files, *others, status.st_mode & 07777);
+            const bool exchanged = ::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0;
+            if (!exchanged && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+                fail(report::FileOperation::Replace, errno);
             }
-            syncDirectory(staging);
-            if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+            if (exchanged) {
                 syncDirectory(directoryOf(path));
-                // What someone put into the directory meanwhile went with it: it goes back.
-                for (const std::string& name : namesIn(staging).value_or(std::vector<std::string>{})) {
-                    if (given(name) || std::find(others.begin(), others.end(), name) != others.end()) continue;
-                    static_cast<void>(::renameat2(AT_FDCWD, (staging + "/" + name).c_str(), AT_FDCWD,
-                                                  (path + "/" + name).c_str(), RENAME_NOREPLACE));
-                }
-                removeStaging(staging);
-                return;
+                returnNewcomers(staging, path, files, *others);
             }
-            if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) fail(report::FileOperation::Replace, errno);
+            removeStaging(staging);
+            if (exchanged) return;
         } catch (...) {
             removeStaging(staging);
             throw;
         }
-        removeStaging(staging);
     }
 #endif
     Environment::replaceFileSet(directory, files);

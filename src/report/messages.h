@@ -317,7 +317,6 @@ inline constexpr std::string_view kXexWarningLeftOtherwise =
 inline constexpr std::string_view kXexWarningSummed =
     "Warning: {}{} more scan lines differ from the preview on the machine; only the first 10 are named";
 
-
 // mchopt's texts. IMAGE and DIR stand for the names that the user gave, or DIR for the one made.
 inline constexpr std::string_view kOptName = "mchopt";
 inline constexpr auto kOptHelp = std::to_array<std::string_view>({
@@ -364,18 +363,21 @@ inline constexpr std::string_view kOptDirectoryHolds =
     "afresh over it, or name another directory with -o.";
 inline constexpr std::string_view kOptNothingToResume =
     "{} does not hold the four files of a picture to go on from (it lacks {}); nothing was written.";
-inline constexpr std::string_view kOptResumeStopped = "{}: the picture there cannot be read, as above; nothing was written.";
+inline constexpr std::string_view kOptResumeStopped =
+    "{}: the picture there cannot be read, as above; nothing was written.";
 inline constexpr std::string_view kOptCannotMakeDirectory = "cannot make the directory {}: {}; nothing was written.";
 inline constexpr std::string_view kOptCannotWrite =
     "cannot write the picture into {}: {}. Free some space, or name another directory with -o.";
 inline constexpr std::string_view kOptProgress = "{} s: mean {}, {} x the floor; {} scan lines a second";
 inline constexpr std::string_view kOptMade = "Made {} into {}: {} s, {} scan lines evaluated on {}.";
-inline constexpr std::string_view kOptStopped = "Stopped after {} s: the best picture so far is in {} ({} scan lines evaluated on {}).";
+inline constexpr std::string_view kOptStopped =
+    "Stopped after {} s: the best picture so far is in {} ({} scan lines evaluated on {}).";
 inline constexpr std::string_view kOptNotBettered =
     "The picture in {} was not bettered in {} s ({} scan lines evaluated); its files stay as they were.";
 inline constexpr std::string_view kOptFloor =
     "Floor (each pixel its nearest colour, whatever the machine can show): {}; the picture is {} x the floor.";
-inline constexpr std::string_view kOptNext = "Next: mchxex {} makes the executable; mchview --source {} {} draws the preview and the map.";
+inline constexpr std::string_view kOptNext =
+    "Next: mchxex {} makes the executable; mchview --source {} {} draws the preview and the map.";
 inline constexpr std::string_view kOptOneThread = "1 thread";
 inline constexpr std::string_view kOptThreads = "{} threads";
 inline constexpr std::string_view kOptDirectorySuffix = "-picture";

@@ -49,8 +49,8 @@ std::optional<screen::SourceImage> readSourceImage(platform::Environment& enviro
     }
 }
 
-std::optional<screen::Palette> readPaletteFile(platform::Environment& environment, const std::string& name,
-                                               int& status, const Trouble& trouble) {
+std::optional<screen::Palette> readPaletteFile(platform::Environment& environment, const std::string& name, int& status,
+                                               const Trouble& trouble) {
     std::vector<std::uint8_t> bytes;
     bool there = false;
     try {

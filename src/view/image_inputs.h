@@ -19,7 +19,7 @@ std::optional<screen::SourceImage> readSourceImage(platform::Environment& enviro
                                                    int& status, const Trouble& trouble);
 
 // The palette of that palette file; nothing, with `trouble` told why, where it is none.
-std::optional<screen::Palette> readPaletteFile(platform::Environment& environment, const std::string& name,
-                                               int& status, const Trouble& trouble);
+std::optional<screen::Palette> readPaletteFile(platform::Environment& environment, const std::string& name, int& status,
+                                               const Trouble& trouble);
 
 }  // namespace mchpack::view

@@ -104,6 +104,10 @@ inline std::string xexPath() {
     return programPath("MCHXEX_TEST_BINARY", MCHXEX_BINARY);
 }
 
+inline std::string optPath() {
+    return programPath("MCHOPT_TEST_BINARY", MCHOPT_BINARY);
+}
+
 // A copy of `binary` in `directory`, which every user may enter: the build tree may lie below a
 // directory that only its owner may enter (a clone made in `mktemp -d`, say), and an unprivileged
 // user must still reach the program.

@@ -32,9 +32,11 @@ screen::Picture randomPicture(std::mt19937& random) {
             const unsigned kind = random() % 10;
             const auto processor = static_cast<std::uint8_t>(random() % 3);
             if (kind < 4) {
-                line[i] = {static_cast<std::uint8_t>(raster::kCodeLda + processor), static_cast<std::uint8_t>(random())};
+                line[i] = {static_cast<std::uint8_t>(raster::kCodeLda + processor),
+                           static_cast<std::uint8_t>(random())};
             } else if (kind < 9) {
-                line[i] = {static_cast<std::uint8_t>(raster::kCodeSta + processor), kTargets[random() % kTargets.size()]};
+                line[i] = {static_cast<std::uint8_t>(raster::kCodeSta + processor),
+                           kTargets[random() % kTargets.size()]};
             } else {
                 line[i] = {raster::kCodeDelay, static_cast<std::uint8_t>(2 + random() % 2)};
             }
@@ -44,7 +46,7 @@ screen::Picture randomPicture(std::mt19937& random) {
 }
 
 TEST(LineEvaluation, GivesTheModelsChoicesOnRandomPictures) {
-    std::mt19937 random(11);
+    std::mt19937 random(11);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same cases every run
     const ErrorTable table = randomTable(random);
     for (int round = 0; round < 40; ++round) {
         const screen::Picture picture = randomPicture(random);
@@ -62,7 +64,7 @@ TEST(LineEvaluation, GivesTheModelsChoicesOnRandomPictures) {
                 const auto& choices = screen.choices[screen::Screen::indexOf(x, y)];
                 std::array<std::uint16_t, 4> entries{};
                 for (std::size_t k = 0; k < 4; ++k) entries[k] = table.pixel(x, y)[choices[k] >> 1U];
-                const auto best = std::min_element(entries.begin(), entries.end());
+                const auto* const best = std::min_element(entries.begin(), entries.end());
                 expected += *best;
                 ASSERT_EQ(bitmap[static_cast<std::size_t>(x)], best - entries.begin())
                     << "round " << round << ", pixel " << x << " of line " << y;

@@ -23,12 +23,13 @@ using testing::stx;
 // from a value that drifts along each line, and noise.
 ErrorTable driftingTable() {
     ErrorTable table;
-    std::mt19937 random(5);
+    std::mt19937 random(5);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same cases every run
     for (int y = 0; y < screen::kPictureHeight; ++y) {
         for (int x = 0; x < screen::kPictureWidth; ++x) {
             const int centre = (x / 3 + y / 2) % kColours;
-            std::uint16_t* entries = table.entries.data() + (static_cast<std::size_t>(y) * screen::kPictureWidth +
-                                                             static_cast<std::size_t>(x)) * kColours;
+            std::uint16_t* entries =
+                table.entries.data() +
+                (static_cast<std::size_t>(y) * screen::kPictureWidth + static_cast<std::size_t>(x)) * kColours;
             for (int k = 0; k < kColours; ++k) {
                 entries[k] = static_cast<std::uint16_t>(std::abs(k - centre) * 40 + static_cast<int>(random() % 60));
             }
@@ -57,7 +58,8 @@ TEST(Search, KeptFiguresEqualAFullEvaluationAfterManyMoves) {
     for (int y = 0; y < kLines; ++y) {
         const auto line = static_cast<std::size_t>(y);
         ASSERT_TRUE(keepsToTheMachine(state.candidate().program[line], machine)) << "line " << y;
-        static_cast<void>(evaluateLine(table, y, state.candidate().program[line], state.candidate().rows[line], machine));
+        static_cast<void>(
+            evaluateLine(table, y, state.candidate().program[line], state.candidate().rows[line], machine));
     }
 }
 
@@ -67,6 +69,7 @@ TEST(Search, ABandHandsOnWhatItWasHanded) {
     const std::atomic<bool> stop{false};
     const std::vector<std::uint32_t> before = [&] {
         std::vector<std::uint32_t> errors;
+        errors.reserve(kLines);
         for (int y = 0; y < kLines; ++y) errors.push_back(state.lineError(y));
         return errors;
     }();
@@ -109,7 +112,8 @@ TEST(Search, LinesThatKeepToTheMachine) {
         {"a position after cycle 12", {lda(1), lda(1), lda(1), lda(1), lda(1), lda(1), lda(100), sta(2)}, false},
         {"a position left of the picture", {lda(47), sta(3)}, false},
         {"COLPM2 before the pixels", {lda(0x24), sta(colpm2)}, true},
-        {"COLPM2 during them", {lda(0x24), sta(raster::kColBak), sta(raster::kColBak), sta(raster::kColBak), sta(colpm2)},
+        {"COLPM2 during them",
+         {lda(0x24), sta(raster::kColBak), sta(raster::kColBak), sta(raster::kColBak), sta(colpm2)},
          false},
         {"54 cycles", std::vector<raster::InstructionSlot>(27, lda(1)), true},
         {"56 cycles", std::vector<raster::InstructionSlot>(14, sta(raster::kColBak)), false},

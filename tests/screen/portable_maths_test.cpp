@@ -34,7 +34,7 @@ TEST(PortableMaths, AgreeWithTheLibraryOverTheMeasuresRanges) {
         {"atan", [](double x) { return portableAtan2(x, 1); }, [](double x) { return std::atan2(x, 1); }, -1e6, 1e6},
         {"atan near 0", [](double x) { return portableAtan2(x, 1); }, [](double x) { return std::atan2(x, 1); }, -2, 2},
     };
-    std::mt19937_64 random(7);
+    std::mt19937_64 random(7);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same cases every run
     for (const Case& c : cases) {
         std::uniform_real_distribution<double> pick(c.from, c.to);
         for (int i = 0; i < 20000; ++i) {
@@ -48,7 +48,8 @@ TEST(PortableMaths, AgreeWithTheLibraryOverTheMeasuresRanges) {
 
 // atan2 in every quadrant and on the axes, as the hue angle takes it.
 TEST(PortableMaths, Atan2InEveryQuadrant) {
-    const double points[][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}, {0, 1}, {0, -1}, {1, 0}, {-1, 0}, {-3, 1e-9}, {2e-9, -5}};
+    const double points[][2] = {{1, 1},  {1, -1}, {-1, 1}, {-1, -1},   {0, 1},
+                                {0, -1}, {1, 0},  {-1, 0}, {-3, 1e-9}, {2e-9, -5}};
     for (const auto& point : points) {
         EXPECT_NEAR(portableAtan2(point[0], point[1]), std::atan2(point[0], point[1]), 1e-15)
             << point[0] << ", " << point[1];
