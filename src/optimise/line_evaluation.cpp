@@ -58,11 +58,18 @@ RunLine runSlots(const raster::ScanLineSlots& slots, MachineState& machine) {
     return run;
 }
 
-bool bitAt(std::uint8_t row, int offset) {
-    constexpr int kLeftmostBit = 7;
-    return ((static_cast<unsigned>(row) >> static_cast<unsigned>(kLeftmostBit - offset / screen::kPlayerBitWidth)) &
-            1U) != 0;
-}
+// A row byte as the 32 pixels of its copy, the leftmost in the top bit: each bit four times.
+constexpr std::array<std::uint32_t, 256> kCopyPixels = [] {
+    std::array<std::uint32_t, 256> pixels{};
+    for (unsigned row = 0; row < pixels.size(); ++row) {
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            if ((row >> bit & 1U) != 0) pixels[row] |= 0xFU << (4 * bit);
+        }
+    }
+    return pixels;
+}();
+static_assert(kCopyPixels[0x80] == 0xF0000000U && kCopyPixels[0x01] == 0xFU && kCopyPixels[0xFF] == 0xFFFFFFFFU,
+              "bit 7, the leftmost, shows on a copy's first four pixels");
 
 // Marks the pixels where player n's copies show, over any of a higher number. A copy begins where
 // the walk's position plus 48 equals the position register as the walk reaches it (that is, with
@@ -100,10 +107,11 @@ void markPlayer(int n, const MachineState& start, const RunLine& run, std::uint8
         const int begins = copies[j].begins;
         const int ends =
             std::min({begins + screen::kPlayerWidth, j + 1 < count ? copies[j + 1].begins : INT_MAX, kWidth});
+        // A copy that runs on into this one shows, at each pixel, also the bit `carried` further on.
+        std::uint32_t pixels = kCopyPixels[row];
+        if (carried != 0) pixels |= pixels << static_cast<unsigned>(carried);
         for (int x = std::max(begins, 0); x < ends; ++x) {
-            const int offset = x - begins;
-            if (bitAt(row, offset) ||
-                (carried != 0 && offset + carried < screen::kPlayerWidth && bitAt(row, offset + carried))) {
+            if ((pixels >> static_cast<unsigned>(screen::kPlayerWidth - 1 - (x - begins)) & 1U) != 0) {
                 owner[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(n);
             }
         }
@@ -155,9 +163,13 @@ std::uint32_t evaluateLine(const ErrorTable& table, int y, const raster::ScanLin
             const std::array<std::uint16_t, 4> choices{entries[behind[owner[static_cast<std::size_t>(x)]]],
                                                        entries[playfield[0]], entries[playfield[1]],
                                                        entries[playfield[2]]};
+            if (bitmap == nullptr) {
+                sum += std::min(std::min(choices[0], choices[1]), std::min(choices[2], choices[3]));
+                continue;
+            }
             const auto* const best = std::min_element(choices.begin(), choices.end());
             sum += *best;
-            if (bitmap != nullptr) bitmap[x] = static_cast<std::uint8_t>(best - choices.begin());
+            bitmap[x] = static_cast<std::uint8_t>(best - choices.begin());
         }
     };
     for (std::size_t i = 0; i < run.count; ++i) {

@@ -15,8 +15,10 @@ constexpr int kWidth = screen::kPictureWidth;
 // that may set them.
 constexpr int kLeastPosition = screen::kPlayerPositionBase;
 constexpr int kPositionSpan = kWidth;  // 48 .. 207: a copy that starts on one of the 160 pixels
-constexpr int kFirstPositionCycle = 0;
 constexpr int kLastPositionCycle = 12;
+// The pixels between a position store during the line and the copies it ends and begins: the
+// machine's 4 pixels of lag, and as many again.
+constexpr int kPositionRoom = 8;
 constexpr int kFirstPixelCycle = 14;
 constexpr int kLastPixelCycle = 47;
 
@@ -137,15 +139,29 @@ std::array<std::uint8_t, 4> bestColours(const ErrorTable& table, int y) {
 
 bool keepsToTheMachine(const raster::ScanLineSlots& slots, const MachineState& machine) {
     std::array<std::uint8_t, 3> processor{machine[raster::kEntryA], machine[raster::kEntryX], machine[raster::kEntryY]};
+    // Where each player's latest copy begins on this line, as far as the stores so far say.
+    std::array<int, screen::kPlayers> copies{};
+    for (std::size_t n = 0; n < copies.size(); ++n) copies[n] = machine[n] - screen::kPlayerPositionBase;
     int cycle = 0;
     for (const raster::InstructionSlot slot : slots) {
         if (isLoad(slot)) {
             processor[static_cast<std::size_t>(processorOf(slot))] = slot.operand;
         } else if (isStore(slot)) {
             const std::uint8_t value = processor[static_cast<std::size_t>(processorOf(slot))];
-            if (isPosition(slot.operand) &&
-                (cycle < kFirstPositionCycle || cycle > kLastPositionCycle || value < kLeastPosition)) {
-                return false;
+            if (isPosition(slot.operand)) {
+                if (value < kLeastPosition) return false;
+                const int begins = value - screen::kPlayerPositionBase;
+                int& copy = copies[slot.operand];
+                if (cycle > kLastPositionCycle && cycle < screen::kFreeCycles) {
+                    // During the pixels: the machine takes the position kPositionLag pixels after the
+                    // model, so the copy before must be over by then, or not yet begun, and the new
+                    // one begin after it, each with room to spare.
+                    const int from = screen::kCycleOffsets[static_cast<std::size_t>(cycle)] + 1;
+                    const bool before =
+                        copy + screen::kPlayerWidth + kPositionRoom <= from || copy >= from + kPositionRoom;
+                    if (!before || begins < from + kPositionRoom) return false;
+                }
+                copy = begins;
             }
             if (slot.operand == kColPm2 && cycle >= kFirstPixelCycle && cycle <= kLastPixelCycle) return false;
         }
@@ -286,12 +302,21 @@ std::uint64_t Random::next() {
 BandSearch::BandSearch(SearchState& state, int first, int last, std::uint64_t seed)
     : state_(state), first_(first), last_(last), random_(seed) {
     for (int y = first; y < last; ++y) cost_ += state.lineError(y);
-    history_.fill(cost_);
+    // A late acceptance looks back further the fewer lines share the moves: measured on the
+    // bench's hardest images, 2000 moves back was best for bands of 16 lines on 15 threads (1 %
+    // better than 64) and ruinous for one band of 240 lines in 10 s (1.34 x the floor for 1.18).
+    constexpr int kLookBackLines = 30000;
+    const auto length = static_cast<std::size_t>(std::clamp(kLookBackLines / std::max(last - first, 1), 16, 2000));
+    history_.assign(length, cost_);
 }
 
-std::uint8_t BandSearch::colourFor(int y) {
-    const std::uint32_t x = random_.below(kWidth);
-    return state_.nearest_[static_cast<std::size_t>(y) * kWidth + x];
+std::uint8_t BandSearch::colourFor(int y, int from) {
+    // A pixel that a store acting from `from` reaches before the next store of that register, most
+    // likely: one of the next kReach pixels.
+    constexpr int kReach = 48;
+    from = std::clamp(from, 0, kWidth - 1);
+    const int x = from + static_cast<int>(random_.below(static_cast<std::uint32_t>(std::min(kReach, kWidth - from))));
+    return state_.nearest_[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)];
 }
 
 // One table of moves, each a few lines, chosen by one draw: kept together to be read as a whole.
@@ -320,6 +345,12 @@ bool BandSearch::propose(int y) {
         }
         return many == 0 ? kSlots : found[random_.below(static_cast<std::uint32_t>(many))];
     };
+    // The first pixel that a store in slot `at` acts on.
+    const auto pixelOf = [&](std::size_t at) {
+        int cycle = 0;
+        for (std::size_t i = 0; i < at; ++i) cycle += raster::slotCycles(slots[i]);
+        return cycle < screen::kFreeCycles ? screen::kCycleOffsets[static_cast<std::size_t>(cycle)] + 1 : 0;
+    };
     constexpr std::uint32_t kNewValue = 30;
     constexpr std::uint32_t kNewTarget = 42;
     constexpr std::uint32_t kNewPair = 57;
@@ -331,11 +362,13 @@ bool BandSearch::propose(int y) {
         if (at == kSlots) return false;
         // The store that takes this load's value decides what kind of value it is.
         std::uint8_t target = raster::kColBak;
+        int from = 0;
         for (std::size_t i = at + 1; i < count; ++i) {
             if (processorOf(slots[i]) != processorOf(slots[at])) continue;
             if (isLoad(slots[i])) break;
             if (isStore(slots[i])) {
                 target = slots[i].operand;
+                from = pixelOf(i);
                 break;
             }
         }
@@ -347,7 +380,7 @@ bool BandSearch::propose(int y) {
         } else {
             const std::uint32_t how = random_.below(10);
             if (how < 5) {
-                value = colourFor(y);
+                value = colourFor(y, from);
             } else if (how < 8) {  // a step in luminance, the hue kept
                 const int step = random_.below(2) == 0 ? 2 : -2;
                 value = static_cast<std::uint8_t>((value & 0xF0U) | (static_cast<unsigned>(value + step) & 0x0EU));
@@ -370,7 +403,7 @@ bool BandSearch::propose(int y) {
         const std::uint8_t target = kTargets[random_.below(kTargets.size())];
         const std::uint8_t value = isPosition(target)
                                        ? static_cast<std::uint8_t>(kLeastPosition + random_.below(kPositionSpan))
-                                       : colourFor(y);
+                                       : colourFor(y, pixelOf(at) + 12);  // the store, 2 cycles on
         insert(at, {static_cast<std::uint8_t>(raster::kCodeSta + processor), target});
         insert(at, {static_cast<std::uint8_t>(raster::kCodeLda + processor), value});
         return true;
@@ -382,6 +415,11 @@ bool BandSearch::propose(int y) {
     }
     if (kind < kShift) {
         if (count < 2) return false;
+        if (random_.below(2) == 0) {  // two neighbours swapped: a few cycles earlier or later
+            const std::size_t at = random_.below(static_cast<std::uint32_t>(count - 1));
+            std::swap(slots[at], slots[at + 1]);
+            return true;
+        }
         const raster::InstructionSlot moved = slots[random_.below(static_cast<std::uint32_t>(count))];
         const auto from = static_cast<std::size_t>(std::find(slots.begin(), slots.end(), moved) - slots.begin());
         erase(from);

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "optimise/error_table.h"
 #include "optimise/line_evaluation.h"
@@ -29,11 +30,13 @@ struct Candidate {
 inline constexpr int kMostCycles = 54;
 
 // Whether a line keeps to what the machine shows as the model draws it: at most kMostCycles cycles;
-// player positions stored only before the line's pixels (by cycle 12, where the machine, which
-// takes a position 4 pixels later than a colour, still takes it before pixel 0) and at least 48, so
-// that every copy starts inside the picture, none in the border where the machine and the model part; COLPM2, which the
-// machine shows a pixel late under the register block's priority, not stored while the line's pixels are drawn (cycles
-// 14-47). `machine` is the line's entry.
+// player positions of at least 48, so that every copy starts inside the picture, none in the border
+// where the machine and the model part, stored before the line's pixels (by cycle 12, where the
+// machine, which takes a position 4 pixels later than a colour, still takes it before pixel 0) or,
+// to show a player again further right, where its copy before is over or not yet begun and the new
+// one begins well after the store; COLPM2, which the machine shows a pixel late under the register
+// block's priority, not stored while the line's pixels are drawn (cycles 14-47). `machine` is the
+// line's entry.
 bool keepsToTheMachine(const raster::ScanLineSlots& slots, const MachineState& machine);
 
 // A first candidate: each line's four best colours for the whole line, set before its pixels
@@ -97,7 +100,8 @@ public:
 private:
     bool propose(int y);
     bool proposeRegisterBlock();
-    std::uint8_t colourFor(int y);
+    // The nearest colour of a pixel of line y at or right of pixel `from`.
+    std::uint8_t colourFor(int y, int from = 0);
     bool tryLine(int y, bool registerBlock);
 
     SearchState& state_;
@@ -105,7 +109,7 @@ private:
     int last_;
     Random random_;
     std::uint64_t cost_ = 0;
-    std::array<std::uint64_t, 64> history_{};  // the costs that a late acceptance looks back to
+    std::vector<std::uint64_t> history_;  // the costs that a late acceptance looks back to
     std::uint64_t step_ = 0;
     std::uint64_t evaluations_ = 0;
     // What the lines re-evaluated by the move in hand would become.

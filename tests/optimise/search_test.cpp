@@ -109,7 +109,18 @@ TEST(Search, LinesThatKeepToTheMachine) {
         {"colours anywhere", {lda(0x24), sta(raster::kColBak), ldx(0x0E), stx(raster::kColor0)}, true},
         {"a position before the pixels", {lda(100), sta(0), sta(1)}, true},  // stores on cycles 2 and 6
         {"a position on cycle 12", {lda(1), lda(1), lda(1), lda(1), lda(1), lda(100), sta(2)}, true},
-        {"a position after cycle 12", {lda(1), lda(1), lda(1), lda(1), lda(1), lda(1), lda(100), sta(2)}, false},
+        {"a position on cycle 14, well before its copy",
+         {lda(1), lda(1), lda(1), lda(1), lda(1), lda(1), lda(100), sta(2)},
+         true},
+        // Player 0 from pixel 52 (100 - 48) to 83: shown again from pixel 150, stored on cycle 38
+        // (acting from pixel 131), or cutting the copy short, stored on cycle 24 (from pixel 75)
+        {"a player again, right of its copy",
+         {lda(100), sta(0), lda(198), lda(1), lda(1), lda(1), lda(1), lda(1), lda(1), lda(1), lda(1), lda(1), lda(1),
+          lda(1), lda(1), lda(1), lda(1), lda(198), sta(0)},
+         true},
+        {"a player moved during its copy",
+         {lda(100), sta(0), lda(1), lda(1), lda(1), lda(1), lda(1), lda(1), lda(1), lda(1), lda(198), sta(0)},
+         false},
         {"a position left of the picture", {lda(47), sta(3)}, false},
         {"COLPM2 before the pixels", {lda(0x24), sta(colpm2)}, true},
         {"COLPM2 during them",
