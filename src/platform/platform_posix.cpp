@@ -246,6 +246,20 @@ void removeStaging(const std::string& path) {
     ::rmdir(path.c_str());
 }
 
+// The directory's real path, when it is not the working directory or above it.
+std::optional<std::string> exchangeablePath(const std::string& directory) {
+    char* resolved = ::realpath(directory.c_str(), nullptr);
+    if (resolved == nullptr) return std::nullopt;
+    const std::string real(resolved);
+    std::free(resolved);  // NOLINT(cppcoreguidelines-no-malloc): realpath's own allocation
+    char* working = ::getcwd(nullptr, 0);
+    const std::string here = working == nullptr ? std::string() : std::string(working);
+    std::free(working);  // NOLINT(cppcoreguidelines-no-malloc): getcwd's own allocation
+    const bool within = real == "/" || here == real || here.starts_with(real + "/");
+    if (within) return std::nullopt;
+    return real;
+}
+
 bool givenIn(std::span<const NamedFile> files, std::string_view name) {
     return std::any_of(files.begin(), files.end(), [&](const NamedFile& file) { return file.name == name; });
 }
@@ -396,8 +410,11 @@ void PlatformEnvironment::replaceFileSet(std::string_view directory, std::span<c
     // The set is made whole in a new directory beside this one, with links to this one's other
     // files, and the two directories change places in one step. That takes a directory of plain
     // files only; any other is written file by file.
-    std::string path(directory);
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    // By its real path, so that "." and ".." have a parent; not where the process works in it,
+    // whose working directory would go with the old one.
+    const std::optional<std::string> real = exchangeablePath(std::string(directory));
+    if (!real) return Environment::replaceFileSet(directory, files);
+    const std::string& path = *real;
     const std::optional<std::vector<std::string>> others = otherPlainFiles(path, files);
     struct stat status {};
     if (others && ::stat(path.c_str(), &status) == 0) {

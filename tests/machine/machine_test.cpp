@@ -14,6 +14,7 @@
 
 #include "end_to_end/process.h"
 #include "output/combined_file.h"
+#include "screen/png_image.h"
 #include "screen/screen_model.h"
 #include "support/decoded_png.h"
 
@@ -235,6 +236,34 @@ TEST(OnTheMachine, PicturesInTheOptimisersFormAgreeWithTheModel) {
                 checked(directory.path(), machine, std::string(form) + " picture " + std::to_string(seed), 99.9));
         }
         (void)std::printf("%s pictures: %s\n", form, figures(shares).c_str());
+    }
+}
+
+// Pictures that mchopt makes: a photograph-like image of gradients, edges and fine noise, searched
+// long enough that players are shown and moved during lines, colours stored on many cycles.
+TEST(OnTheMachine, PicturesThatMchoptMakesAgreeWithTheModel) {
+    for (int seed = 1; seed <= 2; ++seed) {
+        const TemporaryDirectory directory;
+        screen::Image image{200, 150, {}};
+        unsigned noise = static_cast<unsigned>(seed);
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                noise = noise * 1103515245U + 12345U;
+                const int grain = static_cast<int>(noise >> 24U) % 48;
+                const bool ring = (x - 120) * (x - 120) + (y - 70) * (y - 70) < 900;
+                image.rgb.push_back(static_cast<std::uint8_t>(ring ? 230 - grain : x + grain));
+                image.rgb.push_back(static_cast<std::uint8_t>(ring ? 40 + grain : y + grain));
+                image.rgb.push_back(static_cast<std::uint8_t>((x * y / 40 + grain) % 256));
+            }
+        }
+        const std::vector<std::uint8_t> png = screen::encodePng(image);
+        testing::writeAll(directory.path() / "photo.png", std::string(png.begin(), png.end()));
+        const testing::Outcome made = testing::runProgram(
+            MCHOPT_BINARY,
+            {"--threads", "4", "--seed", std::to_string(seed), "--evaluations", "3000000", "-o", ".", "photo.png"},
+            directory.path());
+        ASSERT_EQ(made.status, 0) << made.err;
+        checked(directory.path(), seed == 1 ? kXlPal : kXlNtscBasic, "mchopt picture " + std::to_string(seed), 99.9);
     }
 }
 
