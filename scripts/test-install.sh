@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Release programs into a temporary prefix, converts the sample with the installed
 # mchpack, unpacks the result with the installed mchunpack, draws it with the installed mchview and
-# makes it an executable with the installed mchxex;
+# makes it an executable with the installed mchxex, and makes a picture of the preview with mchopt;
 # builds the .deb, installs it with apt, does the same with it, and removes it again; where mchpack
 # is installed already, it unpacks the .deb into a private root instead and leaves that copy alone.
 set -eu
@@ -34,10 +34,15 @@ check_round_trip() {  # the directory that holds both programs
     "$1/mchxex" --force -o "$work/picture.xex" "$work/sample/output.mch" > /dev/null
     [ "$(head -c 2 "$work/picture.xex" | od -An -tx1 | tr -d ' ')" = ffff ] ||
         { echo "$1/mchxex: no executable made"; exit 1; }
+    # The preview as a source image: mchopt makes the four files of a picture from it.
+    "$1/mchopt" --force --threads 2 --evaluations 100000 -o "$work/made" "$work/preview.png" > /dev/null
+    (cd "$work/made" && "$1/mchpack") > "$work/stdout"
+    [ ! -s "$work/stdout" ] && [ "$(wc -c < "$work/made/output.mch")" -eq 30833 ] ||
+        { echo "$1/mchopt: no picture made that converts"; exit 1; }
 }
 
 cmake --install build/release --prefix "$work/prefix" > /dev/null
-for page in mchpack mchunpack mchview mchxex; do
+for page in mchpack mchunpack mchview mchxex mchopt; do
     [ -f "$work/prefix/share/man/man1/$page.1" ] || { echo "no manual page $page.1 installed"; exit 1; }
     man -l "$work/prefix/share/man/man1/$page.1" > /dev/null
 done
@@ -46,7 +51,7 @@ check_round_trip "$work/prefix/bin"
 echo "install: the installed programs convert the sample, unpack it again, draw it and make it an executable"
 
 # Released on Linux: static programs that load no shared library.
-for program in mchpack mchunpack mchview mchxex; do
+for program in mchpack mchunpack mchview mchxex mchopt; do
     ldd "build/release/$program" 2>&1 | grep -q "not a dynamic executable" ||
         { echo "build/release/$program is not linked statically"; exit 1; }
 done
@@ -59,7 +64,7 @@ mkdir "$work/archive"
 tar -xzf "$archive" -C "$work/archive"
 top=$work/archive/$(basename "$archive" .tar.gz)
 contents=$(cd "$top" && find . -type f | sort | tr '\n' ' ')
-expected="./bin/mchpack ./bin/mchunpack ./bin/mchview ./bin/mchxex ./share/doc/mchpack/LICENSE ./share/doc/mchpack/README.md ./share/doc/mchpack/mchpack.html ./share/man/man1/mchpack.1 ./share/man/man1/mchunpack.1 ./share/man/man1/mchview.1 ./share/man/man1/mchxex.1 "
+expected="./bin/mchopt ./bin/mchpack ./bin/mchunpack ./bin/mchview ./bin/mchxex ./share/doc/mchpack/LICENSE ./share/doc/mchpack/README.md ./share/doc/mchpack/mchpack.html ./share/man/man1/mchopt.1 ./share/man/man1/mchpack.1 ./share/man/man1/mchunpack.1 ./share/man/man1/mchview.1 ./share/man/man1/mchxex.1 "
 [ "$contents" = "$expected" ] || { echo "unexpected archive contents: $contents"; exit 1; }
 check_conversion "$top/bin/mchpack"
 check_round_trip "$top/bin"
@@ -73,7 +78,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 # package is then tested unpacked into a private root instead of installed.
 if dpkg-query -W -f='${Status}' mchpack 2>/dev/null | grep -q "ok installed"; then
     dpkg-deb -x "$deb" "$work/root"
-    for page in mchpack mchunpack mchview mchxex; do
+    for page in mchpack mchunpack mchview mchxex mchopt; do
         [ -f "$work/root/usr/share/man/man1/$page.1" ] || { echo "$(basename "$deb") has no $page.1"; exit 1; }
     done
     check_conversion "$work/root/usr/bin/mchpack"
@@ -90,8 +95,9 @@ man -w mchpack > /dev/null
 man -w mchunpack > /dev/null
 man -w mchview > /dev/null
 man -w mchxex > /dev/null
+man -w mchopt > /dev/null
 DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq mchpack > /dev/null
-for program in mchpack mchunpack mchview mchxex; do
+for program in mchpack mchunpack mchview mchxex mchopt; do
     [ ! -e /usr/bin/$program ] || { echo "/usr/bin/$program is left after removal"; exit 1; }
 done
 echo "package: $(basename "$deb") installs, converts, unpacks, draws and makes an executable of the sample and removes cleanly"

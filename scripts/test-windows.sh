@@ -36,16 +36,20 @@ skipped="$skipped:EndToEndTest.AnInputThatIsThereButWillNotOpen*"
 # - AnOutputLinkThatLoopsIsLeftAlone: as for the links above, Wine shows the looping Unix links to
 #   Windows programs as something else than links.
 skipped="$skipped:WriteFailureTest.AnOutputLinkThatLoopsIsLeftAlone"
+# - mchopt's stops by a signal: a Unix signal sent to Wine does not reach the Windows program as a
+#   console event, and the tests start the program without the launcher.
+skipped="$skipped:OptEndToEndTest.ASigterm*:OptEndToEndTest.AKill*"
 MCHPACK_TEST_BINARY="$root/build/windows/mchpack.exe" MCHUNPACK_TEST_BINARY="$root/build/windows/mchunpack.exe" \
     MCHVIEW_TEST_BINARY="$root/build/windows/mchview.exe" MCHXEX_TEST_BINARY="$root/build/windows/mchxex.exe" \
+    MCHOPT_TEST_BINARY="$root/build/windows/mchopt.exe" \
     MCHPACK_TEST_LAUNCHER=wine \
     build/debug/tests/mchpack_end_to_end_tests --gtest_filter="-$skipped" --gtest_brief=1
 echo "Windows: unit tests and end-to-end tests passed under Wine"
 
-# The release .zip: the four .exe files, the page, the README and the licence, and nothing else.
+# The release .zip: the five .exe files, the page, the README and the licence, and nothing else.
 scripts/build-web.sh > /dev/null
 (cd build/windows && cpack > /dev/null)
 zip=$(ls build/windows/mchpack-*-windows-x86_64.zip)
 contents=$(cd build/windows && cmake -E tar tf "$(basename "$zip")" | sort | tr '\n' ' ')
-[ "$contents" = "LICENSE README.md mchpack.exe mchpack.html mchunpack.exe mchview.exe mchxex.exe " ] || { echo "unexpected release zip contents: $contents"; exit 1; }
+[ "$contents" = "LICENSE README.md mchopt.exe mchpack.exe mchpack.html mchunpack.exe mchview.exe mchxex.exe " ] || { echo "unexpected release zip contents: $contents"; exit 1; }
 echo "Windows: release zip $(basename "$zip") holds $contents"

@@ -92,6 +92,20 @@ TEST_F(OptEndToEndTest, OneThreadAndASeedMakeTheSameFilesEveryRun) {
     for (const char* file : kFiles) {
         EXPECT_EQ(readAll(at(std::string("first/") + file)), readAll(at(std::string("second/") + file))) << file;
     }
+    // Another platform's program (the Windows .exe under Wine) makes the very bytes of this one.
+    if (optPath() != MCHOPT_BINARY) {
+        const char* launcher = std::getenv("MCHPACK_TEST_LAUNCHER");
+        const std::string kept = launcher == nullptr ? "" : launcher;
+        ::unsetenv("MCHPACK_TEST_LAUNCHER");  // this build's own program runs as it is
+        const Outcome native = runProgram(
+            MCHOPT_BINARY, {"--threads", "1", "--seed", "9", "--evaluations", "300000", "-o", "native", "photo.png"},
+            dir.path());
+        if (!kept.empty()) ::setenv("MCHPACK_TEST_LAUNCHER", kept.c_str(), 1);
+        ASSERT_EQ(native.status, 0) << native.err;
+        for (const char* file : kFiles) {
+            EXPECT_EQ(readAll(at(std::string("first/") + file)), readAll(at(std::string("native/") + file))) << file;
+        }
+    }
     const Outcome other =
         opt({"--threads", "1", "--seed", "10", "--evaluations", "300000", "-o", "third", "photo.png"});
     ASSERT_EQ(other.status, 0) << other.err;
