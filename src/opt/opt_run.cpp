@@ -12,12 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include "optimise/dither.h"
 #include "optimise/error_table.h"
 #include "optimise/picture_files.h"
 #include "optimise/search.h"
 #include "report/errors.h"
 #include "report/messages.h"
 #include "report/program_answers.h"
+#include "screen/blend.h"
 #include "screen/difference.h"
 #include "screen/laoo_palette.h"
 #include "screen/png_image.h"
@@ -42,6 +44,8 @@ constexpr double kDefaultCheckpoint = 10;
 constexpr auto kLookEvery = std::chrono::milliseconds(100);
 constexpr auto kProgressEvery = std::chrono::milliseconds(500);
 
+enum class Dither { None, Diffusion, Ordered };
+
 struct Request {
     view::CommandLine line;
     bool resume = false;
@@ -51,6 +55,8 @@ struct Request {
     std::uint64_t seed = 1;
     std::optional<std::uint64_t> evaluations;
     std::optional<std::string> palette;
+    int frames = 1;
+    Dither dither = Dither::None;
 };
 
 std::optional<double> secondsOf(std::string_view text) {
@@ -76,7 +82,7 @@ bool optOption(Request& request, std::string_view name, const view::OptionValue&
         return true;
     }
     if (name != "--seconds" && name != "--checkpoint" && name != "--threads" && name != "--seed" &&
-        name != "--evaluations" && name != "--palette") {
+        name != "--evaluations" && name != "--palette" && name != "--frames" && name != "--dither") {
         return false;
     }
     const std::optional<std::string_view> given = value();
@@ -86,6 +92,20 @@ bool optOption(Request& request, std::string_view name, const view::OptionValue&
     };
     if (name == "--palette") {
         request.palette = std::string(*given);
+    } else if (name == "--frames") {
+        if (*given == "1" || *given == "2") {
+            request.frames = *given == "1" ? 1 : 2;
+        } else {
+            line.complain(report::filled(report::kOptBadFrames, {*given}));
+        }
+    } else if (name == "--dither") {
+        if (*given == "none" || *given == "diffusion" || *given == "ordered") {
+            request.dither = *given == "none"        ? Dither::None
+                             : *given == "diffusion" ? Dither::Diffusion
+                                                     : Dither::Ordered;
+        } else {
+            line.complain(report::filled(report::kOptBadDither, {*given}));
+        }
     } else if (name == "--seconds" || name == "--checkpoint") {
         const std::optional<double> seconds = secondsOf(*given);
         if (seconds) {
@@ -129,6 +149,9 @@ Request parse(std::span<const std::string_view> arguments) {
         },
         kImageOperand);
     if (request.resume && request.line.force) request.line.complain(std::string(report::kOptResumeOrForce));
+    if (request.frames == 2 && request.dither == Dither::Diffusion) {
+        request.line.complain(std::string(report::kOptDiffusionIsOneFrame));
+    }
     return request;
 }
 
@@ -174,49 +197,77 @@ std::string ratioText(double figure, double floor) {
 constexpr std::array<std::string_view, 4> kFileNames{report::kRasterListing, report::kInitListing, report::kPmgListing,
                                                      report::kBitmapFile};
 
+// One frame in the search: where it goes, and what it is now.
+struct Frame {
+    std::string directory;
+    optimise::Candidate candidate;
+    screen::Picture picture;  // the candidate's picture, its bitmap chosen as last searched
+};
+
 class Optimiser {
 public:
     Optimiser(const Request& request, platform::Environment& environment)
         : request_(request),
           environment_(environment),
           image_(request.line.operands.front()),
-          directory_(request.line.output ? *request.line.output : defaultDirectory(image_)) {}
+          directory_(request.line.output ? *request.line.output : defaultDirectory(image_)),
+          cuts_(request.seed) {
+        if (request_.frames == 1) {
+            frames_.push_back({directory_, {}, {}});
+        } else {
+            for (const char* name : {"1", "2"}) frames_.push_back({platform::pathIn(directory_, name), {}, {}});
+        }
+    }
 
     int run() {
-        if (const std::optional<int> status = checkDirectory()) return *status;
-        screen::Palette palette = screen::kLaooPalette;
+        for (const Frame& frame : frames_) {
+            if (const std::optional<int> status = checkDirectory(frame.directory)) return *status;
+        }
         int status = kStatusDone;
         const auto say = [&](const std::string& text) { return trouble(text); };
         if (request_.palette) {
             const std::optional<screen::Palette> given =
                 view::readPaletteFile(environment_, *request_.palette, status, say);
             if (!given) return status;
-            palette = *given;
+            palette_ = *given;
         }
         const std::optional<screen::SourceImage> image = view::readSourceImage(environment_, image_, status, say);
         if (!image) return status;
-        std::optional<optimise::Candidate> start;
         if (request_.resume) {
-            start = resumed();
-            if (!start) return kStatusTrouble;
+            for (Frame& frame : frames_) {
+                const std::optional<screen::Picture> picture = resumed(frame.directory);
+                if (!picture) return kStatusTrouble;
+                frame.picture = *picture;
+                frame.candidate = optimise::candidateOf(*picture);
+            }
         }
-        try {
-            environment_.makeDirectories(directory_);
-        } catch (const report::FileFailure& failure) {
-            return trouble(report::filled(report::kOptCannotMakeDirectory, {directory_, report::failureText(failure)}));
+        for (const Frame& frame : frames_) {
+            try {
+                environment_.makeDirectories(frame.directory);
+            } catch (const report::FileFailure& failure) {
+                return trouble(
+                    report::filled(report::kOptCannotMakeDirectory, {frame.directory, report::failureText(failure)}));
+            }
         }
         began_ = Clock::now();
-        const screen::StretchedSource stretched = screen::stretchSource(*image, screen::kPictureHeight);
-        const auto table = std::make_unique<optimise::ErrorTable>();
-        floor_ = optimise::floorOf(fillTable(stretched, palette, *table));
-        if (!start) start = optimise::greedyStart(*table);
-        return search(*table, *start, [&](const optimise::Candidate& candidate) {
-            return measure(*table, stretched, palette, candidate);
-        });
+        stretched_ = screen::stretchSource(*image, screen::kPictureHeight);
+        aimed_ = request_.dither == Dither::Ordered ? optimise::withOrderedPattern(stretched_) : stretched_;
+        floor_ = optimise::floorOf(fillTable([&](int first, int last, optimise::ErrorTable& table) {
+            return optimise::fillErrorRows(aimed_, palette_, first, last, table);
+        }));
+        if (!request_.resume) {
+            const optimise::Candidate start = optimise::greedyStart(*table_);
+            for (Frame& frame : frames_) {
+                frame.candidate = start;
+                frame.picture = optimise::pictureOf(*table_, start);
+            }
+        }
+        return frames_.size() == 1 ? searchOne() : searchTwo();
     }
 
 private:
     int trouble(const std::string& text) {
+        if (environment_.outputIsTerminal()) environment_.showProgress("");
         environment_.printErrorLine(kTexts.says(text));
         return kStatusTrouble;
     }
@@ -228,187 +279,283 @@ private:
 
     // The status of a directory that cannot be taken: one that holds a picture's files, unless
     // asked to replace them or go on from them; for --resume, one that lacks any of them.
-    std::optional<int> checkDirectory() {
+    std::optional<int> checkDirectory(const std::string& directory) {
         std::vector<std::string_view> there;
         std::vector<std::string_view> missing;
         for (const std::string_view name : kFileNames) {
-            if (environment_.fileExists(platform::pathIn(directory_, name))) {
+            if (environment_.fileExists(platform::pathIn(directory, name))) {
                 there.push_back(name);
             } else {
                 missing.push_back(name);
             }
         }
         if (request_.resume && !missing.empty()) {
-            return trouble(report::filled(report::kOptNothingToResume, {directory_, listOf(missing)}));
+            return trouble(report::filled(report::kOptNothingToResume, {directory, listOf(missing)}));
         }
         if (!request_.resume && !request_.line.force && !there.empty()) {
-            return trouble(report::filled(report::kOptDirectoryHolds, {directory_, listOf(there)}));
+            return trouble(report::filled(report::kOptDirectoryHolds, {directory, listOf(there)}));
         }
         return std::nullopt;
     }
 
     // The picture in the directory, converted as mchpack converts it there.
-    std::optional<optimise::Candidate> resumed() {
-        std::vector<view::Frame> frames = view::framesOf(std::vector<std::string_view>{directory_});
+    std::optional<screen::Picture> resumed(const std::string& directory) {
+        std::vector<view::Frame> frames = view::framesOf(std::vector<std::string_view>{directory});
         frames.front().directory = true;
         view::SourceReader reader(environment_, kTexts, kSourceTexts);
         if (reader.readAll(frames)) return std::nullopt;
-        return optimise::candidateOf(screen::pictureOf(*frames.front().file));
+        return screen::pictureOf(*frames.front().file);
     }
 
-    // The table's rows shared out among the threads; the sum of the pixels' least differences.
-    double fillTable(const screen::StretchedSource& stretched, const screen::Palette& palette,
-                     optimise::ErrorTable& table) const {
+    // The table made afresh, its rows shared out among the threads; the sum of the pixels' least
+    // differences, added in thread order, the same sum every run.
+    template <typename Fill>
+    double fillTable(const Fill& fill) {
+        if (!table_) table_ = std::make_unique<optimise::ErrorTable>();
         const unsigned count = threads();
         std::vector<double> sums(count);
         std::vector<std::thread> workers;
+        workers.reserve(count);
         const auto rowsOf = [&](unsigned k) {
             return static_cast<int>(k) * screen::kPictureHeight / static_cast<int>(count);
         };
         for (unsigned k = 1; k < count; ++k) {
-            workers.emplace_back(
-                [&, k] { sums[k] = optimise::fillErrorRows(stretched, palette, rowsOf(k), rowsOf(k + 1), table); });
+            workers.emplace_back([&, k] { sums[k] = fill(rowsOf(k), rowsOf(k + 1), *table_); });
         }
-        sums[0] = optimise::fillErrorRows(stretched, palette, 0, rowsOf(1), table);
+        sums[0] = fill(0, rowsOf(1), *table_);
         for (std::thread& worker : workers) worker.join();
         double sum = 0;
-        for (const double part : sums) sum += part;  // in thread order, the same sum every run
+        for (const double part : sums) sum += part;
         return sum;
     }
 
-    // mchview's measure of the candidate's picture, as it draws it from the files.
-    static screen::Difference measure(const optimise::ErrorTable& table, const screen::StretchedSource& stretched,
-                                      const screen::Palette& palette, const optimise::Candidate& candidate) {
-        const screen::Screen drawn = screen::drawScreen(optimise::pictureOf(table, candidate));
-        return screen::measureDifference(stretched, screen::pictureColours(screen::imageOf(drawn, palette, 1)));
+    // The frame's picture from its candidate: the bitmap chosen by the table in hand, or by error
+    // diffusion.
+    screen::Picture pictureOf(const optimise::Candidate& candidate) const {
+        screen::Picture picture = optimise::pictureOf(*table_, candidate);
+        if (request_.dither == Dither::Diffusion) {
+            optimise::diffuseBitmap(stretched_, palette_, *table_, candidate, picture);
+        }
+        return picture;
     }
 
-    // Writes the candidate's four files into the directory as one set. False, having said why,
-    // where they cannot be written.
-    bool write(const optimise::ErrorTable& table, const optimise::Candidate& candidate) {
-        const output::Listings listings = optimise::listingsOf(optimise::pictureOf(table, candidate), image_);
-        const auto bytesOf = [](const std::string& text) {
-            return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-        };
-        const std::array<platform::NamedFile, 4> files{{{kFileNames[0], bytesOf(listings.raster)},
-                                                        {kFileNames[1], bytesOf(listings.init)},
-                                                        {kFileNames[2], bytesOf(listings.pmg)},
-                                                        {kFileNames[3], bytesOf(listings.bitmap)}}};
-        try {
-            environment_.replaceFileSet(directory_, files);
-        } catch (const report::FileFailure& failure) {
-            environment_.showProgress("");
-            trouble(report::filled(report::kOptCannotWrite, {directory_, report::failureText(failure)}));
-            return false;
+    // mchview's measure of the frames' pictures, as it draws them from their files: of one, or of
+    // the blend of two.
+    screen::Difference measure() const {
+        std::vector<screen::Screen> screens;
+        for (const Frame& frame : frames_) screens.push_back(screen::drawScreen(frame.picture));
+        const screen::Image image =
+            screens.size() == 1 ? screen::imageOf(screens[0], palette_, 1)
+                                : screen::blendedImageOf(screens[0], screens[1],
+                                                         screen::BlendTable(palette_, screen::BlendMode::Yuv), 1);
+        return screen::measureDifference(stretched_, screen::pictureColours(image));
+    }
+
+    // Writes each frame's four files into its directory as one set. False, having said why, where
+    // they cannot be written.
+    bool write() {
+        for (const Frame& frame : frames_) {
+            const output::Listings listings = optimise::listingsOf(frame.picture, image_);
+            const auto bytesOf = [](const std::string& text) {
+                return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+            };
+            const std::array<platform::NamedFile, 4> files{{{kFileNames[0], bytesOf(listings.raster)},
+                                                            {kFileNames[1], bytesOf(listings.init)},
+                                                            {kFileNames[2], bytesOf(listings.pmg)},
+                                                            {kFileNames[3], bytesOf(listings.bitmap)}}};
+            try {
+                environment_.replaceFileSet(frame.directory, files);
+            } catch (const report::FileFailure& failure) {
+                trouble(report::filled(report::kOptCannotWrite, {frame.directory, report::failureText(failure)}));
+                return false;
+            }
         }
         return true;
     }
 
     double elapsed() const { return std::chrono::duration<double>(Clock::now() - began_).count(); }
 
-    // The epochs, the checkpoints and the end, in the order they come.
-    template <typename Measure>
-    // NOLINTNEXTLINE(readability-function-cognitive-complexity,readability-function-size)
-    int search(const optimise::ErrorTable& table, const optimise::Candidate& start, const Measure& measureOf) {
-        std::atomic<bool>& stop = stopRequested();
-        optimise::SearchState state(table, start);
-        optimise::Candidate best = start;
-        std::uint64_t bestTotal = state.total();
-        const double startMean = request_.resume ? measureOf(start).mean : 0;
+    Clock::time_point deadline() const {
+        return began_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(request_.seconds));
+    }
+
+    // Whether the search is over: stopped, its evaluations made, or (without a count of them) its
+    // time spent.
+    bool over() const {
+        if (stopRequested().load()) return true;
+        if (request_.evaluations) return evaluations_ >= *request_.evaluations;
+        return Clock::now() >= deadline();
+    }
+
+    // Epochs on `state` until `until`, `budget` more evaluations or the end, the best candidate
+    // kept: each thread a band of lines, the bands cut afresh each epoch (their ends move by up to
+    // half a band), so that every line is in turn far from a band's ends.
+    void searchFor(optimise::SearchState& state, Clock::time_point until, std::uint64_t budget,
+                   optimise::Candidate& best, std::uint64_t& bestTotal) {
         const unsigned count = threads();
         const int bandSize = screen::kPictureHeight / static_cast<int>(count);
-        optimise::Random cuts(request_.seed);
-        std::uint64_t evaluations = 0;
-        auto lastCheckpoint = Clock::now();
-        auto lastProgress = Clock::now();
-        const auto deadline =
-            began_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(request_.seconds));
-        const bool terminal = environment_.outputIsTerminal();
-        bool stopped = false;
-        while (!stopped) {
-            std::uint64_t epoch = kEpochEvaluations;
-            if (request_.evaluations)
-                epoch = std::min(epoch, (*request_.evaluations - evaluations + count - 1) / count);
-            // The bands' ends move by up to half a band each epoch.
-            const int shift = static_cast<int>(cuts.below(static_cast<std::uint32_t>(bandSize))) - bandSize / 2;
+        std::uint64_t made = 0;
+        while (made < budget && !over() && (request_.evaluations || Clock::now() < until)) {
+            const std::uint64_t left = budget - made;
+            const std::uint64_t epoch = std::min(kEpochEvaluations, left / count + (left % count != 0 ? 1 : 0));
+            const int shift = static_cast<int>(cuts_.below(static_cast<std::uint32_t>(bandSize))) - bandSize / 2;
             std::vector<std::unique_ptr<optimise::BandSearch>> bands;
             for (unsigned k = 0; k < count; ++k) {
                 const int first = k == 0 ? 0 : static_cast<int>(k) * bandSize + shift;
                 const int last = k + 1 == count ? screen::kPictureHeight : static_cast<int>(k + 1) * bandSize + shift;
-                bands.push_back(std::make_unique<optimise::BandSearch>(state, first, last, cuts.next()));
+                bands.push_back(std::make_unique<optimise::BandSearch>(state, first, last, cuts_.next()));
             }
+            std::atomic<bool> epochOver{false};
             if (count == 1) {
-                bands[0]->run(epoch, stop);
+                bands[0]->run(epoch, stopRequested());
             } else {
                 std::atomic<unsigned> finished{0};
                 std::vector<std::thread> workers;
                 workers.reserve(bands.size());
                 for (const auto& band : bands) {
                     workers.emplace_back([&, searcher = band.get()] {
-                        searcher->run(epoch, stop);
+                        searcher->run(epoch, epochOver);
                         finished.fetch_add(1);
                     });
                 }
                 while (finished.load() < count) {
                     std::this_thread::sleep_for(kLookEvery / 10);
-                    if (Clock::now() >= deadline) stop.store(true);
+                    const bool late = !request_.evaluations && Clock::now() >= std::min(until, deadline());
+                    if (late || stopRequested().load()) epochOver.store(true);
                 }
                 for (std::thread& worker : workers) worker.join();
             }
-            for (const auto& band : bands) evaluations += band->evaluations();
+            std::uint64_t epochMade = 0;
+            for (const auto& band : bands) epochMade += band->evaluations();
+            made += epochMade;
+            evaluations_ += epochMade;
             if (state.total() < bestTotal) {
                 bestTotal = state.total();
                 best = state.candidate();
             }
-            const auto now = Clock::now();
-            const bool spent = request_.evaluations ? evaluations >= *request_.evaluations : now >= deadline;
-            stopped = stop.load() || spent;
-            if (terminal && now - lastProgress >= kProgressEvery) {
-                lastProgress = now;
-                const double mean = static_cast<double>(bestTotal) / optimise::kErrorUnits / optimise::kPixels;
-                environment_.showProgress(report::filled(
-                    report::kOptProgress, {secondsText(elapsed()), screen::figureText(mean), ratioText(mean, floor_),
-                                           std::to_string(static_cast<std::uint64_t>(static_cast<double>(evaluations) /
-                                                                                     std::max(elapsed(), 1e-3)))}));
-            }
-            if (!stopped && now - lastCheckpoint >= std::chrono::duration<double>(request_.checkpoint)) {
-                lastCheckpoint = now;
-                if (!write(table, best)) return kStatusTrouble;
+            showProgress(bestTotal);
+        }
+    }
+
+    void showProgress(std::uint64_t total) {
+        const auto now = Clock::now();
+        if (!environment_.outputIsTerminal() || now - lastProgress_ < kProgressEvery) return;
+        lastProgress_ = now;
+        const double mean = static_cast<double>(total) / optimise::kErrorUnits / optimise::kPixels;
+        const auto rate = static_cast<std::uint64_t>(static_cast<double>(evaluations_) / std::max(elapsed(), 1e-3));
+        environment_.showProgress(report::filled(
+            report::kOptProgress,
+            {secondsText(elapsed()), screen::figureText(mean), ratioText(mean, floor_), std::to_string(rate)}));
+    }
+
+    // The time and evaluations until the next checkpoint: the checkpoint's time, or (with a count of
+    // evaluations, which the same run must make alike every time) a twentieth of them.
+    std::uint64_t sliceBudget() const {
+        if (!request_.evaluations) return UINT64_MAX;
+        constexpr std::uint64_t kSlices = 20;
+        const std::uint64_t left = *request_.evaluations - std::min(evaluations_, *request_.evaluations);
+        return std::max<std::uint64_t>(std::min(left, *request_.evaluations / kSlices), 1);
+    }
+
+    int searchOne() {
+        Frame& frame = frames_.front();
+        optimise::SearchState state(*table_, frame.candidate);
+        optimise::Candidate best = frame.candidate;
+        std::uint64_t bestTotal = state.total();
+        const std::optional<screen::Difference> start = startFigures();
+        while (!over()) {
+            const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                  std::chrono::duration<double>(request_.checkpoint));
+            searchFor(state, until, sliceBudget(), best, bestTotal);
+            frame.picture = pictureOf(best);
+            if (!over() && !write()) return kStatusTrouble;
+        }
+        frame.candidate = best;
+        return finish(start);
+    }
+
+    // Two frames, each searched in turn against the other's picture as it stands: the table of one
+    // is the difference of the blend of each of its colours with the other frame's colour at each
+    // pixel, so that what lowers its sum lowers the blend's figure.
+    int searchTwo() {
+        const std::optional<screen::Difference> start = startFigures();
+        const screen::BlendTable blends(palette_, screen::BlendMode::Yuv);
+        constexpr double kTurns = 20;
+        const double turn = std::max(1.0, request_.seconds / kTurns);
+        auto lastCheckpoint = Clock::now();
+        for (std::size_t f = 0; !over(); f = 1 - f) {
+            const screen::Screen other = screen::drawScreen(frames_[1 - f].picture);
+            static_cast<void>(fillTable([&](int first, int last, optimise::ErrorTable& table) {
+                return optimise::fillBlendRows(aimed_, blends, other.colours, f == 0, first, last, table);
+            }));
+            Frame& frame = frames_[f];
+            optimise::SearchState state(*table_, frame.candidate);
+            std::uint64_t bestTotal = state.total();
+            const auto until =
+                Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(turn));
+            searchFor(state, until, sliceBudget(), frame.candidate, bestTotal);
+            frame.picture = optimise::pictureOf(*table_, frame.candidate);
+            if (!over() && Clock::now() - lastCheckpoint >= std::chrono::duration<double>(request_.checkpoint)) {
+                lastCheckpoint = Clock::now();
+                if (!write()) return kStatusTrouble;
             }
         }
-        if (terminal) environment_.showProgress("");
-        const screen::Difference difference = measureOf(best);
-        const bool interrupted =
-            stop.load() && !(request_.evaluations && evaluations >= *request_.evaluations) && Clock::now() < deadline;
-        if (request_.resume && difference.mean >= startMean) {
-            environment_.printLine(report::filled(report::kOptNotBettered,
-                                                  {directory_, secondsText(elapsed()), std::to_string(evaluations)}));
-            printFigures(measureOf(start));
+        return finish(start);
+    }
+
+    // The figures of the picture gone on from, which the run must better.
+    std::optional<screen::Difference> startFigures() const {
+        if (!request_.resume) return std::nullopt;
+        return measure();
+    }
+
+    int finish(const std::optional<screen::Difference>& start) {
+        if (environment_.outputIsTerminal()) environment_.showProgress("");
+        const screen::Difference difference = measure();
+        // The frames' directories as the next commands take them, and as a line names them.
+        const std::string where = frames_.size() == 1 ? directory_ : frames_[0].directory + " " + frames_[1].directory;
+        const std::string named =
+            frames_.size() == 1 ? directory_ : frames_[0].directory + std::string(report::kListAnd) + frames_[1].directory;
+        if (start && difference.mean >= start->mean) {
+            environment_.printLine(
+                report::filled(report::kOptNotBettered, {named, secondsText(elapsed()), std::to_string(evaluations_)}));
+            printFigures(*start, where);
             return kStatusDone;
         }
-        if (!write(table, best)) return kStatusTrouble;
-        const std::string done =
-            interrupted ? report::filled(report::kOptStopped, {secondsText(elapsed()), directory_,
-                                                               std::to_string(evaluations), threadsText(count)})
-                        : report::filled(report::kOptMade, {image_, directory_, secondsText(elapsed()),
-                                                            std::to_string(evaluations), threadsText(count)});
-        environment_.printLine(done);
-        printFigures(difference);
+        if (!write()) return kStatusTrouble;
+        const bool interrupted = stopRequested().load();
+        const std::string threadsUsed = threadsText(threads());
+        environment_.printLine(interrupted
+                                   ? report::filled(report::kOptStopped, {secondsText(elapsed()), named,
+                                                                          std::to_string(evaluations_), threadsUsed})
+                                   : report::filled(report::kOptMade, {image_, named, secondsText(elapsed()),
+                                                                       std::to_string(evaluations_), threadsUsed}));
+        printFigures(difference, where);
         return kStatusDone;
     }
 
-    void printFigures(const screen::Difference& difference) {
+    void printFigures(const screen::Difference& difference, const std::string& where) {
         for (const std::string& line : screen::differenceLines(difference, image_)) environment_.printLine(line);
-        environment_.printLine(
-            report::filled(report::kOptFloor, {screen::figureText(floor_), ratioText(difference.mean, floor_)}));
-        environment_.printLine(report::filled(report::kOptNext, {directory_, image_, directory_}));
+        if (frames_.size() == 1) {
+            environment_.printLine(
+                report::filled(report::kOptFloor, {screen::figureText(floor_), ratioText(difference.mean, floor_)}));
+        }
+        environment_.printLine(report::filled(report::kOptNext, {where, image_, where}));
     }
 
     const Request& request_;
     platform::Environment& environment_;
     std::string image_;
     std::string directory_;
+    std::vector<Frame> frames_;
+    screen::Palette palette_ = screen::kLaooPalette;
+    screen::StretchedSource stretched_;  // the image as the measure takes it
+    screen::StretchedSource aimed_;      // what the search aims at: the same, or with the threshold pattern
+    std::unique_ptr<optimise::ErrorTable> table_;
+    optimise::Random cuts_;
+    std::uint64_t evaluations_ = 0;
     Clock::time_point began_ = Clock::now();
+    Clock::time_point lastProgress_ = Clock::now();
     double floor_ = 0;
 };
 

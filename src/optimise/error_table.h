@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "screen/blend.h"
 #include "screen/difference.h"
 #include "screen/palette.h"
 #include "screen/screen_model.h"
@@ -33,6 +35,13 @@ struct ErrorTable {
 // the work, and gives the sum of those pixels' least differences (the floor's share, exact).
 double fillErrorRows(const screen::StretchedSource& source, const screen::Palette& palette, int first, int last,
                      ErrorTable& table);
+
+// The same for one frame of two that the eye sees blended: entry v / 2 of a pixel is the difference
+// of the blend of colour value v with `other`'s colour value there (the other frame's picture, 160
+// a line), this frame being the first of the pair where `first` says so. Gives the sum of the
+// pixels' least differences.
+double fillBlendRows(const screen::StretchedSource& source, const screen::BlendTable& blends,
+                     std::span<const std::uint8_t> other, bool first, int firstRow, int lastRow, ErrorTable& table);
 
 // The floor: the mean over the pixels of each one's difference from its nearest palette colour,
 // a figure no picture of these colours can beat. `leastSum` is the sum that fillErrorRows gave.

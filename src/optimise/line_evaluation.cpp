@@ -132,7 +132,7 @@ MachineState frameStart(const raster::RegisterImage& registers) {
 }
 
 std::uint32_t evaluateLine(const ErrorTable& table, int y, const raster::ScanLineSlots& slots, const PlayerRows& rows,
-                           MachineState& machine, std::uint8_t* bitmap) {
+                           MachineState& machine, std::uint8_t* bitmap, PixelChoices* choices) {
     const MachineState start = machine;
     const RunLine run = runSlots(slots, machine);
 
@@ -160,16 +160,19 @@ std::uint32_t evaluateLine(const ErrorTable& table, int y, const raster::ScanLin
     const auto drawTo = [&](int end) {
         for (; x < end; ++x) {
             const std::uint16_t* entries = pixels + static_cast<std::size_t>(x) * kColours;
-            const std::array<std::uint16_t, 4> choices{entries[behind[owner[static_cast<std::size_t>(x)]]],
-                                                       entries[playfield[0]], entries[playfield[1]],
-                                                       entries[playfield[2]]};
+            const std::uint8_t background = behind[owner[static_cast<std::size_t>(x)]];
+            const std::array<std::uint16_t, 4> errors{entries[background], entries[playfield[0]], entries[playfield[1]],
+                                                      entries[playfield[2]]};
+            if (choices != nullptr) {
+                (*choices)[static_cast<std::size_t>(x)] = {background, playfield[0], playfield[1], playfield[2]};
+            }
             if (bitmap == nullptr) {
-                sum += std::min(std::min(choices[0], choices[1]), std::min(choices[2], choices[3]));
+                sum += std::min(std::min(errors[0], errors[1]), std::min(errors[2], errors[3]));
                 continue;
             }
-            const auto* const best = std::min_element(choices.begin(), choices.end());
+            const auto* const best = std::min_element(errors.begin(), errors.end());
             sum += *best;
-            bitmap[x] = static_cast<std::uint8_t>(best - choices.begin());
+            bitmap[x] = static_cast<std::uint8_t>(best - errors.begin());
         }
     };
     for (std::size_t i = 0; i < run.count; ++i) {

@@ -10,6 +10,7 @@
 #include "optimise/error_table.h"
 #include "raster/interpreter.h"
 #include "raster/registers.h"
+#include "screen/screen_model.h"
 
 namespace mchpack::optimise {
 
@@ -30,10 +31,15 @@ MachineState frameStart(const raster::RegisterImage& registers);
 // A scan line's four player rows, players 0 to 3.
 using PlayerRows = std::array<std::uint8_t, 4>;
 
+// What each pixel of a line may show: the colour of bitmap value 0 (COLBAK or a player's), of 1, 2
+// and 3 (COLOR0-2), each as its table entry (colour value / 2).
+using PixelChoices = std::array<std::array<std::uint8_t, 4>, screen::kPictureWidth>;
+
 // Evaluates scan line `y`: runs `slots` on `machine` (left as the line leaves it), and gives the sum
 // of the table's entries of each pixel's nearest choice. Where `bitmap` is given, each pixel's
 // chosen bitmap value (0-3) goes there, 160 of them; of equal entries the lowest value is chosen.
+// Where `choices` is given, each pixel's four choices go there.
 std::uint32_t evaluateLine(const ErrorTable& table, int y, const raster::ScanLineSlots& slots, const PlayerRows& rows,
-                           MachineState& machine, std::uint8_t* bitmap = nullptr);
+                           MachineState& machine, std::uint8_t* bitmap = nullptr, PixelChoices* choices = nullptr);
 
 }  // namespace mchpack::optimise

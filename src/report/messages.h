@@ -321,7 +321,7 @@ inline constexpr std::string_view kXexWarningSummed =
 inline constexpr std::string_view kOptName = "mchopt";
 inline constexpr auto kOptHelp = std::to_array<std::string_view>({
     "Usage: mchopt [--force | --resume] [-o DIR] [--seconds S] [--threads N] [--seed K] [--evaluations E]",
-    "              [--checkpoint S] [--palette FILE] IMAGE",
+    "              [--checkpoint S] [--palette FILE] [--frames 1|2] [--dither none|diffusion|ordered] IMAGE",
     "Makes a picture for the machine from IMAGE (PNG, JPEG, BMP or GIF): the four files of a picture",
     "optimiser, output.png.rp, output.png.rp.ini, output.png.pmg and output.png.mic, in DIR, which",
     "mchpack, mchview, mchxex and the page take as they take any optimiser's. It searches for the",
@@ -339,6 +339,10 @@ inline constexpr auto kOptHelp = std::to_array<std::string_view>({
     "  --checkpoint S    write the best picture so far every S seconds (default 10)",
     "  --palette FILE    the 256 colours from FILE, an .act or .pal palette (default: the",
     "                    optimiser's own palette)",
+    "  --frames 2        two pictures that the machine shows in turn, searched for the blend of the",
+    "                    two (as mchview DIR/1 DIR/2 draws it) nearest IMAGE, in DIR/1 and DIR/2",
+    "  --dither diffusion  choose the bitmap by error diffusion in CIELAB (one frame)",
+    "  --dither ordered  aim at IMAGE with a fixed threshold pattern on its lightness",
     "  --help            show this text",
     "  --version         show the version",
     "",
@@ -347,7 +351,12 @@ inline constexpr auto kOptHelp = std::to_array<std::string_view>({
 });
 inline constexpr std::string_view kOptTryHelp =
     "Usage: mchopt [--force | --resume] [-o DIR] [--seconds S] [--threads N] [--seed K] [--evaluations E] "
-    "[--checkpoint S] [--palette FILE] IMAGE; mchopt --help tells more.";
+    "[--checkpoint S] [--palette FILE] [--frames 1|2] [--dither none|diffusion|ordered] IMAGE; mchopt --help tells "
+    "more.";
+inline constexpr std::string_view kOptBadFrames = "--frames takes 1 or 2, not {}";
+inline constexpr std::string_view kOptBadDither = "--dither takes none, diffusion or ordered, not {}";
+inline constexpr std::string_view kOptDiffusionIsOneFrame =
+    "--dither diffusion chooses one frame's bitmap; give --frames 1, or --dither ordered for two frames";
 inline constexpr std::string_view kOptOutOfMemory = "mchopt: Out of memory";
 inline constexpr std::string_view kOptExpectedImage = "expected IMAGE, the image to make a picture from";
 inline constexpr std::string_view kOptOneImageOnly = "expected one IMAGE";

@@ -45,6 +45,13 @@ std::string lineStarting(const std::string& out, const std::string& start) {
     return out.substr(at, out.find("\r\n", at) - at);
 }
 
+double meanIn(const std::string& out) {
+    std::smatch match;
+    const std::string line = lineStarting(out, "Difference from");
+    if (!std::regex_search(line, match, std::regex("mean ([0-9.]+)"))) return -1;
+    return std::stod(match[1]);
+}
+
 class OptEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override { writeAll(at("photo.png"), asText(screen::encodePng(photo()))); }
@@ -84,6 +91,42 @@ TEST_F(OptEndToEndTest, MakesAPictureThatTheOtherProgramsTakeWithTheFigureItPrin
     EXPECT_EQ(executable.err, "") << "no line the machine shows otherwise than the model";
 }
 
+// Two frames: each in its folder, their blend measured and made an executable as any two frames are.
+TEST_F(OptEndToEndTest, TwoFramesMakeABlendThatTheOtherProgramsTake) {
+    const Outcome made = opt({"--frames", "2", "--threads", "4", "--evaluations", "200000", "photo.png"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_TRUE(made.out.starts_with("Made photo.png into photo/1 and photo/2: ")) << made.out;
+    EXPECT_NE(made.out.find("Next: mchxex photo/1 photo/2 makes"), std::string::npos) << made.out;
+    for (const char* frame : {"photo/1", "photo/2"}) {
+        EXPECT_EQ(namesIn(at(frame)), std::set<std::string>(kFiles.begin(), kFiles.end())) << frame;
+        EXPECT_EQ(runConverter(at(frame)).out, "") << frame;
+    }
+    const Outcome viewed = runViewer(dir.path(), {"--source", "photo.png", "photo/1", "photo/2"});
+    ASSERT_EQ(viewed.status, 0) << viewed.err;
+    EXPECT_EQ(lineStarting(viewed.out, "Difference from"), lineStarting(made.out, "Difference from"));
+    const Outcome executable = runProgram(xexPath(), {"photo/1", "photo/2"}, dir.path());
+    EXPECT_EQ(executable.status, 0);
+    EXPECT_EQ(executable.err, "");
+
+    const Outcome one = opt({"--threads", "4", "--evaluations", "200000", "-o", "one", "photo.png"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_LT(meanIn(made.out), meanIn(one.out)) << "the blend of two frames comes nearer than one frame";
+}
+
+// Dithering gives another bitmap, still one that the other programs take with mchopt's figure.
+TEST_F(OptEndToEndTest, DitheredPicturesAreTakenWithTheirFigure) {
+    std::set<std::string> bitmaps;
+    for (const char* dither : {"none", "diffusion", "ordered"}) {
+        const Outcome made =
+            opt({"--dither", dither, "--threads", "2", "--evaluations", "200000", "-o", dither, "photo.png"});
+        ASSERT_EQ(made.status, 0) << made.err;
+        const Outcome viewed = runViewer(dir.path(), {"--source", "photo.png", dither});
+        EXPECT_EQ(lineStarting(viewed.out, "Difference from"), lineStarting(made.out, "Difference from")) << dither;
+        bitmaps.insert(readAll(at(std::string(dither) + "/output.png.mic")));
+    }
+    EXPECT_EQ(bitmaps.size(), 3U);
+}
+
 TEST_F(OptEndToEndTest, OneThreadAndASeedMakeTheSameFilesEveryRun) {
     for (const char* out : {"first", "second"}) {
         const Outcome made = opt({"--threads", "1", "--seed", "9", "--evaluations", "300000", "-o", out, "photo.png"});
@@ -117,13 +160,6 @@ TEST_F(OptEndToEndTest, OneThreadAndASeedMakeTheSameFilesEveryRun) {
     EXPECT_NE(all("first"), all("third")) << "another seed, another search";
 }
 
-double meanIn(const std::string& out) {
-    std::smatch match;
-    const std::string line = lineStarting(out, "Difference from");
-    if (!std::regex_search(line, match, std::regex("mean ([0-9.]+)"))) return -1;
-    return std::stod(match[1]);
-}
-
 TEST_F(OptEndToEndTest, GoesOnFromThePictureInItsDirectoryAndNeverEndsWorse) {
     const Outcome first = opt({"--threads", "2", "--evaluations", "60000", "photo.png"});
     ASSERT_EQ(first.status, 0) << first.err;
@@ -155,6 +191,11 @@ TEST_F(OptEndToEndTest, RefusalsSayWhyAndWriteNothing) {
         {{"--seconds", "0", "photo.png"}, "mchopt: --seconds takes a number of seconds above 0, not 0\r\n"},
         {{"--threads", "31", "photo.png"}, "mchopt: --threads takes a whole number from 1 to 30, not 31\r\n"},
         {{"--evaluations", "-5", "photo.png"}, "mchopt: --evaluations takes a whole number above 0, not -5\r\n"},
+        {{"--frames", "3", "photo.png"}, "mchopt: --frames takes 1 or 2, not 3\r\n"},
+        {{"--dither", "some", "photo.png"}, "mchopt: --dither takes none, diffusion or ordered, not some\r\n"},
+        {{"--frames", "2", "--dither", "diffusion", "photo.png"},
+         "mchopt: --dither diffusion chooses one frame's bitmap; give --frames 1, or --dither ordered for two "
+         "frames\r\n"},
         {{"--resume", "--force", "photo.png"},
          "mchopt: --resume goes on from the picture in DIR and --force starts afresh over it; give one of the two\r\n"},
         {{"missing.png"},

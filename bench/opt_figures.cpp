@@ -1,0 +1,114 @@
+// mchopt's bench figures of a picture against its image: "opt_figures IMAGE DIR [DIR2]", each
+// directory converted by mchpack already (its output.mch). Prints the mean CIEDE2000 as mchview
+// --source measures it, the same after a 3 x 3 box blur of both images (which rewards mixtures of
+// colours), and, of two frames, the floor of a blend: each pixel the nearest blend of two palette
+// colours.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+#include "output/combined_file.h"
+#include "screen/blend.h"
+#include "screen/difference.h"
+#include "screen/laoo_palette.h"
+#include "screen/png_image.h"
+#include "screen/screen_model.h"
+#include "screen/source_image.h"
+
+namespace {
+
+using namespace mchpack;
+
+std::vector<std::uint8_t> bytesOf(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Each pixel the mean of the 3 x 3 pixels around it that lie in the picture.
+std::vector<screen::RgbValues> blurred(const std::vector<screen::RgbValues>& pixels) {
+    constexpr int kWidth = screen::kPictureWidth;
+    const int height = static_cast<int>(pixels.size()) / kWidth;
+    std::vector<screen::RgbValues> out(pixels.size());
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            screen::RgbValues sum{};
+            int count = 0;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (x + dx < 0 || x + dx >= kWidth || y + dy < 0 || y + dy >= height) continue;
+                    const auto& p = pixels[static_cast<std::size_t>((y + dy) * kWidth + x + dx)];
+                    for (std::size_t c = 0; c < 3; ++c) sum[c] += p[c];
+                    ++count;
+                }
+            }
+            for (std::size_t c = 0; c < 3; ++c) sum[c] /= count;
+            out[static_cast<std::size_t>(y * kWidth + x)] = sum;
+        }
+    }
+    return out;
+}
+
+double meanDifference(const std::vector<screen::RgbValues>& first, const std::vector<screen::RgbValues>& second) {
+    double sum = 0;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        sum += screen::ciede2000(screen::labOf(first[i]), screen::labOf(second[i]));
+    return sum / static_cast<double>(first.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: opt_figures IMAGE DIR [DIR2]\n");
+        return 2;
+    }
+    const screen::SourceImage image = screen::decodeSourceImage(bytesOf(argv[1]));
+    const screen::StretchedSource source = screen::stretchSource(image, screen::kPictureHeight);
+    std::vector<screen::Screen> screens;
+    for (int k = 2; k < argc; ++k) {
+        const std::vector<std::uint8_t> bytes = bytesOf((std::string(argv[k]) + "/output.mch").c_str());
+        output::CombinedFile file{};
+        if (bytes.size() != file.size()) return 1;
+        std::copy(bytes.begin(), bytes.end(), file.begin());
+        screens.push_back(screen::drawScreen(screen::pictureOf(file)));
+    }
+    const screen::BlendTable blends(screen::kLaooPalette, screen::BlendMode::Yuv);
+    const screen::Image drawn = screens.size() == 1 ? screen::imageOf(screens[0], screen::kLaooPalette, 1)
+                                                    : screen::blendedImageOf(screens[0], screens[1], blends, 1);
+    std::vector<screen::RgbValues> picture;
+    for (const screen::Rgb& c : screen::pictureColours(drawn))
+        picture.push_back({double(c.red), double(c.green), double(c.blue)});
+    const double plain = screen::measureDifference(source, screen::pictureColours(drawn)).mean;
+    const double blur = meanDifference(blurred(source.rgb), blurred(picture));
+    std::printf("mean %.2f blurred %.2f", plain, blur);
+    if (screens.size() == 2) {
+        // The floor of a blend, over every pair of colours, on every core.
+        std::vector<screen::Lab> pairs;
+        for (int a = 0; a < 256; a += 2) {
+            for (int b = a; b < 256; b += 2)
+                pairs.push_back(screen::labOf(blends.of(std::uint8_t(a), std::uint8_t(b))));
+        }
+        const unsigned count = std::max(1U, std::thread::hardware_concurrency());
+        std::vector<double> sums(count);
+        std::vector<std::thread> workers;
+        for (unsigned t = 0; t < count; ++t) {
+            workers.emplace_back([&, t] {
+                for (std::size_t at = t; at < source.lab.size(); at += count) {
+                    double least = 1e9;
+                    for (const screen::Lab& pair : pairs)
+                        least = std::min(least, screen::ciede2000(source.lab[at], pair));
+                    sums[t] += least;
+                }
+            });
+        }
+        for (std::thread& worker : workers) worker.join();
+        double sum = 0;
+        for (const double part : sums) sum += part;
+        std::printf(" blendfloor %.2f", sum / static_cast<double>(source.lab.size()));
+    }
+    std::printf("\n");
+    return 0;
+}
