@@ -2,14 +2,21 @@
 // directory converted by mchpack already (its output.mch). Prints the mean CIEDE2000 as mchview
 // --source measures it, the same after a 3 x 3 box blur of both images (which rewards mixtures of
 // colours), and, of two frames, the floor of a blend: each pixel the nearest blend of two palette
-// colours.
+// colours. "opt_figures --rate IMAGE DIR" prints instead how many scan lines of the picture one
+// core evaluates a second, as the search evaluates them (the line's program run by the model, the
+// bitmap chosen, the line's error summed), over 3 s.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <thread>
 #include <vector>
 
+#include "optimise/error_table.h"
+#include "optimise/line_evaluation.h"
+#include "optimise/search.h"
 #include "output/combined_file.h"
 #include "screen/blend.h"
 #include "screen/difference.h"
@@ -60,7 +67,42 @@ double meanDifference(const std::vector<screen::RgbValues>& first, const std::ve
 
 }  // namespace
 
+// Scan lines evaluated a second on this core, the picture's lines in turn.
+int rate(const char* imagePath, const char* directory) {
+    const screen::StretchedSource source =
+        screen::stretchSource(screen::decodeSourceImage(bytesOf(imagePath)), screen::kPictureHeight);
+    const auto table = std::make_unique<optimise::ErrorTable>();
+    static_cast<void>(optimise::fillErrorRows(source, screen::kLaooPalette, 0, screen::kPictureHeight, *table));
+    const std::vector<std::uint8_t> bytes = bytesOf((std::string(directory) + "/output.mch").c_str());
+    output::CombinedFile file{};
+    if (bytes.size() != file.size()) return 1;
+    std::copy(bytes.begin(), bytes.end(), file.begin());
+    const optimise::Candidate candidate = optimise::candidateOf(screen::pictureOf(file));
+    std::vector<optimise::MachineState> entries;
+    optimise::MachineState machine = optimise::frameStart(candidate.registers);
+    for (std::size_t y = 0; y < candidate.program.size(); ++y) {
+        entries.push_back(machine);
+        static_cast<void>(
+            optimise::evaluateLine(*table, static_cast<int>(y), candidate.program[y], candidate.rows[y], machine));
+    }
+    const auto began = std::chrono::steady_clock::now();
+    std::uint64_t lines = 0;
+    std::uint64_t sum = 0;  // kept, so that no evaluation is left out
+    while (std::chrono::steady_clock::now() - began < std::chrono::seconds(3)) {
+        for (std::size_t y = 0; y < candidate.program.size(); ++y) {
+            optimise::MachineState state = entries[y];
+            sum += optimise::evaluateLine(*table, static_cast<int>(y), candidate.program[y], candidate.rows[y], state);
+        }
+        lines += candidate.program.size();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    std::printf("%.0f lines/s (sum %llu)\n", static_cast<double>(lines) / seconds,
+                static_cast<unsigned long long>(sum % 10));
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--rate") return rate(argv[2], argv[3]);
     if (argc != 3 && argc != 4) {
         std::fprintf(stderr, "usage: opt_figures IMAGE DIR [DIR2]\n");
         return 2;

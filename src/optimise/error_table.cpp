@@ -20,13 +20,12 @@ double fillRows(const screen::StretchedSource& source, int first, int last, Erro
         for (int x = 0; x < screen::kPictureWidth; ++x) {
             const std::size_t at = static_cast<std::size_t>(y) * screen::kPictureWidth + static_cast<std::size_t>(x);
             const screen::Lab* colours = coloursAt(at);
-            std::uint16_t* entries = table.entries.data() + at * kColours;
             double least = std::numeric_limits<double>::infinity();
-            for (std::size_t k = 0; k < kColours; ++k) {
+            for (int k = 0; k < kColours; ++k) {
                 const double d = screen::ciede2000(source.lab[at], colours[k]);
                 least = std::min(least, d);
                 // floor(d x 64 + 0.5): rounding by floor is exact, the same on every platform
-                entries[k] = static_cast<std::uint16_t>(std::min(std::floor(d * kErrorUnits + 0.5), 65535.0));
+                table.at(k, at) = static_cast<std::uint16_t>(std::min(std::floor(d * kErrorUnits + 0.5), 65535.0));
             }
             leastSum += least;
         }

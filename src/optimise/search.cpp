@@ -86,7 +86,7 @@ std::array<std::uint8_t, 4> bestColours(const ErrorTable& table, int y) {
     const auto costWith = [&](int colour, const std::array<std::uint32_t, kWidth>& others) {
         std::uint32_t sum = 0;
         for (int x = 0; x < kWidth; ++x) {
-            sum += std::min<std::uint32_t>(others[static_cast<std::size_t>(x)], table.pixel(x, y)[colour]);
+            sum += std::min<std::uint32_t>(others[static_cast<std::size_t>(x)], table.row(colour, y)[x]);
         }
         return sum;
     };
@@ -97,7 +97,7 @@ std::array<std::uint8_t, 4> bestColours(const ErrorTable& table, int y) {
             if (k == leftOut) continue;
             for (int x = 0; x < kWidth; ++x) {
                 auto& entry = others[static_cast<std::size_t>(x)];
-                entry = std::min<std::uint32_t>(entry, table.pixel(x, y)[chosen[k]]);
+                entry = std::min<std::uint32_t>(entry, table.row(chosen[k], y)[x]);
             }
         }
         return others;
@@ -113,7 +113,7 @@ std::array<std::uint8_t, 4> bestColours(const ErrorTable& table, int y) {
         }
         for (int x = 0; x < kWidth; ++x) {
             auto& entry = least[static_cast<std::size_t>(x)];
-            entry = std::min<std::uint32_t>(entry, table.pixel(x, y)[chosen[k]]);
+            entry = std::min<std::uint32_t>(entry, table.row(chosen[k], y)[x]);
         }
     }
     constexpr int kRounds = 2;
@@ -256,8 +256,11 @@ SearchState::SearchState(const ErrorTable& table, const Candidate& candidate) : 
     }
     entries_[kLines] = machine;
     for (std::size_t pixel = 0; pixel < nearest_.size(); ++pixel) {
-        const std::uint16_t* entries = table.entries.data() + pixel * kColours;
-        nearest_[pixel] = static_cast<std::uint8_t>(2 * (std::min_element(entries, entries + kColours) - entries));
+        int nearest = 0;
+        for (int k = 1; k < kColours; ++k) {
+            if (table.at(k, pixel) < table.at(nearest, pixel)) nearest = k;
+        }
+        nearest_[pixel] = static_cast<std::uint8_t>(2 * nearest);
     }
 }
 

@@ -50,9 +50,8 @@ TEST(Dither, DiffusionMixesTheTwoColoursAFlatSourceLiesBetween) {
     const auto table = std::make_unique<ErrorTable>();
     // One pixel's entries are every pixel's: the source is flat.
     static_cast<void>(fillErrorRows(source, palette, 0, 1, *table));
-    for (std::size_t at = 1; at < kPixels; ++at) {
-        std::copy_n(table->entries.begin(), kColours,
-                    table->entries.begin() + static_cast<std::ptrdiff_t>(at * kColours));
+    for (int k = 0; k < kColours; ++k) {
+        for (std::size_t at = 1; at < kPixels; ++at) table->at(k, at) = table->at(k, 0);
     }
     Candidate candidate;
     candidate.registers[raster::kColBak] = 0x04;
@@ -85,7 +84,7 @@ TEST(Dither, TheBlendTableTakesTheOtherFramesColourAtEachPixel) {
         for (const int value : {0, 0x46, 0xFE}) {
             const double d = screen::ciede2000(source.lab[at],
                                                screen::labOf(blends.of(other[at], static_cast<std::uint8_t>(value))));
-            EXPECT_EQ(table->pixel(x, 11)[value / 2], static_cast<std::uint16_t>(std::floor(d * kErrorUnits + 0.5)));
+            EXPECT_EQ(table->row(value / 2, 11)[x], static_cast<std::uint16_t>(std::floor(d * kErrorUnits + 0.5)));
         }
     }
 }

@@ -56,14 +56,18 @@ TEST(LineEvaluation, GivesTheModelsChoicesOnRandomPictures) {
             const auto line = static_cast<std::size_t>(y);
             PlayerRows rows{};
             for (std::size_t n = 0; n < rows.size(); ++n) rows[n] = picture.pmg[screen::kPlayerPage * (n + 1) + line];
+            // Evaluated as the search evaluates it, and again with the bitmap chosen.
             std::array<std::uint8_t, screen::kPictureWidth> bitmap{};
-            const std::uint32_t error = evaluateLine(table, y, picture.program[line], rows, machine, bitmap.data());
+            MachineState again = machine;
+            const std::uint32_t error = evaluateLine(table, y, picture.program[line], rows, machine);
+            EXPECT_EQ(evaluateLine(table, y, picture.program[line], rows, again, bitmap.data()), error);
+            ASSERT_EQ(again, machine);
 
             std::uint32_t expected = 0;
             for (int x = 0; x < screen::kPictureWidth; ++x) {
                 const auto& choices = screen.choices[screen::Screen::indexOf(x, y)];
                 std::array<std::uint16_t, 4> entries{};
-                for (std::size_t k = 0; k < 4; ++k) entries[k] = table.pixel(x, y)[choices[k] >> 1U];
+                for (std::size_t k = 0; k < 4; ++k) entries[k] = table.row(choices[k] >> 1U, y)[x];
                 const auto* const best = std::min_element(entries.begin(), entries.end());
                 expected += *best;
                 ASSERT_EQ(bitmap[static_cast<std::size_t>(x)], best - entries.begin())

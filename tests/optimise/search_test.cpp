@@ -27,11 +27,10 @@ ErrorTable driftingTable() {
     for (int y = 0; y < screen::kPictureHeight; ++y) {
         for (int x = 0; x < screen::kPictureWidth; ++x) {
             const int centre = (x / 3 + y / 2) % kColours;
-            std::uint16_t* entries =
-                table.entries.data() +
-                (static_cast<std::size_t>(y) * screen::kPictureWidth + static_cast<std::size_t>(x)) * kColours;
+            const std::size_t pixel = static_cast<std::size_t>(y) * screen::kPictureWidth + static_cast<std::size_t>(x);
             for (int k = 0; k < kColours; ++k) {
-                entries[k] = static_cast<std::uint16_t>(std::abs(k - centre) * 40 + static_cast<int>(random() % 60));
+                table.at(k, pixel) =
+                    static_cast<std::uint16_t>(std::abs(k - centre) * 40 + static_cast<int>(random() % 60));
             }
         }
     }
