@@ -405,26 +405,7 @@ private:
                 const int last = k + 1 == count ? screen::kPictureHeight : static_cast<int>(k + 1) * bandSize + shift;
                 bands.push_back(std::make_unique<optimise::BandSearch>(state, first, last, cuts_.next()));
             }
-            std::atomic<bool> epochOver{false};
-            if (count == 1) {
-                bands[0]->run(epoch, stopRequested());
-            } else {
-                std::atomic<unsigned> finished{0};
-                std::vector<std::thread> workers;
-                workers.reserve(bands.size());
-                for (const auto& band : bands) {
-                    workers.emplace_back([&, searcher = band.get()] {
-                        searcher->run(epoch, epochOver);
-                        finished.fetch_add(1);
-                    });
-                }
-                while (finished.load() < count) {
-                    std::this_thread::sleep_for(kLookEvery / 10);
-                    const bool late = !request_.evaluations && Clock::now() >= std::min(until, deadline());
-                    if (late || stopRequested().load()) epochOver.store(true);
-                }
-                for (std::thread& worker : workers) worker.join();
-            }
+            runEpoch(bands, epoch, until);
             std::uint64_t epochMade = 0;
             for (const auto& band : bands) epochMade += band->evaluations();
             made += epochMade;
@@ -435,6 +416,32 @@ private:
             }
             showProgress(bestTotal);
         }
+    }
+
+    // One epoch: each band on a thread of its own (one band on this one), until each has made
+    // `epoch` evaluations or the time is up.
+    void runEpoch(const std::vector<std::unique_ptr<optimise::BandSearch>>& bands, std::uint64_t epoch,
+                  Clock::time_point until) {
+        if (bands.size() == 1) {
+            bands[0]->run(epoch, stopRequested());
+            return;
+        }
+        std::atomic<bool> epochOver{false};
+        std::atomic<std::size_t> finished{0};
+        std::vector<std::thread> workers;
+        workers.reserve(bands.size());
+        for (const auto& band : bands) {
+            workers.emplace_back([&, searcher = band.get()] {
+                searcher->run(epoch, epochOver);
+                finished.fetch_add(1);
+            });
+        }
+        while (finished.load() < bands.size()) {
+            std::this_thread::sleep_for(kLookEvery / 10);
+            const bool late = !request_.evaluations && Clock::now() >= std::min(until, deadline());
+            if (late || stopRequested().load()) epochOver.store(true);
+        }
+        for (std::thread& worker : workers) worker.join();
     }
 
     void showProgress(std::uint64_t total) {
@@ -514,8 +521,9 @@ private:
         const screen::Difference difference = measure();
         // The frames' directories as the next commands take them, and as a line names them.
         const std::string where = frames_.size() == 1 ? directory_ : frames_[0].directory + " " + frames_[1].directory;
-        const std::string named =
-            frames_.size() == 1 ? directory_ : frames_[0].directory + std::string(report::kListAnd) + frames_[1].directory;
+        const std::string named = frames_.size() == 1
+                                      ? directory_
+                                      : frames_[0].directory + std::string(report::kListAnd) + frames_[1].directory;
         if (start && difference.mean >= start->mean) {
             environment_.printLine(
                 report::filled(report::kOptNotBettered, {named, secondsText(elapsed()), std::to_string(evaluations_)}));

@@ -74,7 +74,7 @@ RunLine runSlots(const raster::ScanLineSlots& slots, MachineState& machine) {
 // A row byte as the 32 pixels of its copy, the leftmost in the top bit: each bit four times.
 constexpr std::array<std::uint32_t, 256> kCopyPixels = [] {
     std::array<std::uint32_t, 256> pixels{};
-    for (unsigned row = 0; row < pixels.size(); ++row) {
+    for (unsigned row = 0; row != pixels.size(); ++row) {
         for (unsigned bit = 0; bit < 8; ++bit) {
             if ((row >> bit & 1U) != 0) pixels[row] |= 0xFU << (4 * bit);
         }
@@ -149,6 +149,9 @@ MachineState frameStart(const raster::RegisterImage& registers) {
     return machine;
 }
 
+// The line's run, its players and its pixels, in the order the model draws them; apart, they would
+// hand a dozen locals from one to the next.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity,readability-function-size)
 std::uint32_t evaluateLine(const ErrorTable& table, int y, const raster::ScanLineSlots& slots, const PlayerRows& rows,
                            MachineState& machine, std::uint8_t* bitmap, PixelChoices* choices) {
     const MachineState start = machine;

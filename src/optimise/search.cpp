@@ -137,6 +137,27 @@ std::array<std::uint8_t, 4> bestColours(const ErrorTable& table, int y) {
 
 }  // namespace
 
+namespace {
+
+// Whether a store of `value` into a player's position on `cycle` keeps to the machine, where the
+// player's latest copy on the line begins at `copy`; the copy is then the new one.
+bool positionKeeps(int cycle, std::uint8_t value, int& copy) {
+    if (value < kLeastPosition) return false;
+    const int begins = value - screen::kPlayerPositionBase;
+    if (cycle > kLastPositionCycle && cycle < screen::kFreeCycles) {
+        // During the pixels: the machine takes the position some pixels after the model, so the
+        // copy before must be over by then, or not yet begun, and the new one begin after it,
+        // each with room to spare.
+        const int from = screen::kCycleOffsets[static_cast<std::size_t>(cycle)] + 1;
+        const bool before = copy + screen::kPlayerWidth + kPositionRoom <= from || copy >= from + kPositionRoom;
+        if (!before || begins < from + kPositionRoom) return false;
+    }
+    copy = begins;
+    return true;
+}
+
+}  // namespace
+
 bool keepsToTheMachine(const raster::ScanLineSlots& slots, const MachineState& machine) {
     std::array<std::uint8_t, 3> processor{machine[raster::kEntryA], machine[raster::kEntryX], machine[raster::kEntryY]};
     // Where each player's latest copy begins on this line, as far as the stores so far say.
@@ -148,21 +169,7 @@ bool keepsToTheMachine(const raster::ScanLineSlots& slots, const MachineState& m
             processor[static_cast<std::size_t>(processorOf(slot))] = slot.operand;
         } else if (isStore(slot)) {
             const std::uint8_t value = processor[static_cast<std::size_t>(processorOf(slot))];
-            if (isPosition(slot.operand)) {
-                if (value < kLeastPosition) return false;
-                const int begins = value - screen::kPlayerPositionBase;
-                int& copy = copies[slot.operand];
-                if (cycle > kLastPositionCycle && cycle < screen::kFreeCycles) {
-                    // During the pixels: the machine takes the position kPositionLag pixels after the
-                    // model, so the copy before must be over by then, or not yet begun, and the new
-                    // one begin after it, each with room to spare.
-                    const int from = screen::kCycleOffsets[static_cast<std::size_t>(cycle)] + 1;
-                    const bool before =
-                        copy + screen::kPlayerWidth + kPositionRoom <= from || copy >= from + kPositionRoom;
-                    if (!before || begins < from + kPositionRoom) return false;
-                }
-                copy = begins;
-            }
+            if (isPosition(slot.operand) && !positionKeeps(cycle, value, copies[slot.operand])) return false;
             if (slot.operand == kColPm2 && cycle >= kFirstPixelCycle && cycle <= kLastPixelCycle) return false;
         }
         cycle += raster::slotCycles(slot);

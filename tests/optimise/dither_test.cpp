@@ -80,7 +80,7 @@ TEST(Dither, TheBlendTableTakesTheOtherFramesColourAtEachPixel) {
     const auto table = std::make_unique<ErrorTable>();
     static_cast<void>(fillBlendRows(source, blends, other, false, 10, 12, *table));
     for (const int x : {0, 33, 159}) {
-        const std::size_t at = 11 * screen::kPictureWidth + static_cast<std::size_t>(x);
+        const std::size_t at = std::size_t{11} * screen::kPictureWidth + static_cast<std::size_t>(x);
         for (const int value : {0, 0x46, 0xFE}) {
             const double d = screen::ciede2000(source.lab[at],
                                                screen::labOf(blends.of(other[at], static_cast<std::uint8_t>(value))));
