@@ -169,15 +169,6 @@ std::string defaultDirectory(std::string_view image) {
     return std::string(image) + std::string(report::kOptDirectorySuffix);
 }
 
-std::string listOf(const std::vector<std::string_view>& names) {
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i != 0) text += i + 1 == names.size() ? report::kListAnd : report::kListComma;
-        text += names[i];
-    }
-    return text;
-}
-
 std::string threadsText(unsigned threads) {
     return threads == 1 ? std::string(report::kOptOneThread)
                         : report::filled(report::kOptThreads, {std::to_string(threads)});
@@ -290,10 +281,10 @@ private:
             }
         }
         if (request_.resume && !missing.empty()) {
-            return trouble(report::filled(report::kOptNothingToResume, {directory, listOf(missing)}));
+            return trouble(report::filled(report::kOptNothingToResume, {directory, report::listOf(missing)}));
         }
         if (!request_.resume && !request_.line.force && !there.empty()) {
-            return trouble(report::filled(report::kOptDirectoryHolds, {directory, listOf(there)}));
+            return trouble(report::filled(report::kOptDirectoryHolds, {directory, report::listOf(there)}));
         }
         return std::nullopt;
     }

@@ -169,6 +169,18 @@ void putInPlace(OutputTemporary& temporary, const std::string& target, bool repl
     }
 }
 
+// Writes all of `bytes` to the descriptor; a write that takes nothing is a full disk.
+void writeAll(int fd, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) fail(report::FileOperation::Write, errno);
+        if (written == 0) fail(report::FileOperation::Write, ENOSPC);
+        done += static_cast<std::size_t>(written);
+    }
+}
+
 // Writes `bytes` to a new temporary file beside the file that a write to `name` reaches, then puts
 // it in place there.
 void writeFile(std::string_view name, std::span<const std::uint8_t> bytes, bool replace) {
@@ -182,14 +194,7 @@ void writeFile(std::string_view name, std::span<const std::uint8_t> bytes, bool 
     OutputTemporary temporary(pattern);
     if (::fchmod(file.get(), replaced.mode) != 0) fail(report::FileOperation::Create, errno);
 
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(file.get(), bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) fail(report::FileOperation::Write, errno);
-        if (written == 0) fail(report::FileOperation::Write, ENOSPC);
-        done += static_cast<std::size_t>(written);
-    }
+    writeAll(file.get(), bytes);
     if (!file.close()) fail(report::FileOperation::Write, errno);
     putInPlace(temporary, target, replace);
 }
@@ -198,14 +203,7 @@ void writeFile(std::string_view name, std::span<const std::uint8_t> bytes, bool 
 void writeSynced(const std::string& path, std::span<const std::uint8_t> bytes) {
     Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode()));
     if (file.get() < 0) fail(report::FileOperation::Create, errno);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(file.get(), bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) fail(report::FileOperation::Write, errno);
-        if (written == 0) fail(report::FileOperation::Write, ENOSPC);
-        done += static_cast<std::size_t>(written);
-    }
+    writeAll(file.get(), bytes);
     if (::fsync(file.get()) != 0) fail(report::FileOperation::Write, errno);
     if (!file.close()) fail(report::FileOperation::Write, errno);
 }

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mchpack::report {
 
@@ -68,6 +69,16 @@ inline std::string filled(std::string_view pattern, std::initializer_list<std::s
 // The words that join names into a list: "a, b and c".
 inline constexpr std::string_view kListComma = ", ";
 inline constexpr std::string_view kListAnd = " and ";
+
+// The names as one list in those words.
+inline std::string listOf(const std::vector<std::string_view>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i != 0) text += i + 1 == names.size() ? kListAnd : kListComma;
+        text += names[i];
+    }
+    return text;
+}
 
 // Shared by mchunpack and mchview: what their messages say of standard output and of a file.
 inline constexpr std::string_view kCannotWriteStdout = "cannot write to standard output: {}";

@@ -60,15 +60,6 @@ static_assert(kStatusDone == report::kStatusAnswered && kStatusTrouble == report
 constexpr report::ProgramTexts kTexts{report::kUnpackName, report::kUnpackHelp, report::kUnpackTryHelp,
                                       report::kUnpackOutOfMemory, MCHPACK_VERSION};
 
-std::string listOf(const std::vector<std::string_view>& names) {
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i != 0) text += i + 1 == names.size() ? report::kListAnd : report::kListComma;
-        text += names[i];
-    }
-    return text;
-}
-
 class Unpacker {
 public:
     Unpacker(const Request& request, platform::Environment& environment)
@@ -133,7 +124,7 @@ private:
             if (environment_.fileExists(platform::pathIn(directory, name))) existing.push_back(name);
         }
         if (!existing.empty() && !request_.force) {
-            return trouble(report::filled(report::kUnpackAlreadyHolds, {directory, listOf(existing)}));
+            return trouble(report::filled(report::kUnpackAlreadyHolds, {directory, report::listOf(existing)}));
         }
         std::vector<std::string_view> written;
         for (const auto& [name, content] : files) {
@@ -148,7 +139,7 @@ private:
             }
             written.push_back(name);
         }
-        environment_.printLine(report::filled(report::kUnpackWrote, {listOf(written), directory, file_}));
+        environment_.printLine(report::filled(report::kUnpackWrote, {report::listOf(written), directory, file_}));
         return kStatusDone;
     }
 
@@ -169,7 +160,7 @@ private:
                                   ? report::filled(report::kUnpackInTheWay, {path})
                                   : report::filled(report::kUnpackCannotWrite, {path, report::failureText(failure)});
         message += replaced.empty() ? report::filled(report::kUnpackNothingLeft, {directory})
-                                    : report::filled(report::kUnpackAlreadyReplaced, {listOf(replaced)});
+                                    : report::filled(report::kUnpackAlreadyReplaced, {report::listOf(replaced)});
         return trouble(message.append(inTheWay ? report::kUnpackInTheWayAdvice : report::kUnpackWriteAdvice));
     }
 
