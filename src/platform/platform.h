@@ -8,7 +8,8 @@ namespace mchpack::platform {
 // The real file system and standard streams of the process.
 class PlatformEnvironment final : public Environment {
 public:
-    // Sets up the process: a reader that closes standard output must not kill it by a signal.
+    // Sets up the process: a reader that closes standard output, or a file-size limit, must not
+    // kill it by a signal.
     PlatformEnvironment();
 
     void printLine(std::string_view line) override;

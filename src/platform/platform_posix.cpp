@@ -305,6 +305,9 @@ void returnNewcomers(const std::string& staging, const std::string& path, std::s
 PlatformEnvironment::PlatformEnvironment() {
     // A write to a pipe without reader then fails with EPIPE, which the run reports as Disk Full.
     static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
+    // A write past the file-size limit then fails with EFBIG, an ordinary write failure that the
+    // run reports and cleans up after, rather than ending the process half-way through a file.
+    static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
 }
 
 void PlatformEnvironment::printLine(std::string_view line) {

@@ -120,7 +120,8 @@ inline std::string reachableCopy(const std::string& binary, const TemporaryDirec
 }
 
 // How large a file the program may write, when it is limited: a write past the limit fails with
-// EFBIG, as SIGXFSZ is ignored, and one that crosses it is cut short there.
+// EFBIG, as the programs ignore SIGXFSZ themselves (a shell's ulimit -f does not), and one that
+// crosses it is cut short there.
 using FileSizeLimit = std::optional<rlim_t>;
 
 // Runs `program` with `arguments` in `directory`, with standard input closed.
@@ -172,7 +173,10 @@ inline Outcome runProgram(const std::string& program, const std::vector<std::str
         }
         if (fileSizeLimit) {
             const rlimit limit{*fileSizeLimit, *fileSizeLimit};
-            if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(124);
+            // Wine's own processes are not the program's: under it, the signal is ignored for them.
+            const bool underLauncher = launcher != nullptr && *launcher != '\0';
+            if (underLauncher && std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) ::_exit(124);
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(124);
         }
         ::execvp(argv[0], argv.data());
         ::_exit(127);

@@ -101,6 +101,30 @@ TEST_F(WriteFailureTest, AnImageCutShortKeepsTheEarlierImage) {
 }
 
 // output.mch -> a -> output.mch: the links stay as they are, and the run ends with the report.
+// Under a file-size limit the executable and mchopt's picture fail as any write fails: a message,
+// status 2, nothing half written left (before, mchxex died by SIGXFSZ and left its temporary file).
+TEST_F(WriteFailureTest, AnExecutableOrAPictureCutShortLeavesNothingHalfWritten) {
+    const std::set<std::string> before = namesIn(dir.path());
+    const Outcome executable = runProgram(xexPath(), {"-o", "picture.xex", "sample/output.mch"}, dir.path(),
+                                          Stdout::Captured, User::Same, FileSizeLimit(kSmallLimit));
+    EXPECT_EQ(executable.status, 2) << executable.err;
+    EXPECT_EQ(executable.signal, 0);
+    EXPECT_TRUE(executable.err.starts_with("mchxex: cannot write picture.xex: ")) << executable.err;
+    EXPECT_EQ(namesIn(dir.path()), before) << "no temporary file is left";
+
+    ASSERT_EQ(runViewer(dir.path(), {"-o", "photo.png", "sample/output.mch"}).status, 0);
+    fs::create_directory(at("made"));
+    const Outcome picture = runProgram(optPath(), {"--evaluations", "1000", "-o", "made", "photo.png"}, dir.path(),
+                                       Stdout::Captured, User::Same, FileSizeLimit(kSmallLimit));
+    EXPECT_EQ(picture.status, 2) << picture.err;
+    EXPECT_EQ(picture.signal, 0);
+    EXPECT_TRUE(picture.err.starts_with("mchopt: cannot write the picture into made: ")) << picture.err;
+    EXPECT_TRUE(fs::is_empty(at("made")));
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".made.")) << "a staging directory is left";
+    }
+}
+
 TEST_F(WriteFailureTest, AnOutputLinkThatLoopsIsLeftAlone) {
     fs::remove(at("sample/output.mch"));
     fs::create_symlink("a", at("sample/output.mch"));
