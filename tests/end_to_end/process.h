@@ -124,6 +124,14 @@ inline std::string reachableCopy(const std::string& binary, const TemporaryDirec
 // crosses it is cut short there.
 using FileSizeLimit = std::optional<rlim_t>;
 
+// Sets the file-size limit of this process, to be the program's; false where it cannot. Wine's own
+// processes are not the program's: under it, the signal is ignored for them.
+inline bool limitFileSize(rlim_t size, bool underLauncher) {
+    const rlimit limit{size, size};
+    if (underLauncher && std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return false;
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
 // Runs `program` with `arguments` in `directory`, with standard input closed.
 inline Outcome runProgram(const std::string& program, const std::vector<std::string>& arguments,
                           const fs::path& directory, Stdout where = Stdout::Captured, User user = User::Same,
@@ -171,13 +179,7 @@ inline Outcome runProgram(const std::string& program, const std::vector<std::str
             (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedGroup) != 0 || ::setuid(kUnprivilegedUser) != 0)) {
             ::_exit(125);
         }
-        if (fileSizeLimit) {
-            const rlimit limit{*fileSizeLimit, *fileSizeLimit};
-            // Wine's own processes are not the program's: under it, the signal is ignored for them.
-            const bool underLauncher = launcher != nullptr && *launcher != '\0';
-            if (underLauncher && std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) ::_exit(124);
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(124);
-        }
+        if (fileSizeLimit && !limitFileSize(*fileSizeLimit, launcher != nullptr && *launcher != '\0')) ::_exit(124);
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
