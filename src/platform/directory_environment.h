@@ -22,6 +22,7 @@ public:
     bool readFile(std::string_view name, std::span<char> buffer, const ChunkHandler& handler) override {
         return base_.readFile(path(name), buffer, handler);
     }
+    std::unique_ptr<FileReader> openFile(std::string_view name) override { return base_.openFile(path(name)); }
     void replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) override {
         base_.replaceFile(path(name), bytes);
     }

@@ -1,9 +1,12 @@
 // The seam between the run and the machine: files and the two text streams.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "report/console.h"
+#include "report/errors.h"
 
 namespace mchpack::platform {
 
@@ -34,6 +38,36 @@ struct NamedFile {
     std::span<const std::uint8_t> bytes;
 };
 
+// A file opened for reading a piece at a time.
+class FileReader {
+public:
+    FileReader() = default;
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+    FileReader(FileReader&&) = delete;
+    FileReader& operator=(FileReader&&) = delete;
+    virtual ~FileReader() = default;
+    // Fills the start of `into` with the next bytes and gives their count: 0 at the end only.
+    // Throws report::FileFailure where the file cannot be read.
+    virtual std::size_t read(std::span<std::uint8_t> into) = 0;
+};
+
+// A file held in memory, read a piece at a time.
+class HeldFileReader final : public FileReader {
+public:
+    explicit HeldFileReader(std::string bytes) : bytes_(std::move(bytes)) {}
+    std::size_t read(std::span<std::uint8_t> into) override {
+        const std::size_t count = std::min(into.size(), bytes_.size() - taken_);
+        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(taken_), count, into.begin());
+        taken_ += count;
+        return count;
+    }
+
+private:
+    std::string bytes_;
+    std::size_t taken_ = 0;
+};
+
 class Environment : public report::Console {
 public:
     // The size of the file of that name, or nothing when there is none; a directory does not
@@ -50,6 +84,29 @@ public:
     // it first need not ask. Throws report::FileFailure when the file is there but cannot be
     // opened, read or closed.
     [[nodiscard]] virtual bool readFile(std::string_view name, std::span<char> buffer, const ChunkHandler& handler) = 0;
+    // From now on, readFile refuses, before it reads a byte, any name that is no plain file (a
+    // FIFO, a device, a socket) with report::FileFailure of cause NotAFile, rather than reading it
+    // (and waiting, perhaps for ever, for a FIFO's writer). A directory is still no file at all.
+    void readPlainFilesOnly() { plainFilesOnly_ = true; }
+    bool readsPlainFilesOnly() const { return plainFilesOnly_; }
+    // Opens the file for reading a piece at a time: nothing where there is no file of that name by
+    // the rules of fileExists; report::FileFailure where it is there but cannot be opened, or is
+    // no plain file (cause NotAFile, a directory too), whatever readPlainFilesOnly says. Here, for
+    // an environment whose files are in memory, the file is read whole first.
+    virtual std::unique_ptr<FileReader> openFile(std::string_view name) {
+        if (isDirectory(name)) {
+            throw report::FileFailure(report::FileOperation::Open, report::FailureCause::NotAFile,
+                                      report::filled(report::kNotAPlainFile, {report::kKindDirectory}));
+        }
+        std::string bytes;
+        std::array<char, kLargeFileChunk> buffer{};
+        const bool there = readFile(name, buffer, [&](std::string_view chunk) {
+            bytes.append(chunk);
+            return true;
+        });
+        if (!there) return nullptr;
+        return std::make_unique<HeldFileReader>(std::move(bytes));
+    }
     // Replaces the content of the file by `bytes`, all or nothing: on failure it throws
     // report::FileFailure and the former content stays.
     virtual void replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) = 0;
@@ -87,6 +144,9 @@ public:
     virtual void replaceFileSet(std::string_view directory, std::span<const NamedFile> files) {
         for (const NamedFile& file : files) replaceFile(pathIn(directory, file.name), file.bytes);
     }
+
+private:
+    bool plainFilesOnly_ = false;
 };
 
 }  // namespace mchpack::platform

@@ -17,6 +17,7 @@ public:
     std::optional<std::uint64_t> fileSize(std::string_view name) override;
     bool isDirectory(std::string_view name) override;
     bool readFile(std::string_view name, std::span<char> buffer, const ChunkHandler& handler) override;
+    std::unique_ptr<FileReader> openFile(std::string_view name) override;
     void replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) override;
     void createFile(std::string_view name, std::span<const std::uint8_t> bytes) override;
     void makeDirectories(std::string_view path) override;

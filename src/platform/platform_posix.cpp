@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,8 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     int get() const { return fd_; }
+    // Forgets the descriptor, which someone else now closes.
+    void release() { fd_ = -1; }
     // Closes now and tells whether the close succeeded.
     bool close() {
         const int fd = fd_;
@@ -89,6 +93,58 @@ public:
 
 private:
     int fd_;
+};
+
+// What a name that is no plain file is instead, in the programs' words; nothing for a plain file.
+std::optional<std::string_view> otherKindOf(mode_t mode) {
+    if (S_ISREG(mode)) return std::nullopt;
+    if (S_ISDIR(mode)) return report::kKindDirectory;
+    if (S_ISFIFO(mode)) return report::kKindFifo;
+    if (S_ISSOCK(mode)) return report::kKindSocket;
+    return report::kKindDevice;
+}
+
+[[noreturn]] void failNotAFile(report::FileOperation operation, std::string_view kind) {
+    throw report::FileFailure(operation, report::FailureCause::NotAFile,
+                              report::filled(report::kNotAPlainFile, {kind}));
+}
+
+// Opens the name for reading without waiting on it (a FIFO without writer, a terminal), and refuses
+// it before any read where it is no plain file, a directory included when `directories` says so.
+// -1 where there is no such file to open; `directoryOpened` tells a directory that was allowed.
+int openPlainFile(const std::string& path, bool refuseDirectories, bool& directoryOpened) {
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.get() < 0) return -1;
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) fail(report::FileOperation::Open, errno);
+    const std::optional<std::string_view> kind = otherKindOf(status.st_mode);
+    directoryOpened = S_ISDIR(status.st_mode);
+    if (kind && (!directoryOpened || refuseDirectories)) failNotAFile(report::FileOperation::Open, *kind);
+    // A plain file's reads never wait; they are made blocking again all the same.
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags >= 0) static_cast<void>(::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK));
+    const int fd = file.get();
+    file.release();
+    return fd;
+}
+
+class PosixFileReader final : public FileReader {
+public:
+    explicit PosixFileReader(int fd) : file_(fd) {}
+    std::size_t read(std::span<std::uint8_t> into) override {
+        std::size_t done = 0;
+        while (done < into.size()) {
+            const ssize_t got = ::read(file_.get(), into.data() + done, into.size() - done);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) fail(report::FileOperation::Read, errno);
+            if (got == 0) break;
+            done += static_cast<std::size_t>(got);
+        }
+        return done;
+    }
+
+private:
+    Descriptor file_;
 };
 
 void unlinkFile(const std::string& path) {
@@ -337,12 +393,15 @@ bool PlatformEnvironment::readFile(std::string_view name, std::span<char> buffer
     // The file is opened without being looked at first: the common case takes no extra call, and
     // only a failure asks whether there was a file to open.
     const std::string path(name);
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    bool directory = false;
+    Descriptor file(readsPlainFilesOnly() ? openPlainFile(path, false, directory)
+                                          : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
         const int error = errno;
         if (!fileExists(path)) return false;
         fail(report::FileOperation::Open, error);
     }
+    if (directory) return false;
     for (;;) {
         const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
@@ -352,6 +411,18 @@ bool PlatformEnvironment::readFile(std::string_view name, std::span<char> buffer
     }
     if (!file.close()) fail(report::FileOperation::Close, errno);
     return true;
+}
+
+std::unique_ptr<FileReader> PlatformEnvironment::openFile(std::string_view name) {
+    const std::string path(name);
+    bool directory = false;
+    const int fd = openPlainFile(path, true, directory);
+    if (fd < 0) {
+        const int error = errno;
+        if (!fileExists(path)) return nullptr;
+        fail(report::FileOperation::Open, error);
+    }
+    return std::make_unique<PosixFileReader>(fd);
 }
 
 void PlatformEnvironment::replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) {

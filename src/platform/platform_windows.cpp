@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,12 @@ public:
     }
     bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
     HANDLE get() const { return handle_; }
+    // Gives the handle up to whoever closes it now.
+    HANDLE release() {
+        const HANDLE handle = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        return handle;
+    }
     bool close() {
         const HANDLE handle = handle_;
         handle_ = INVALID_HANDLE_VALUE;
@@ -173,6 +180,10 @@ bool PlatformEnvironment::readFile(std::string_view name, std::span<char> buffer
     Handle file(::CreateFileA(std::string(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid()) fail(report::FileOperation::Open, ::GetLastError());
+    if (readsPlainFilesOnly() && ::GetFileType(file.get()) != FILE_TYPE_DISK) {
+        throw report::FileFailure(report::FileOperation::Open, report::FailureCause::NotAFile,
+                                  report::filled(report::kNotAPlainFile, {report::kKindDevice}));
+    }
     // One read asks for at most what a DWORD counts.
     const auto chunk = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), std::numeric_limits<DWORD>::max()));
     for (;;) {
@@ -184,6 +195,49 @@ bool PlatformEnvironment::readFile(std::string_view name, std::span<char> buffer
     }
     if (!file.close()) fail(report::FileOperation::Close, ::GetLastError());
     return true;
+}
+
+namespace {
+
+class WindowsFileReader final : public FileReader {
+public:
+    explicit WindowsFileReader(HANDLE file) : file_(file) {}
+    std::size_t read(std::span<std::uint8_t> into) override {
+        std::size_t done = 0;
+        while (done < into.size()) {
+            const auto chunk =
+                static_cast<DWORD>(std::min<std::size_t>(into.size() - done, std::numeric_limits<DWORD>::max()));
+            DWORD got = 0;
+            if (::ReadFile(file_.get(), into.data() + done, chunk, &got, nullptr) == 0) {
+                fail(report::FileOperation::Read, ::GetLastError());
+            }
+            if (got == 0) break;
+            done += got;
+        }
+        return done;
+    }
+
+private:
+    Handle file_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileReader> PlatformEnvironment::openFile(std::string_view name) {
+    if (isDirectory(name)) {
+        throw report::FileFailure(report::FileOperation::Open, report::FailureCause::NotAFile,
+                                  report::filled(report::kNotAPlainFile, {report::kKindDirectory}));
+    }
+    if (!fileExists(name)) return nullptr;
+    Handle file(::CreateFileA(std::string(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.valid()) fail(report::FileOperation::Open, ::GetLastError());
+    // A console, a pipe or a device is not read as a file.
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
+        throw report::FileFailure(report::FileOperation::Open, report::FailureCause::NotAFile,
+                                  report::filled(report::kNotAPlainFile, {report::kKindDevice}));
+    }
+    return std::make_unique<WindowsFileReader>(file.release());
 }
 
 namespace {

@@ -77,8 +77,10 @@ private:
 enum class FileOperation { Open, Read, Close, Create, Write, Replace, MakeDirectory, WriteStdout };
 
 // Why it failed, as far as the programs tell causes apart: no access, no space, a file in the way of
-// one that was to be new, or anything else, which the system's own text describes.
-enum class FailureCause { AccessDenied, DiskFull, Exists, Other };
+// one that was to be new, a name that is no plain file (a FIFO, a device, a socket, a directory, a
+// link that leads nowhere), or anything else; the system's own text, or the platform's words
+// (kNotAPlainFile), describe the last two.
+enum class FailureCause { AccessDenied, DiskFull, Exists, NotAFile, Other };
 
 // A failed file operation as the platform reports it, in no program's words: each program turns it
 // into a report of its own.
@@ -106,6 +108,7 @@ inline std::string failureText(const FileFailure& failure) {
         case FailureCause::DiskFull:
             return std::string(kDiskFull);
         case FailureCause::Exists:
+        case FailureCause::NotAFile:
         case FailureCause::Other:
             break;
     }

@@ -251,11 +251,30 @@ inline constexpr std::string_view kViewFrameOfWarning = "{} ({}): ";
 inline constexpr std::string_view kDifferenceFigures = "Difference from {} (CIEDE2000): mean {}, largest {}";
 inline constexpr std::string_view kDifferenceWorstLines = "Scan lines that differ most: {}";
 inline constexpr std::string_view kDifferenceLine = "{} ({})";
-// Why a source image cannot be read.
+// A name that is not a plain file, which the programs neither read nor replace: what it is instead.
+inline constexpr std::string_view kNotAPlainFile = "it is {}, not a plain file";
+inline constexpr std::string_view kKindFifo = "a FIFO";
+inline constexpr std::string_view kKindDevice = "a device";
+inline constexpr std::string_view kKindSocket = "a socket";
+inline constexpr std::string_view kKindDirectory = "a directory";
+inline constexpr std::string_view kKindDanglingLink = "a link to a file that does not exist";
+// Why a source image cannot be read. FORMAT is PNG, JPEG, GIF or BMP.
 inline constexpr std::string_view kSourceEmpty = "the file is empty";
-inline constexpr std::string_view kSourceTooLarge =
-    "the image is too large: at most 16384 pixels a side and 67108864 pixels in all are read";
-inline constexpr std::string_view kSourceUnreadable = "it is not a PNG, JPEG, BMP or GIF image that can be read ({})";
+inline constexpr std::string_view kSourceUnknownType = "it is not a PNG, JPEG, BMP or GIF image";
+inline constexpr std::string_view kSourceEndsEarly = "the {} file ends early";
+inline constexpr std::string_view kSourceDamaged = "the {} data is damaged ({})";
+inline constexpr std::string_view kSourceSideTooLarge = "the image is {} x {} pixels; at most 16384 a side";
+inline constexpr std::string_view kSourcePixelsTooMany = "the image is {} x {} pixels; at most 67108864 in all";
+inline constexpr std::string_view kSourceNoPixels = "the image is {} x {} pixels; it has none to draw";
+inline constexpr std::string_view kSourceTooManyScans = "the JPEG image has more than 100 scans; at most 100 are read";
+inline constexpr std::string_view kSourceNeedsMemory =
+    "the JPEG image needs more than 192 MiB of memory to decode, beside its pixels";
+inline constexpr std::string_view kSourceUnsupported = "it is a {} image of a kind that is not read ({})";
+inline constexpr std::string_view kSourceNoImage = "the GIF file holds no image";
+// A source that ends early but is drawn: its name, then what is missing.
+inline constexpr std::string_view kSourceWarningEndsEarly = "Warning: the source image {} ends early: {}";
+inline constexpr std::string_view kSourceMissingLines = "lines {} to {} of its {} are missing";
+inline constexpr std::string_view kSourceMissingDetail = "some of its detail is missing";
 
 // mchxex's texts. SOURCE, OUT and FILE stand for the names that the user gave.
 inline constexpr std::string_view kXexName = "mchxex";

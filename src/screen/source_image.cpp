@@ -1,58 +1,135 @@
-// The source image read by stb_image, within the limits of what is held.
+// The source image told by its first bytes and handed to its format's reader, within the budget.
 #include "screen/source_image.h"
 
-#include <climits>
-#include <cstdlib>
-#include <memory>
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <new>
-#include <string_view>
 
 #include "report/messages.h"
-#include "screen/stb_image_settings.h"
+#include "screen/image_readers.h"
 
 namespace mchpack::screen {
 
-static_assert(kMaxSourceSide == STBI_MAX_DIMENSIONS, "the library refuses what the limit refuses");
+std::size_t MemorySource::read(std::span<std::uint8_t> into) {
+    const std::size_t count = std::min(into.size(), bytes_.size());
+    std::copy_n(bytes_.begin(), count, into.begin());
+    bytes_ = bytes_.subspan(count);
+    return count;
+}
+
+namespace reading {
 
 namespace {
 
-constexpr int kChannels = 4;
-
-// The library's reason, in the programs' words; its "outofmem" is what it says.
-[[noreturn]] void refuse() {
-    const std::string_view reason = stbi_failure_reason();
-    if (reason == "outofmem") throw std::bad_alloc();
-    if (reason == "too large") throw SourceImageRefused(std::string(report::kSourceTooLarge));
-    throw SourceImageRefused(report::filled(report::kSourceUnreadable, {reason}));
-}
-
-struct PixelsFree {
-    void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
-};
+constexpr std::size_t kStreamBuffer = std::size_t{64} * 1024;
 
 }  // namespace
 
-SourceImage decodeSourceImage(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) throw SourceImageRefused(std::string(report::kSourceEmpty));
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX))
-        throw SourceImageRefused(std::string(report::kSourceTooLarge));
-    const auto length = static_cast<int>(bytes.size());
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    if (stbi_info_from_memory(bytes.data(), length, &width, &height, &channels) == 0) {
-        refuse();
+SourceStream::SourceStream(ByteSource& source) : source_(source), buffer_(kStreamBuffer) {}
+
+bool SourceStream::fill() {
+    if (start_ > 0) {
+        std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(start_),
+                  buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
+        end_ -= start_;
+        start_ = 0;
     }
-    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxSourcePixels) {
-        throw SourceImageRefused(std::string(report::kSourceTooLarge));
+    const std::size_t got = source_.read(std::span(buffer_).subspan(end_));
+    end_ += got;
+    return got > 0;
+}
+
+std::span<const std::uint8_t> SourceStream::peek(std::size_t count) {
+    count = std::min(count, buffer_.size());
+    while (end_ - start_ < count && fill()) {
     }
-    const std::unique_ptr<stbi_uc, PixelsFree> pixels(
-        stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, kChannels));
-    if (!pixels) refuse();
-    SourceImage image{width, height, {}};
-    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kChannels;
-    image.rgba.assign(pixels.get(), pixels.get() + size);
+    return std::span<const std::uint8_t>(buffer_).subspan(start_, std::min(count, end_ - start_));
+}
+
+std::size_t SourceStream::read(std::span<std::uint8_t> into) {
+    std::size_t done = 0;
+    while (done < into.size()) {
+        const std::span<const std::uint8_t> held = takeHeld();
+        if (held.empty()) break;
+        const std::size_t count = std::min(held.size(), into.size() - done);
+        std::copy_n(held.begin(), count, into.begin() + static_cast<std::ptrdiff_t>(done));
+        // What was not wanted goes back.
+        start_ -= held.size() - count;
+        done += count;
+    }
+    return done;
+}
+
+std::span<const std::uint8_t> SourceStream::takeHeld() {
+    if (start_ == end_ && !fill()) return {};
+    const std::span<const std::uint8_t> held = std::span<const std::uint8_t>(buffer_).subspan(start_, end_ - start_);
+    start_ = end_;
+    return held;
+}
+
+std::size_t SourceStream::skip(std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        const std::span<const std::uint8_t> held = takeHeld();
+        if (held.empty()) break;
+        const std::size_t taken = std::min(held.size(), count - done);
+        start_ -= held.size() - taken;
+        done += taken;
+    }
+    return done;
+}
+
+void checkSize(std::uint64_t width, std::uint64_t height) {
+    const auto refuse = [&](std::string_view pattern) {
+        throw SourceImageRefused(report::filled(pattern, {std::to_string(width), std::to_string(height)}));
+    };
+    if (width == 0 || height == 0) refuse(report::kSourceNoPixels);
+    if (width > kMaxSourceSide || height > kMaxSourceSide) refuse(report::kSourceSideTooLarge);
+    if (width * height > kMaxSourcePixels) refuse(report::kSourcePixelsTooMany);
+}
+
+SourceImage emptyImage(std::uint64_t width, std::uint64_t height) {
+    checkSize(width, height);
+    SourceImage image;
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
+    image.rgba.assign(width * height * 4, 0);
     return image;
+}
+
+void refuseEndsEarly(std::string_view format) {
+    throw SourceImageRefused(report::filled(report::kSourceEndsEarly, {format}));
+}
+
+void refuseDamaged(std::string_view format, std::string_view detail) {
+    throw SourceImageRefused(report::filled(report::kSourceDamaged, {format, detail}));
+}
+
+}  // namespace reading
+
+namespace {
+
+bool startsWith(std::span<const std::uint8_t> bytes, std::string_view signature) {
+    return bytes.size() >= signature.size() && std::memcmp(bytes.data(), signature.data(), signature.size()) == 0;
+}
+
+}  // namespace
+
+SourceImage decodeSourceImage(ByteSource& source) {
+    reading::SourceStream stream(source);
+    const std::span<const std::uint8_t> start = stream.peek(8);
+    if (start.empty()) throw SourceImageRefused(std::string(report::kSourceEmpty));
+    if (startsWith(start, "\x89PNG\r\n\x1a\n")) return reading::readPng(stream);
+    if (startsWith(start, "\xff\xd8\xff")) return reading::readJpeg(stream);
+    if (startsWith(start, "GIF87a") || startsWith(start, "GIF89a")) return reading::readGif(stream);
+    if (startsWith(start, "BM")) return reading::readBmp(stream);
+    throw SourceImageRefused(std::string(report::kSourceUnknownType));
+}
+
+SourceImage decodeSourceImage(std::span<const std::uint8_t> bytes) {
+    MemorySource source(bytes);
+    return decodeSourceImage(source);
 }
 
 }  // namespace mchpack::screen

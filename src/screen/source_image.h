@@ -1,7 +1,9 @@
 // The image that a picture was made from: a PNG, JPEG, BMP or GIF file (its first frame), told by
-// its content and read by stb_image.
+// its content and read a piece at a time, within a stated budget, by readers made for files from
+// anywhere: libpng, libjpeg-turbo, giflib and a BMP reader of our own that checks every field.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <span>
@@ -16,11 +18,21 @@ struct SourceImage {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba;
+    // Where the file ends before its image does: the rows from `firstMissingLine`, `missingLines` of
+    // them, were never read (and are drawn as the reader left them), or, with no rows missing, some
+    // of their detail is (a progressive JPEG whose later scans are gone).
+    bool endsEarly = false;
+    int firstMissingLine = 0;
+    int missingLines = 0;
 };
 
-// The largest image read: 16384 pixels a side and 2^26 pixels in all (256 MiB as it is held).
+// The budget of any image: 16384 pixels a side and 2^26 pixels in all (256 MiB as it is held), at
+// most this much memory for a JPEG reader's own work (coefficients of a progressive image) beside
+// it, and at most this many scans of a progressive JPEG. Together: at most 512 MiB at the peak.
 inline constexpr int kMaxSourceSide = 16384;
 inline constexpr std::uint64_t kMaxSourcePixels = std::uint64_t{1} << 26U;
+inline constexpr std::size_t kMaxDecoderMemory = std::size_t{192} << 20U;
+inline constexpr int kMaxJpegScans = 100;
 
 // An image that cannot be read, and why, in the programs' words.
 class SourceImageRefused : public std::exception {
@@ -33,7 +45,32 @@ private:
     std::string reason_;
 };
 
-// The image that the bytes hold; SourceImageRefused where they hold none that can be read.
+// Where an image's bytes come from, a piece at a time, as the reader asks for them.
+class ByteSource {
+public:
+    ByteSource() = default;
+    ByteSource(const ByteSource&) = delete;
+    ByteSource& operator=(const ByteSource&) = delete;
+    ByteSource(ByteSource&&) = delete;
+    ByteSource& operator=(ByteSource&&) = delete;
+    virtual ~ByteSource() = default;
+    // Fills the start of `into` with the next bytes and gives their count: 0 at the end only.
+    virtual std::size_t read(std::span<std::uint8_t> into) = 0;
+};
+
+// The bytes of an image held in memory, as a source.
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    std::size_t read(std::span<std::uint8_t> into) override;
+
+private:
+    std::span<const std::uint8_t> bytes_;
+};
+
+// The image that the source holds; SourceImageRefused where it holds none that can be read. Only
+// the bytes that the image needs are read: none after its last row.
+SourceImage decodeSourceImage(ByteSource& source);
 SourceImage decodeSourceImage(std::span<const std::uint8_t> bytes);
 
 }  // namespace mchpack::screen

@@ -1,4 +1,4 @@
-// The source image read whole (up to a bound) and decoded; the palette file's first 768 bytes.
+// The source image read a piece at a time as its reader asks and decoded; the palette file's first 768 bytes.
 #include "view/image_inputs.h"
 
 #include <algorithm>
@@ -13,40 +13,47 @@ namespace mchpack::view {
 
 namespace {
 
-// A source image file larger than this is not read: no image within the reader's limits needs as
-// much, even stored without compression.
-constexpr std::size_t kMaxSourceFileBytes = std::size_t{1} << 30U;
+// The file, as the readers of images take their bytes.
+class FileSource final : public screen::ByteSource {
+public:
+    explicit FileSource(platform::FileReader& file) : file_(file) {}
+    std::size_t read(std::span<std::uint8_t> into) override { return file_.read(into); }
+
+private:
+    platform::FileReader& file_;
+};
+
+// The warning for a source that ends before its image does, and is drawn all the same.
+std::string endsEarlyWarning(const std::string& name, const screen::SourceImage& image) {
+    const std::string missing = image.missingLines == 0
+                                    ? std::string(report::kSourceMissingDetail)
+                                    : report::filled(report::kSourceMissingLines,
+                                                     {std::to_string(image.firstMissingLine),
+                                                      std::to_string(image.firstMissingLine + image.missingLines - 1),
+                                                      std::to_string(image.height)});
+    return report::filled(report::kSourceWarningEndsEarly, {name, missing});
+}
 
 }  // namespace
 
 std::optional<screen::SourceImage> readSourceImage(platform::Environment& environment, const std::string& name,
                                                    int& status, const Trouble& trouble) {
-    std::vector<std::uint8_t> bytes;
-    bool there = false;
-    bool tooLarge = false;
     try {
-        const std::unique_ptr<char[]> buffer(
-            new char[platform::kLargeFileChunk]);  // NOLINT(modernize-avoid-c-arrays,modernize-make-unique)
-        there = environment.readFile(name, {buffer.get(), platform::kLargeFileChunk}, [&](std::string_view chunk) {
-            tooLarge = bytes.size() + chunk.size() > kMaxSourceFileBytes;
-            if (!tooLarge) bytes.insert(bytes.end(), chunk.begin(), chunk.end());
-            return !tooLarge;
-        });
+        const std::unique_ptr<platform::FileReader> file = environment.openFile(name);
+        if (!file) {
+            status = trouble(report::filled(report::kViewCannotReadSource, {name, report::kViewNoSuchImage}));
+            return std::nullopt;
+        }
+        FileSource source(*file);
+        screen::SourceImage image = screen::decodeSourceImage(source);
+        if (image.endsEarly) environment.printErrorLine(endsEarlyWarning(name, image));
+        return image;
     } catch (const report::FileFailure& failure) {
         status = trouble(report::filled(report::kViewCannotReadSource, {name, report::failureText(failure)}));
-        return std::nullopt;
-    }
-    if (!there) {
-        status = trouble(report::filled(report::kViewCannotReadSource, {name, report::kViewNoSuchImage}));
-        return std::nullopt;
-    }
-    try {
-        if (tooLarge) throw screen::SourceImageRefused(std::string(report::kSourceTooLarge));
-        return screen::decodeSourceImage(bytes);
     } catch (const screen::SourceImageRefused& refused) {
         status = trouble(report::filled(report::kViewCannotReadSource, {name, refused.reason()}));
-        return std::nullopt;
     }
+    return std::nullopt;
 }
 
 std::optional<screen::Palette> readPaletteFile(platform::Environment& environment, const std::string& name, int& status,

@@ -269,33 +269,5 @@ TEST(NearestValueTest, IsThePalettesOwnValueForItsColourAndTheNearestOtherwise) 
     }
 }
 
-TEST(SourceImageTest, ReadsAPngItsPixelsOpaqueAndRefusesWhatIsNoImage) {
-    const Image image{2, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}};
-    const std::vector<std::uint8_t> png = encodePng(image);
-    const SourceImage read = decodeSourceImage(png);
-    EXPECT_EQ(read.width, 2);
-    EXPECT_EQ(read.height, 2);
-    EXPECT_EQ(read.rgba, (std::vector<std::uint8_t>{1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255}));
-
-    const std::vector<std::uint8_t> truncated(png.begin(), png.begin() + 40);
-    const std::string text = "P3 2 2 255 not an image at all";
-    const struct {
-        std::vector<std::uint8_t> bytes;
-        std::string reason;
-    } refused[] = {
-        {{}, "the file is empty"},
-        {{text.begin(), text.end()}, "it is not a PNG, JPEG, BMP or GIF image that can be read (unknown image type)"},
-        {truncated, "it is not a PNG, JPEG, BMP or GIF image that can be read"},
-    };
-    for (const auto& c : refused) {
-        try {
-            decodeSourceImage(c.bytes);
-            ADD_FAILURE() << c.reason << ": read";
-        } catch (const SourceImageRefused& refusal) {
-            EXPECT_EQ(refusal.reason().substr(0, c.reason.size()), c.reason);
-        }
-    }
-}
-
 }  // namespace
 }  // namespace mchpack::screen

@@ -494,8 +494,7 @@ TEST(ViewSourceTest, RefusalsNameTheFileAndWriteNothing) {
         {{"--source", "nowhere.png", "picture.mch", "-o", "p.png"},
          "mchview: cannot read the source image nowhere.png: there is no such file; check the name\r\n"},
         {{"--source", "text.png", "picture.mch", "-o", "p.png"},
-         "mchview: cannot read the source image text.png: it is not a PNG, JPEG, BMP or GIF image that can be read "
-         "(unknown image type)\r\n"},
+         "mchview: cannot read the source image text.png: it is not a PNG, JPEG, BMP or GIF image\r\n"},
         {{"--source", "white.png", "picture.mch", "-o", "p.png", "--difference", "p.png"},
          "mchview: the image and the map of the differences would both be p.png; name another file with -o or "
          "--difference\r\n"},
