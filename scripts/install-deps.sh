@@ -3,7 +3,7 @@
 # MCHPACK_NO_RECOMMENDS=1 the packages' recommendations are left out (emscripten and chromium bring
 # gigabytes of them).
 set -eu
-packages="g++ make cmake libgtest-dev libstb-dev $*"
+packages="g++ make cmake libgtest-dev libstb-dev libpng-dev libjpeg62-turbo-dev libgif-dev zlib1g-dev $*"
 missing=""
 for package in $packages; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing="$missing $package"

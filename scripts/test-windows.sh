@@ -14,6 +14,7 @@ wineserver -k > /dev/null 2>&1 || true
 wineserver -p > /dev/null 2>&1
 trap 'wineserver -k > /dev/null 2>&1 || true' EXIT
 wineboot -i > /dev/null 2>&1
+scripts/build-image-libraries.sh windows build/image-libraries/windows
 cmake --preset windows > /dev/null
 cmake --build --preset windows -j "$(nproc)"
 ctest --preset windows

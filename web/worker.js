@@ -152,6 +152,8 @@
       if (!putFile('source', source)) return finish(2, kOutOfMemory, `No picture: ${kOutOfMemory}`);
       const refusal = core.UTF8ToString(core.ccall('pageUseSource', 'number', ['string', 'string'], ['source', source.name]));
       if (refusal) return finish(2, `${refusal}\r\n`, `No picture: ${refusal.replace(/^mchview: /, '')}.`);
+      const warning = core.UTF8ToString(core.ccall('pageSourceWarning', 'number', [], []));
+      if (warning) messages += `${warning}\r\n`;
     }
     const made = [];
     for (const [slot, picture] of pictures.entries()) {

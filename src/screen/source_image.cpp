@@ -94,7 +94,7 @@ SourceImage emptyImage(std::uint64_t width, std::uint64_t height) {
     SourceImage image;
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
-    image.rgba.assign(width * height * 4, 0);
+    image.rgba.assign(static_cast<std::size_t>(width * height * 4), 0);
     return image;
 }
 

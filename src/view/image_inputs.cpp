@@ -23,7 +23,8 @@ private:
     platform::FileReader& file_;
 };
 
-// The warning for a source that ends before its image does, and is drawn all the same.
+}  // namespace
+
 std::string endsEarlyWarning(const std::string& name, const screen::SourceImage& image) {
     const std::string missing = image.missingLines == 0
                                     ? std::string(report::kSourceMissingDetail)
@@ -33,8 +34,6 @@ std::string endsEarlyWarning(const std::string& name, const screen::SourceImage&
                                                       std::to_string(image.height)});
     return report::filled(report::kSourceWarningEndsEarly, {name, missing});
 }
-
-}  // namespace
 
 std::optional<screen::SourceImage> readSourceImage(platform::Environment& environment, const std::string& name,
                                                    int& status, const Trouble& trouble) {

@@ -14,7 +14,12 @@ namespace mchpack::view {
 // Says a line of the program's own on standard error and gives the status it ends with.
 using Trouble = std::function<int(const std::string& text)>;
 
-// The image of that name, decoded; nothing, with `trouble` told why, where it cannot be read.
+// The warning for a source that ends before its image does and is drawn all the same, naming the
+// lines that are missing.
+std::string endsEarlyWarning(const std::string& name, const screen::SourceImage& image);
+
+// The image of that name, decoded (a warning said where it ends early); nothing, with `trouble` told why, where it
+// cannot be read.
 std::optional<screen::SourceImage> readSourceImage(platform::Environment& environment, const std::string& name,
                                                    int& status, const Trouble& trouble);
 

@@ -215,7 +215,7 @@ private:
         return std::nullopt;
     }
 
-    // The source image, read whole and decoded.
+    // The source image, read and decoded.
     int readSource(const std::string& name, std::optional<screen::SourceImage>& source) {
         int status = kStatusDrawn;
         source = readSourceImage(environment_, name, status, [&](const std::string& text) { return trouble(text); });

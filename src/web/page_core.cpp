@@ -26,6 +26,7 @@
 #include "screen/screen_model.h"
 #include "text/characters.h"
 #include "unpack/unpack_run.h"
+#include "view/image_inputs.h"
 #include "view/view_run.h"
 #include "web/page_environment.h"
 #include "xex/xex_run.h"
@@ -42,7 +43,8 @@ struct Page {
     // The canvas's pixels, 320 x 240, as the last image made them.
     std::vector<std::uint8_t> rgba;  // cppcheck-suppress unusedStructMember
     // The last text handed to the page.
-    std::string result;  // cppcheck-suppress unusedStructMember
+    std::string result;         // cppcheck-suppress unusedStructMember
+    std::string sourceWarning;  // cppcheck-suppress unusedStructMember
     // For each frame that can be retouched: the directory of its four listings, and where the values
     // of their conversion came from.
     std::array<std::string, 2> listings;                         // cppcheck-suppress unusedStructMember
@@ -271,15 +273,22 @@ EMSCRIPTEN_KEEPALIVE const char* pageUseSource(const char* name, const char* cho
     thePage.stretched.reset();
     thePage.difference.reset();
     thePage.result.clear();
+    thePage.sourceWarning.clear();
     const auto found = thePage.environment.files.find(std::string_view(name));
     try {
         if (found == thePage.environment.files.end()) throw mchpack::screen::SourceImageRefused("");
         thePage.source = mchpack::screen::decodeSourceImage(found->second);
+        if (thePage.source->endsEarly) thePage.sourceWarning = mchpack::view::endsEarlyWarning(chosen, *thePage.source);
     } catch (const mchpack::screen::SourceImageRefused& refused) {
         thePage.result = std::string(mchpack::report::kViewName) + ": " +
                          mchpack::report::filled(mchpack::report::kViewCannotReadSource, {chosen, refused.reason()});
     }
     return thePage.result.c_str();
+}
+
+// The warning that mchview gives for the source taken last, as it ends early; empty where it gives none.
+EMSCRIPTEN_KEEPALIVE const char* pageSourceWarning() {
+    return page().sourceWarning.c_str();
 }
 
 // Stretches the source to the scan lines of the bitmap listing `bitmap` (a file of the page's), or to
