@@ -357,7 +357,10 @@ private:
             try {
                 environment_.replaceFileSet(frame.directory, files);
             } catch (const report::FileFailure& failure) {
-                trouble(report::filled(report::kOptCannotWrite, {frame.directory, report::failureText(failure)}));
+                trouble(report::filled(
+                    report::kOptCannotWrite,
+                    {frame.directory, report::failureText(failure),
+                     report::writeAdvice(failure, true) + (report::writeAdvice(failure).empty() ? "N" : "n")}));
                 return false;
             }
         }

@@ -86,12 +86,14 @@ public:
     [[nodiscard]] virtual bool readFile(std::string_view name, std::span<char> buffer, const ChunkHandler& handler) = 0;
     // From now on, readFile refuses, before it reads a byte, any name that is no plain file (a
     // FIFO, a device, a socket) with report::FileFailure of cause NotAFile, rather than reading it
-    // (and waiting, perhaps for ever, for a FIFO's writer). A directory is still no file at all.
-    void readPlainFilesOnly() { plainFilesOnly_ = true; }
-    bool readsPlainFilesOnly() const { return plainFilesOnly_; }
+    // (and waiting, perhaps for ever, for a FIFO's writer); a directory is still no file at all.
+    // And replaceFile and createFile refuse alike, before they write a byte, to replace anything
+    // but a plain file, or to write through a link to a name where nothing is.
+    void keepToPlainFiles() { plainFilesOnly_ = true; }
+    bool keepsToPlainFiles() const { return plainFilesOnly_; }
     // Opens the file for reading a piece at a time: nothing where there is no file of that name by
     // the rules of fileExists; report::FileFailure where it is there but cannot be opened, or is
-    // no plain file (cause NotAFile, a directory too), whatever readPlainFilesOnly says. Here, for
+    // no plain file (cause NotAFile, a directory too), whatever keepToPlainFiles says. Here, for
     // an environment whose files are in memory, the file is read whole first.
     virtual std::unique_ptr<FileReader> openFile(std::string_view name) {
         if (isDirectory(name)) {

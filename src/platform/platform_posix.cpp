@@ -40,6 +40,11 @@ report::FailureCause causeOf(int error) {
         case ENOSPC:
         case EDQUOT:
             return report::FailureCause::DiskFull;
+        case ENOENT:
+        case ENOTDIR:
+            return report::FailureCause::NoSuchFolder;
+        case EROFS:
+            return report::FailureCause::ReadOnly;
         default:
             return report::FailureCause::Other;
     }
@@ -170,10 +175,14 @@ mode_t modeReplacing(const struct stat& status) {
     return S_ISREG(status.st_mode) ? status.st_mode & 07777 : newFileMode();
 }
 
-// Where a write to a name lands, and the mode that the file written there is to have.
+// Where a write to a name lands, and the mode that the file written there is to have; what stands
+// there now (nothing, where `exists` is false), and whether a link led there.
 struct ReplaceTarget {
     std::string path;
     mode_t mode;
+    bool exists = false;
+    mode_t type = 0;
+    bool throughLink = false;
 };
 
 // The file that a write to `path` reaches: links are followed, so that they stay links. The status
@@ -183,8 +192,8 @@ struct ReplaceTarget {
 ReplaceTarget replaceTargetOf(std::string path) {
     for (int depth = 0; depth <= kMaxLinkDepth; ++depth) {
         struct stat status {};
-        if (::lstat(path.c_str(), &status) != 0) return {path, newFileMode()};
-        if (!S_ISLNK(status.st_mode)) return {path, modeReplacing(status)};
+        if (::lstat(path.c_str(), &status) != 0) return {path, newFileMode(), false, 0, depth > 0};
+        if (!S_ISLNK(status.st_mode)) return {path, modeReplacing(status), true, status.st_mode & S_IFMT, depth > 0};
         std::vector<char> target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1);
         const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
         if (length < 0) fail(report::FileOperation::Replace, errno);
@@ -239,8 +248,14 @@ void writeAll(int fd, std::span<const std::uint8_t> bytes) {
 
 // Writes `bytes` to a new temporary file beside the file that a write to `name` reaches, then puts
 // it in place there.
-void writeFile(std::string_view name, std::span<const std::uint8_t> bytes, bool replace) {
+void writeFile(std::string_view name, std::span<const std::uint8_t> bytes, bool replace, bool plainOnly) {
     const ReplaceTarget replaced = replaceTargetOf(std::string(name));
+    if (plainOnly && replaced.exists && !S_ISREG(replaced.type) && (replace || replaced.throughLink)) {
+        failNotAFile(report::FileOperation::Replace, *otherKindOf(replaced.type));
+    }
+    if (plainOnly && !replaced.exists && replaced.throughLink) {
+        failNotAFile(report::FileOperation::Replace, report::kKindDanglingLink);
+    }
     const std::string& target = replaced.path;
     const std::size_t slash = target.rfind('/');
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -394,8 +409,8 @@ bool PlatformEnvironment::readFile(std::string_view name, std::span<char> buffer
     // only a failure asks whether there was a file to open.
     const std::string path(name);
     bool directory = false;
-    Descriptor file(readsPlainFilesOnly() ? openPlainFile(path, false, directory)
-                                          : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Descriptor file(keepsToPlainFiles() ? openPlainFile(path, false, directory)
+                                        : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
         const int error = errno;
         if (!fileExists(path)) return false;
@@ -426,11 +441,11 @@ std::unique_ptr<FileReader> PlatformEnvironment::openFile(std::string_view name)
 }
 
 void PlatformEnvironment::replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) {
-    writeFile(name, bytes, true);
+    writeFile(name, bytes, true, keepsToPlainFiles());
 }
 
 void PlatformEnvironment::createFile(std::string_view name, std::span<const std::uint8_t> bytes) {
-    writeFile(name, bytes, false);
+    writeFile(name, bytes, false, keepsToPlainFiles());
 }
 
 void PlatformEnvironment::makeDirectories(std::string_view path) {

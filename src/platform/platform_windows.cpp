@@ -30,6 +30,10 @@ report::FailureCause causeOf(DWORD error) {
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
             return report::FailureCause::DiskFull;
+        case ERROR_PATH_NOT_FOUND:
+            return report::FailureCause::NoSuchFolder;
+        case ERROR_WRITE_PROTECT:
+            return report::FailureCause::ReadOnly;
         default:
             return report::FailureCause::Other;
     }
@@ -180,7 +184,7 @@ bool PlatformEnvironment::readFile(std::string_view name, std::span<char> buffer
     Handle file(::CreateFileA(std::string(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid()) fail(report::FileOperation::Open, ::GetLastError());
-    if (readsPlainFilesOnly() && ::GetFileType(file.get()) != FILE_TYPE_DISK) {
+    if (keepsToPlainFiles() && ::GetFileType(file.get()) != FILE_TYPE_DISK) {
         throw report::FileFailure(report::FileOperation::Open, report::FailureCause::NotAFile,
                                   report::filled(report::kNotAPlainFile, {report::kKindDevice}));
     }

@@ -80,7 +80,7 @@ enum class FileOperation { Open, Read, Close, Create, Write, Replace, MakeDirect
 // one that was to be new, a name that is no plain file (a FIFO, a device, a socket, a directory, a
 // link that leads nowhere), or anything else; the system's own text, or the platform's words
 // (kNotAPlainFile), describe the last two.
-enum class FailureCause { AccessDenied, DiskFull, Exists, NotAFile, Other };
+enum class FailureCause { AccessDenied, DiskFull, Exists, NotAFile, NoSuchFolder, ReadOnly, Other };
 
 // A failed file operation as the platform reports it, in no program's words: each program turns it
 // into a report of its own.
@@ -109,10 +109,45 @@ inline std::string failureText(const FileFailure& failure) {
             return std::string(kDiskFull);
         case FailureCause::Exists:
         case FailureCause::NotAFile:
+        case FailureCause::NoSuchFolder:
+        case FailureCause::ReadOnly:
         case FailureCause::Other:
             break;
     }
     return failure.systemText();
+}
+
+// A failed read of `name` in the programs' words: `pattern` ("cannot read {}: {}; check that you may
+// read it"), or, for a name that is no plain file, `notAFile`, whose advice fits it.
+inline std::string readFailureText(std::string_view pattern, std::string_view notAFile, std::string_view name,
+                                   const FileFailure& failure) {
+    return filled(failure.cause() == FailureCause::NotAFile ? notAFile : pattern, {name, failureText(failure)});
+}
+
+// The advice for a failed write by its cause ("free some space or "), with its first letter a
+// capital where it begins a sentence; empty where the cause has none of its own.
+inline std::string writeAdvice(const FileFailure& failure, bool sentence = false) {
+    std::string advice;
+    switch (failure.cause()) {
+        case FailureCause::DiskFull:
+            advice = kAdviceDiskFull;
+            break;
+        case FailureCause::AccessDenied:
+            advice = kAdviceAccessDenied;
+            break;
+        case FailureCause::NoSuchFolder:
+            advice = kAdviceNoSuchFolder;
+            break;
+        case FailureCause::ReadOnly:
+            advice = kAdviceReadOnly;
+            break;
+        case FailureCause::Exists:
+        case FailureCause::NotAFile:
+        case FailureCause::Other:
+            break;
+    }
+    if (sentence && !advice.empty()) advice[0] = static_cast<char>(advice[0] - 'a' + 'A');
+    return advice;
 }
 
 // The exit statuses of the process.

@@ -83,6 +83,8 @@ inline std::string listOf(const std::vector<std::string_view>& names) {
 // Shared by mchunpack and mchview: what their messages say of standard output and of a file.
 inline constexpr std::string_view kCannotWriteStdout = "cannot write to standard output: {}";
 inline constexpr std::string_view kCannotReadBecause = "cannot read {}: {}; check that you may read it";
+// The same, for a name that is no plain file: no rights would help.
+inline constexpr std::string_view kCannotReadNotAFile = "cannot read {}: {}; name a file";
 inline constexpr std::string_view kCannotRead = "cannot read {}: {}";
 inline constexpr std::string_view kUnknownOption = "unknown option {}";
 
@@ -120,8 +122,7 @@ inline constexpr std::string_view kUnpackWrote = "Wrote {} into {}; mchpack run 
 inline constexpr std::string_view kUnpackCannotWrite = "cannot write {}: {}. ";
 inline constexpr std::string_view kUnpackNothingLeft = "Nothing of this run was left in {}.";
 inline constexpr std::string_view kUnpackAlreadyReplaced = "Already replaced: {}; the other files are as they were.";
-inline constexpr std::string_view kUnpackWriteAdvice =
-    " Free some space or choose another directory, and run mchunpack again.";
+inline constexpr std::string_view kUnpackWriteAdvice = " {}hoose another directory, and run mchunpack again.";
 // Something of a file's name that stood there when the file was put in place (made since the run
 // looked for the four files, say): the first part of such a failed write, and its advice.
 inline constexpr std::string_view kUnpackInTheWay =
@@ -214,8 +215,9 @@ inline constexpr std::string_view kViewNeedsValue = "{} needs a value";
 inline constexpr std::string_view kViewNoSuchPalette =
     "cannot read the palette {}: there is no such file; check the name";
 inline constexpr std::string_view kViewCannotReadPalette = "cannot read the palette {}: {}; check that you may read it";
+inline constexpr std::string_view kViewPaletteNotAFile = "cannot read the palette {}: {}; name a file";
 inline constexpr std::string_view kViewCannotWrite =
-    "cannot write {}: {}. Nothing was drawn; free some space or name another file with -o.";
+    "cannot write {}: {}. Nothing was drawn; {}name another file with -o.";
 inline constexpr std::string_view kViewDrew = "Drew {} into {}, {} x {} pixels.";
 inline constexpr std::string_view kViewRefusedAdvice =
     "Only a file that mchpack writes can be drawn; mchunpack --check tells the same about it.";
@@ -258,6 +260,12 @@ inline constexpr std::string_view kKindDevice = "a device";
 inline constexpr std::string_view kKindSocket = "a socket";
 inline constexpr std::string_view kKindDirectory = "a directory";
 inline constexpr std::string_view kKindDanglingLink = "a link to a file that does not exist";
+// What to do about a failed write, by its cause, as the start of the advice that ends in the
+// program's own "choose another directory" or "name another file": "free some space or ".
+inline constexpr std::string_view kAdviceDiskFull = "free some space or ";
+inline constexpr std::string_view kAdviceAccessDenied = "check that you may write there or ";
+inline constexpr std::string_view kAdviceNoSuchFolder = "make the folder first or ";
+inline constexpr std::string_view kAdviceReadOnly = "write to a file system that is not read-only or ";
 // Why a source image cannot be read. FORMAT is PNG, JPEG, GIF or BMP.
 inline constexpr std::string_view kSourceEmpty = "the file is empty";
 inline constexpr std::string_view kSourceUnknownType = "it is not a PNG, JPEG, BMP or GIF image";
@@ -328,7 +336,7 @@ inline constexpr std::string_view kXexOutputInTheWay =
     "--force to replace it, or name another file with -o.";
 inline constexpr std::string_view kXexOutputIsDirectory = "{} is a directory; name the executable to write with -o.";
 inline constexpr std::string_view kXexCannotWrite =
-    "cannot write {}: {}. Nothing was written; free some space or name another file with -o.";
+    "cannot write {}: {}. Nothing was written; {}name another file with -o.";
 inline constexpr std::string_view kXexDoesNotFit =
     "the picture does not fit the machine's memory: {} needs {} bytes, and {} are free for it. Nothing was "
     "written.";
@@ -406,7 +414,7 @@ inline constexpr std::string_view kOptResumeStopped =
     "{}: the picture there cannot be read, as above; nothing was written.";
 inline constexpr std::string_view kOptCannotMakeDirectory = "cannot make the directory {}: {}; nothing was written.";
 inline constexpr std::string_view kOptCannotWrite =
-    "cannot write the picture into {}: {}. Free some space, or name another directory with -o.";
+    "cannot write the picture into {}: {}. {}ame another directory with -o.";
 inline constexpr std::string_view kOptProgress = "{} s: mean {}, {} x the floor; {} scan lines a second";
 inline constexpr std::string_view kOptMade = "Made {} into {}: {} s, {} scan lines evaluated on {}.";
 inline constexpr std::string_view kOptStopped =

@@ -72,7 +72,8 @@ public:
         try {
             read = readCandidateFile(environment_, file_);
         } catch (const report::FileFailure& failure) {
-            return trouble(report::filled(report::kCannotReadBecause, {file_, report::failureText(failure)}));
+            return trouble(
+                report::readFailureText(report::kCannotReadBecause, report::kCannotReadNotAFile, file_, failure));
         }
         if (!read) return trouble(report::filled(report::kCannotRead, {file_, report::kUnpackNotAFile}));
         if (!read->departures.empty()) return refuse(read->departures);
@@ -161,7 +162,9 @@ private:
                                   : report::filled(report::kUnpackCannotWrite, {path, report::failureText(failure)});
         message += replaced.empty() ? report::filled(report::kUnpackNothingLeft, {directory})
                                     : report::filled(report::kUnpackAlreadyReplaced, {report::listOf(replaced)});
-        return trouble(message.append(inTheWay ? report::kUnpackInTheWayAdvice : report::kUnpackWriteAdvice));
+        if (inTheWay) return trouble(message.append(report::kUnpackInTheWayAdvice));
+        const std::string advice = report::writeAdvice(failure, true);
+        return trouble(message + report::filled(report::kUnpackWriteAdvice, {advice.empty() ? "C" : advice + "c"}));
     }
 
     const Request& request_;

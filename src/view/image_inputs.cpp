@@ -67,7 +67,8 @@ std::optional<screen::Palette> readPaletteFile(platform::Environment& environmen
             return bytes.size() < screen::kPaletteFileBytes;
         });
     } catch (const report::FileFailure& failure) {
-        status = trouble(report::filled(report::kViewCannotReadPalette, {name, report::failureText(failure)}));
+        status = trouble(
+            report::readFailureText(report::kViewCannotReadPalette, report::kViewPaletteNotAFile, name, failure));
         return std::nullopt;
     }
     if (!there) {

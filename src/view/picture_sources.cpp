@@ -85,7 +85,8 @@ int SourceReader::read(Frame& frame) {
     try {
         candidate = unpack::readCandidateFile(environment_, source);
     } catch (const report::FileFailure& failure) {
-        return trouble(report::filled(report::kCannotReadBecause, {source, report::failureText(failure)}));
+        return trouble(
+            report::readFailureText(report::kCannotReadBecause, report::kCannotReadNotAFile, source, failure));
     }
     // It was there when the run began; gone now, it is no more there than at the start.
     if (!candidate) return trouble(report::filled(report::kCannotRead, {source, report::kViewNoSuchSource}));

@@ -210,7 +210,8 @@ private:
             if (failure.cause() == report::FailureCause::Exists) {
                 return trouble(report::filled(report::kViewOutputInTheWay, {name}));
             }
-            return trouble(report::filled(report::kViewCannotWrite, {name, report::failureText(failure)}));
+            return trouble(report::filled(report::kViewCannotWrite,
+                                          {name, report::failureText(failure), report::writeAdvice(failure)}));
         }
         return std::nullopt;
     }

@@ -72,7 +72,8 @@ public:
             if (failure.cause() == report::FailureCause::Exists) {
                 return sources_.trouble(report::filled(report::kXexOutputInTheWay, {out}));
             }
-            return sources_.trouble(report::filled(report::kXexCannotWrite, {out, report::failureText(failure)}));
+            return sources_.trouble(report::filled(report::kXexCannotWrite,
+                                                   {out, report::failureText(failure), report::writeAdvice(failure)}));
         }
         const std::string size = std::to_string(made.bytes.size());
         environment_.printLine(frames_.size() == 1 ? report::filled(report::kXexWrote, {frames_[0].source, out, size})

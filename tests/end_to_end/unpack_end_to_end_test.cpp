@@ -108,7 +108,7 @@ TEST_F(UnpackEndToEndTest, AnUnwritableDirectoryIsAccessDeniedAndLeavesNothingBe
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err,
               "mchunpack: cannot write locked/output.png.rp: Access denied. Nothing of this run was left in locked. "
-              "Free some space or choose another directory, and run mchunpack again.\r\n");
+              "Check that you may write there or choose another directory, and run mchunpack again.\r\n");
     EXPECT_TRUE(fs::is_empty(at("locked")));
 }
 

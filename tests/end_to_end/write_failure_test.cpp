@@ -56,8 +56,8 @@ TEST_F(WriteFailureTest, AnUnpackingCutShortKeepsTheEarlierListings) {
                                       Stdout::Captured, User::Same, FileSizeLimit(kSmallLimit));
     EXPECT_EQ(forced.status, 2);
     EXPECT_TRUE(saysAround(forced.err, "mchunpack: cannot write listings/output.png.rp: ",
-                           ". Nothing of this run was left in listings. Free some space or choose another directory, "
-                           "and run mchunpack again.\r\n"));
+                           ". Nothing of this run was left in listings. Choose another directory, and run mchunpack "
+                           "again.\r\n"));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(readAll(at("listings") / names[i]), earlier[i]) << names[i];
     EXPECT_EQ(namesIn(at("listings")).size(), 4U) << "no temporary file is left";
 
@@ -72,9 +72,10 @@ TEST_F(WriteFailureTest, AnUnpackingThatMeetsADirectoryRemovesTheFilesItMade) {
     fs::create_directories(at("new/output.png.mic"));
     const Outcome forced = runUnpacker(dir.path(), {"--force", "sample/output.mch", "new"});
     EXPECT_EQ(forced.status, 2);
-    EXPECT_TRUE(saysAround(forced.err, "mchunpack: cannot write new/output.png.mic: ",
-                           ". Nothing of this run was left in new. Free some space or choose another directory, and "
-                           "run mchunpack again.\r\n"));
+    EXPECT_EQ(
+        forced.err,
+        "mchunpack: cannot write new/output.png.mic: it is a directory, not a plain file. Nothing of this run was "
+        "left in new. Choose another directory, and run mchunpack again.\r\n");
     EXPECT_EQ(namesIn(at("new")), std::set<std::string>{"output.png.mic"});
     EXPECT_TRUE(fs::is_empty(at("new/output.png.mic")));
 
@@ -94,8 +95,8 @@ TEST_F(WriteFailureTest, AnImageCutShortKeepsTheEarlierImage) {
                                    Stdout::Captured, User::Same, FileSizeLimit(kSmallLimit));
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(saysAround(run.err, "mchview: cannot write picture.png: ",
-                           ". Nothing was drawn; free some space or name another file with -o.\r\n"));
+    EXPECT_TRUE(saysAround(
+        run.err, "mchview: cannot write picture.png: ", ". Nothing was drawn; name another file with -o.\r\n"));
     EXPECT_EQ(readAll(at("picture.png")), "earlier");
     EXPECT_EQ(namesIn(dir.path()), before) << "no temporary file is left";
 }
