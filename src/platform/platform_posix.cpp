@@ -119,7 +119,16 @@ std::optional<std::string_view> otherKindOf(mode_t mode) {
 // -1 where there is no such file to open; `directoryOpened` tells a directory that was allowed.
 int openPlainFile(const std::string& path, bool refuseDirectories, bool& directoryOpened) {
     Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.get() < 0) return -1;
+    if (file.get() < 0) {
+        // A socket cannot be opened at all: it is told by what it is.
+        const int error = errno;
+        struct stat status {};
+        if (::stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode)) {
+            failNotAFile(report::FileOperation::Open, report::kKindSocket);
+        }
+        errno = error;
+        return -1;
+    }
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) fail(report::FileOperation::Open, errno);
     const std::optional<std::string_view> kind = otherKindOf(status.st_mode);

@@ -1,7 +1,9 @@
 // PNG images by libpng, with its limits set: the size checked before libpng sees it, no chunk of
-// more than 8 MiB held, none of the ancillary chunks that the picture has no use for read at all,
-// and only the rows of the image inflated (nothing after the last row is read). Pixels come as the
-// file stores them: 16 bits cut to their high 8, no gamma applied, alpha from tRNS.
+// more than 8 MiB held, none of the ancillary chunks that the picture has no use for read at all.
+// The file is handed to libpng's progressive reader a few KiB at a time and no more once the last
+// row is there, so that compressed data past the image (a megabyte can inflate to a gigabyte) is
+// never inflated. Pixels come as the file stores them: 16 bits cut to their high 8, no gamma
+// applied, alpha from tRNS.
 #include <png.h>
 
 #include <array>
@@ -17,7 +19,9 @@ namespace {
 constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{8} << 20U;
 constexpr png_uint_32 kMaxChunksCached = 128;
 constexpr int kChannels = 4;
-constexpr std::size_t kPixelReadBytes = 512;
+// The piece of the file handed over at a time: at most this much compressed data is inflated past
+// the last row (4 MiB of output, at deflate's largest ratio).
+constexpr std::size_t kPieceBytes = 4096;
 
 // Ancillary chunks that the reader would otherwise decode (some of them compressed): all left unread.
 constexpr png_byte kIgnoredChunks[] =
@@ -26,14 +30,39 @@ constexpr png_byte kIgnoredChunks[] =
 constexpr int kIgnoredChunkCount = 18;
 static_assert(sizeof(kIgnoredChunks) == 5 * kIgnoredChunkCount, "each name is four letters and a zero");
 
+// Where each of Adam7's passes begins and how far it steps, in rows and columns.
+struct Adam7Pass {
+    png_uint_32 firstRow;
+    png_uint_32 rowStep;
+    png_uint_32 firstColumn;
+    png_uint_32 columnStep;
+    // The rows (or columns) of `size` that a pass beginning at `first` and stepping `step` reaches.
+    static png_uint_32 count(png_uint_32 size, png_uint_32 first, png_uint_32 step) {
+        return size > first ? (size - first + step - 1) / step : 0;
+    }
+};
+constexpr std::array<Adam7Pass, 7> kAdam7 = {{
+    {0, 8, 0, 8},
+    {0, 8, 4, 8},
+    {4, 8, 0, 4},
+    {0, 4, 2, 4},
+    {2, 4, 0, 2},
+    {0, 2, 1, 2},
+    {1, 2, 0, 1},
+}};
+
 // What libpng's error callback throws, past libpng's own frames, to the reader below.
 struct PngFailure {
     std::string text;
 };
 
-struct Reading {
-    SourceStream& stream;
-    bool endedEarly = false;
+// The image as libpng's callbacks fill it.
+struct Filling {
+    SourceImage image;
+    int passes = 1;
+    int rowsDone = 0;              // rows of the last pass handed over
+    std::uint64_t rowsToCome = 0;  // rows of every pass, to be handed over
+    bool done = false;
 };
 
 [[noreturn]] void onError(png_structp /*png*/, png_const_charp message) {
@@ -42,34 +71,71 @@ struct Reading {
 
 void onWarning(png_structp /*png*/, png_const_charp /*message*/) {}
 
-void onRead(png_structp png, png_bytep data, std::size_t length) {
-    auto* reading = static_cast<Reading*>(png_get_io_ptr(png));
-    if (reading->stream.read(std::span(data, length)) != length) {
-        reading->endedEarly = true;
-        png_error(png, "the file ends early");
+// Asks libpng for 8-bit RGBA, whatever the file holds.
+void setTransforms(png_structp png, png_infop info, Filling& filling) {
+    const png_byte colour = png_get_color_type(png, info);
+    const png_byte depth = png_get_bit_depth(png, info);
+    if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if ((colour & PNG_COLOR_MASK_COLOR) == 0 && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) png_set_tRNS_to_alpha(png);
+    if (depth == 16) png_set_strip_16(png);
+    if ((colour & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
+    png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    filling.passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != std::size_t{png_get_image_width(png, info)} * kChannels)
+        refuseDamaged("PNG", "its pixels cannot be made RGBA");
+}
+
+void onInfo(png_structp png, png_infop info) {
+    auto* filling = static_cast<Filling*>(png_get_progressive_ptr(png));
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    filling->image = emptyImage(width, height);
+    setTransforms(png, info, *filling);
+    filling->rowsToCome = height;
+    if (filling->passes > 1) {
+        // Adam7's passes, but those that have no pixel in so narrow an image.
+        filling->rowsToCome = 0;
+        for (const Adam7Pass& pass : kAdam7) {
+            if (pass.count(width, pass.firstColumn, pass.columnStep) > 0) {
+                filling->rowsToCome += pass.count(height, pass.firstRow, pass.rowStep);
+            }
+        }
+    }
+}
+
+void onRow(png_structp png, png_bytep row, png_uint_32 number, int pass) {
+    auto* filling = static_cast<Filling*>(png_get_progressive_ptr(png));
+    SourceImage& image = filling->image;
+    if (row == nullptr || number >= static_cast<png_uint_32>(image.height)) return;
+    png_bytep into = image.rgba.data() + std::size_t{number} * static_cast<std::size_t>(image.width) * kChannels;
+    // The passes of an interlaced image each add their pixels to the row that the ones before made.
+    png_progressive_combine_row(png, into, row);
+    if (pass == filling->passes - 1 || filling->passes == 1) filling->rowsDone = static_cast<int>(number) + 1;
+    if (--filling->rowsToCome == 0) {
+        filling->done = true;
+        filling->rowsDone = image.height;
     }
 }
 
 class PngReader {
 public:
-    explicit PngReader(Reading& reading)
-        : png_(png_create_read_struct(PNG_LIBPNG_VER_STRING, &reading, onError, onWarning)) {
+    explicit PngReader(Filling& filling)
+        : png_(png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning)) {
         if (png_ == nullptr) throw std::bad_alloc();
         info_ = png_create_info_struct(png_);
         if (info_ == nullptr) {
             png_destroy_read_struct(&png_, nullptr, nullptr);
             throw std::bad_alloc();
         }
-        png_set_read_fn(png_, &reading, onRead);
+        png_set_progressive_read_fn(png_, &filling, onInfo, onRow, nullptr);
         png_set_user_limits(png_, kMaxSourceSide, kMaxSourceSide);
         png_set_chunk_malloc_max(png_, kMaxChunkBytes);
         png_set_chunk_cache_max(png_, kMaxChunksCached);
         png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
         png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, kIgnoredChunks, kIgnoredChunkCount);
         png_set_benign_errors(png_, 1);
-        // Compressed pixels are asked for in small pieces, so that a file that ends early has
-        // given all the rows that its bytes hold.
-        png_set_compression_buffer_size(png_, kPixelReadBytes);
     }
     PngReader(const PngReader&) = delete;
     PngReader& operator=(const PngReader&) = delete;
@@ -77,8 +143,8 @@ public:
     PngReader& operator=(PngReader&&) = delete;
     ~PngReader() { png_destroy_read_struct(&png_, &info_, nullptr); }
 
-    png_structp png() const { return png_; }
-    png_infop info() const { return info_; }
+    // Hands libpng the next bytes.
+    void give(std::span<std::uint8_t> bytes) { png_process_data(png_, info_, bytes.data(), bytes.size()); }
 
 private:
     png_structp png_;
@@ -88,23 +154,6 @@ private:
 std::uint32_t bigEndian(std::span<const std::uint8_t> bytes) {
     return (std::uint32_t{bytes[0]} << 24U) | (std::uint32_t{bytes[1]} << 16U) | (std::uint32_t{bytes[2]} << 8U) |
            std::uint32_t{bytes[3]};
-}
-
-// Asks libpng for 8-bit RGBA, whatever the file holds.
-int setTransforms(png_structp png, png_infop info) {
-    const png_byte colour = png_get_color_type(png, info);
-    const png_byte depth = png_get_bit_depth(png, info);
-    if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-    if ((colour & PNG_COLOR_MASK_COLOR) == 0 && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
-    if (png_get_valid(png, info, PNG_INFO_tRNS) != 0) png_set_tRNS_to_alpha(png);
-    if (depth == 16) png_set_strip_16(png);
-    if ((colour & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
-    png_set_filler(png, 0xff, PNG_FILLER_AFTER);
-    const int passes = png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != std::size_t{png_get_image_width(png, info)} * kChannels)
-        refuseDamaged("PNG", "its pixels cannot be made RGBA");
-    return passes;
 }
 
 }  // namespace
@@ -117,31 +166,27 @@ SourceImage readPng(SourceStream& stream) {
     if (header.size() < kSizeEnd) refuseEndsEarly("PNG");
     if (std::memcmp(header.data() + 12, "IHDR", 4) != 0) refuseDamaged("PNG", "it does not begin with its header");
     checkSize(bigEndian(header.subspan(16)), bigEndian(header.subspan(20)));
-    Reading reading{stream};
-    const PngReader reader(reading);
-    SourceImage image;
-    int passes = 1;
-    int rowsRead = 0;
+    Filling filling;
+    PngReader reader(filling);
+    std::array<std::uint8_t, kPieceBytes> piece{};
     try {
-        png_read_info(reader.png(), reader.info());
-        image = emptyImage(png_get_image_width(reader.png(), reader.info()),
-                           png_get_image_height(reader.png(), reader.info()));
-        passes = setTransforms(reader.png(), reader.info());
-        const auto rowBytes = static_cast<std::size_t>(image.width) * kChannels;
-        for (int pass = 0; pass < passes; ++pass) {
-            for (rowsRead = 0; rowsRead < image.height; ++rowsRead) {
-                png_read_row(reader.png(), image.rgba.data() + static_cast<std::size_t>(rowsRead) * rowBytes, nullptr);
-            }
+        while (!filling.done) {
+            const std::size_t got = stream.read(piece);
+            if (got == 0) break;
+            reader.give(std::span(piece).first(got));
         }
     } catch (const PngFailure& failure) {
-        // Rows read before a file ends are drawn; an interlaced image has none whole before its last pass.
-        if (!reading.endedEarly) refuseDamaged("PNG", failure.text);
-        if (passes > 1 || rowsRead == 0) refuseEndsEarly("PNG");
-        image.endsEarly = true;
-        image.firstMissingLine = rowsRead;
-        image.missingLines = image.height - rowsRead;
+        refuseDamaged("PNG", failure.text);
     }
-    return image;
+    SourceImage& image = filling.image;
+    if (!filling.done) {
+        // Rows read before the file ends are drawn; an interlaced image has none whole before its last pass.
+        if (filling.rowsDone == 0) refuseEndsEarly("PNG");
+        image.endsEarly = true;
+        image.firstMissingLine = filling.rowsDone;
+        image.missingLines = image.height - filling.rowsDone;
+    }
+    return std::move(image);
 }
 
 }  // namespace mchpack::screen::reading

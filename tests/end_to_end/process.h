@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace mchpack::testing {
@@ -73,7 +75,14 @@ struct Outcome {
     int signal = 0;
     std::string out;
     std::string err;
+    double seconds = 0;     // from the start to the end, on the wall's clock
+    long peakKiB = 0;       // the largest resident memory it had  // NOLINT(google-runtime-int): rusage's type
+    bool timedOut = false;  // killed at kRunDeadline, as a run that would not end
 };
+
+// A run that has not ended after this many seconds is killed: a test of a program that waits for
+// ever fails, rather than waiting with it.
+inline constexpr double kRunDeadline = 120;
 
 // The user and group that runs the converter when a test takes the rights of an ordinary user away.
 inline constexpr uid_t kUnprivilegedUser = 65534;
@@ -185,8 +194,21 @@ inline Outcome runProgram(const std::string& program, const std::vector<std::str
     }
     if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
     int raw = 0;
-    ::waitpid(child, &raw, 0);
     Outcome outcome;
+    rusage usage{};
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    while (::wait4(child, &raw, WNOHANG, &usage) == 0) {
+        if (elapsed() > kRunDeadline && !outcome.timedOut) {
+            outcome.timedOut = true;
+            ::kill(child, SIGKILL);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    outcome.seconds = elapsed();
+    outcome.peakKiB = usage.ru_maxrss;
     if (WIFEXITED(raw)) outcome.status = WEXITSTATUS(raw);
     if (WIFSIGNALED(raw)) outcome.signal = WTERMSIG(raw);
     outcome.out = readAll(outPath);
