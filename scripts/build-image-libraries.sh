@@ -1,10 +1,10 @@
 #!/bin/sh
 # Builds the libraries that read source images (zlib, libpng, libjpeg-turbo, giflib) from Debian's
 # own source packages, with Debian's patches, as static libraries for a platform that Debian ships
-# no build of them for: the Windows .exe (TARGET windows, MinGW-w64) or the page (TARGET web,
-# emscripten). Installs them under PREFIX, where CMake's MCHPACK_IMAGE_LIBRARIES finds them; a
+# no build of them for: the Windows .exe (TARGET windows, MinGW-w64), the page (TARGET web,
+# emscripten), or the fuzz targets (TARGET fuzz, instrumented as they are). Installs them under PREFIX, where CMake's MCHPACK_IMAGE_LIBRARIES finds them; a
 # PREFIX that holds them already is left as it is.
-#   scripts/build-image-libraries.sh windows|web PREFIX
+#   scripts/build-image-libraries.sh windows|web|fuzz PREFIX
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 target=$1
@@ -15,7 +15,7 @@ case "$target" in
     windows)
         toolchain="-DCMAKE_TOOLCHAIN_FILE=$root/cmake/mingw-w64-x86_64.cmake"
         cc=x86_64-w64-mingw32-gcc-posix ar=x86_64-w64-mingw32-ar cmake_run=""
-        cflags="-O2" sizes="" ;;
+        cflags="-O2 -fexceptions" sizes="" ;;
     web)
         toolchain="" cc=emcc ar=emar cmake_run=emcmake
         # CMake's test of a type's size misreads WebAssembly objects (it finds 9 for size_t).
@@ -23,7 +23,12 @@ case "$target" in
         # Smallest code (the page carries it), and C frames that the core's WebAssembly exceptions
         # may unwind through: the readers' error callbacks throw, as they do natively.
         cflags="-Oz -fexceptions -fwasm-exceptions" ;;
-    *) echo "usage: $0 windows|web PREFIX" >&2; exit 2 ;;
+    fuzz)
+        # For the fuzz targets: built by clang under the sanitizers and libFuzzer's coverage, so that
+        # the fuzzer sees into the libraries and a bad read or write in them is caught.
+        toolchain="-DCMAKE_C_COMPILER=clang" cc=clang ar=ar cmake_run="" sizes=""
+        cflags="-O1 -g -fexceptions -fsanitize=address,undefined,fuzzer-no-link -fno-omit-frame-pointer" ;;
+    *) echo "usage: $0 windows|web|fuzz PREFIX" >&2; exit 2 ;;
 esac
 MCHPACK_NO_RECOMMENDS=1 "$root/scripts/install-deps.sh" dpkg-dev
 

@@ -11,6 +11,7 @@ cd "$root"
 seconds=${FUZZ_SECONDS:-60}
 merge=${FUZZ_MERGE:-0}
 scripts/install-deps.sh clang libclang-rt-14-dev
+scripts/build-image-libraries.sh fuzz build/image-libraries/fuzz
 cmake --preset fuzz > /dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 
@@ -61,8 +62,15 @@ mkdir -p "$work/executable"
 { printf '\000'; cat "$work/sample/output.mch"; } > "$work/executable/sample-one"
 { printf '\001'; cat "$work/sample/output.mch" "$work/sample/output.mch"; } > "$work/executable/sample-two"
 
+# The image reader: its kept corpus holds small images of every format, made by the tests' writers.
+mkdir -p "$work/image_reader"
+
 status=0
-for target in raster_line pmg_line splitter conversion round_trip unpack_reader executable; do
+for target in raster_line pmg_line splitter conversion round_trip unpack_reader executable image_reader; do
+    # The budget of any source image, as libFuzzer's limits: no allocation past the 256 MiB that the
+    # largest image holds, and 5 s for one (twice that, under the sanitizers).
+    limits=""
+    [ "$target" = image_reader ] && limits="-malloc_limit_mb=300 -rss_limit_mb=1536 -timeout=10"
     binary=build/fuzz/${target}_fuzz
     regressions=tests/fuzz/regressions/$target
     if [ -d "$regressions" ]; then
@@ -71,7 +79,8 @@ for target in raster_line pmg_line splitter conversion round_trip unpack_reader 
     fi
     kept=tests/fuzz/corpus/$target
     mkdir -p "$work/$target-corpus" "build/fuzz/findings/$target" "$kept"
-    if "$binary" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="build/fuzz/findings/$target/" \
+    # shellcheck disable=SC2086
+    if "$binary" $limits -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="build/fuzz/findings/$target/" \
         "$work/$target-corpus" "$kept" "$work/$target" > "$work/$target.log" 2>&1; then
         stats=$(grep -E '^stat::number_of_executed_units' "$work/$target.log" | awk '{print $2}')
         coverage=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$work/$target.log" | tail -n 1)

@@ -1,7 +1,9 @@
 // Fuzzes the making of executables from any bytes read as combined picture files: every scan line
-// of every kernel takes 57 cycles, the model draws each kernel as the picture on every line not
-// named as one that cannot be shown, and every segment loads from $2000 up (but the load and run
-// addresses) and below $A000.
+// of every kernel takes 57 cycles, every segment loads from $2000 up (but the load and run
+// addresses) and below $A000, and, for one input in kDrawnSample (picked by the input's bytes, so
+// that a finding replays), the model draws each kernel as the picture on every line not named as
+// one that cannot be shown. Drawing back is four times the work of making the executable: on every
+// input, the target ran 54 times a second a worker; so sampled, 131.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -12,6 +14,19 @@
 #include "support/kernel_drawing.h"
 
 using namespace mchpack;
+
+namespace {
+
+constexpr std::uint32_t kDrawnSample = 16;
+
+// FNV-1a of the input: which inputs are drawn back.
+std::uint32_t hashOf(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t hash = 2166136261U;
+    for (std::size_t at = 0; at < size; ++at) hash = (hash ^ data[at]) * 16777619U;
+    return hash;
+}
+
+}  // namespace
 
 // Input: a byte whose low bit asks for two frames, then the files' bytes, zeros where they end.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -33,6 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(executable::cyclesOf(line) == 57);
         }
     }
+    for (const executable::Segment& segment : made.segments) {
+        if (segment.first == executable::address::kRunAd || segment.first == executable::address::kInitAd) continue;
+        FUZZ_CHECK(segment.first >= executable::kLowestLoad);
+        FUZZ_CHECK(segment.first + segment.bytes.size() <= executable::kFirstRom);
+    }
+    if (hashOf(data, size) % kDrawnSample != 0) return 0;
     // The frames' kernels planned alike, with their cells, drawn back line by line.
     executable::ValueCells cells;
     for (const output::CombinedFile& file : files) {
@@ -49,11 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             for (int x = 0; x < screen::kPictureWidth; ++x) FUZZ_CHECK(drawn->at(x, y) == model->at(x, y));
         }
-    }
-    for (const executable::Segment& segment : made.segments) {
-        if (segment.first == executable::address::kRunAd || segment.first == executable::address::kInitAd) continue;
-        FUZZ_CHECK(segment.first >= executable::kLowestLoad);
-        FUZZ_CHECK(segment.first + segment.bytes.size() <= executable::kFirstRom);
     }
     return 0;
 }
