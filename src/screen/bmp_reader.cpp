@@ -179,7 +179,7 @@ public:
             if (layout_.bits < 16) {
                 const std::size_t bitAt = x * layout_.bits;
                 const unsigned shift = 8 - layout_.bits - static_cast<unsigned>(bitAt % 8);
-                pixel = palette_[(bytes[bitAt / 8] >> shift) & ((1U << layout_.bits) - 1)];
+                pixel = palette_[(unsigned{bytes[bitAt / 8]} >> shift) & ((1U << layout_.bits) - 1)];
             } else if (direct_) {
                 const std::uint8_t* at = bytes.data() + x * layout_.bits / 8;
                 pixel = {at[2], at[1], at[0], layout_.bits == 32 ? at[3] : std::uint8_t{255}};
