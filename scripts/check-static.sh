@@ -9,9 +9,11 @@ scripts/check-layers.sh
 # clang-tidy counts the warnings it hides in system headers on standard error; only findings matter.
 # platform_windows.cpp is left to the MinGW build, which compiles it with the same strict warnings:
 # clang-tidy 14 does not find the MinGW C++ headers from a cross-compilation database.
-# stb_image_write.cpp is the image library's own code, compiled there and nowhere else. The page's
+# stb_image_write.cpp and the tests' stb_reference.cpp are the image library's own code, compiled
+# there and nowhere else. The page's
 # driver, src/web/page_core.cpp, is compiled by emscripten only, whose headers the database lacks.
 git ls-files 'src/*.cpp' 'tests/*.cpp' | grep -v -e '^src/platform/platform_windows.cpp$' -e '^src/screen/stb_image_write.cpp$' \
+    -e '^tests/support/stb_reference.cpp$' \
     -e '^src/web/page_core.cpp$' |
     xargs -P "$(nproc)" -n 2 clang-tidy --quiet -p build/debug --header-filter='(src|tests)/.*' 2>&1 |
     { grep -v -E '^[0-9]+ warnings? (generated|treated as errors)\.$' || true; } > build/clang-tidy.log

@@ -44,6 +44,23 @@ void setDefaultMasks(Layout& layout) {
     if (layout.bits == 32) layout.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
 }
 
+// The bit masks: the defaults of plain pixels, after a 40-byte header, or in the header.
+void readMasks(SourceStream& stream, std::vector<std::uint8_t>& header, Layout& layout) {
+    const std::uint32_t size = layout.headerSize;
+    if (layout.compression == kPlain) {
+        setDefaultMasks(layout);
+    } else if (size == 40) {
+        if (stream.read(std::span(header).subspan(kFileHeader + size, 12)) < 12) refuseEndsEarly("BMP");
+        layout.masks = {little(header, 54, 4), little(header, 58, 4), little(header, 62, 4), 0};
+        layout.headerEnd += 12;
+        if (layout.masks[0] == layout.masks[1] && layout.masks[1] == layout.masks[2])
+            refuseDamaged("BMP", "its bit masks are all the same");
+    } else if (size != 12) {
+        layout.masks = {little(header, 54, 4), little(header, 58, 4), little(header, 62, 4),
+                        size >= 56 ? little(header, 66, 4) : 0};
+    }
+}
+
 Layout readLayout(SourceStream& stream) {
     std::vector<std::uint8_t> header(kFileHeader + 4);
     if (stream.read(header) < header.size()) refuseEndsEarly("BMP");
@@ -81,19 +98,7 @@ Layout readLayout(SourceStream& stream) {
         refuseDamaged("BMP", std::to_string(bits) + " bits a pixel");
     if (layout.compression == kMasks && bits != 16 && bits != 32)
         refuseDamaged("BMP", "bit masks for " + std::to_string(bits) + " bits a pixel");
-    if (layout.compression == kPlain) {
-        setDefaultMasks(layout);
-    } else if (size == 40) {
-        // The three masks follow the header.
-        if (stream.read(std::span(header).subspan(kFileHeader + size, 12)) < 12) refuseEndsEarly("BMP");
-        layout.masks = {little(header, 54, 4), little(header, 58, 4), little(header, 62, 4), 0};
-        layout.headerEnd += 12;
-        if (layout.masks[0] == layout.masks[1] && layout.masks[1] == layout.masks[2])
-            refuseDamaged("BMP", "its bit masks are all the same");
-    } else if (size != 12) {
-        layout.masks = {little(header, 54, 4), little(header, 58, 4), little(header, 62, 4),
-                        size >= 56 ? little(header, 66, 4) : 0};
-    }
+    readMasks(stream, header, layout);
     if (layout.height < 0) {
         layout.topDown = true;
         layout.height = -layout.height;

@@ -83,6 +83,63 @@ int readUpToFrame(const GifFile& file, const Reading& reading) {
     }
 }
 
+// The frame's rows in the order the file holds them: interlaced, in four passes.
+std::vector<int> rowOrder(const GifImageDesc& frame) {
+    std::vector<int> rows;
+    rows.reserve(static_cast<std::size_t>(frame.Height));
+    if (!frame.Interlace) {
+        for (int row = 0; row < frame.Height; ++row) rows.push_back(row);
+        return rows;
+    }
+    constexpr std::array<int, 4> kPassStart = {0, 4, 2, 1};
+    constexpr std::array<int, 4> kPassStep = {8, 8, 4, 2};
+    for (std::size_t pass = 0; pass < kPassStart.size(); ++pass) {
+        for (int row = kPassStart[pass]; row < frame.Height; row += kPassStep[pass]) rows.push_back(row);
+    }
+    return rows;
+}
+
+void putColour(SourceImage& image, std::size_t x, std::size_t y, const Colour& colour) {
+    const auto at = static_cast<std::ptrdiff_t>(4 * (y * static_cast<std::size_t>(image.width) + x));
+    std::copy(colour.begin(), colour.end(), image.rgba.begin() + at);
+}
+
+// The frame's rows, as far as the file holds them; gives how many were read, and marks their lines.
+std::size_t readRows(const GifFile& file, const Reading& reading, const ColorMapObject* map, int transparent,
+                     SourceImage& image, std::vector<bool>& drawn) {
+    const GifImageDesc& frame = file.get()->Image;
+    const std::vector<int> rows = rowOrder(frame);
+    std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
+    const auto left = static_cast<std::size_t>(frame.Left);
+    std::size_t done = 0;
+    for (; frame.Width > 0 && done < rows.size(); ++done) {
+        if (DGifGetLine(file.get(), line.data(), frame.Width) == GIF_ERROR) {
+            if (!reading.ended) refuse(file, reading);
+            break;
+        }
+        const auto y = static_cast<std::size_t>(frame.Top) + static_cast<std::size_t>(rows[done]);
+        drawn[y] = true;
+        for (std::size_t x = 0; x < line.size(); ++x) {
+            if (line[x] != transparent) putColour(image, left + x, y, colourOf(map, line[x]));
+        }
+    }
+    return done;
+}
+
+// Where the screen names a background colour: that colour, opaque, where the frame did not draw.
+void fillBackground(const GifFileType* gif, const std::vector<bool>& drawn, SourceImage& image) {
+    if (gif->SBackGroundColor <= 0) return;
+    Colour background = colourOf(gif->SColorMap, gif->SBackGroundColor);
+    background[3] = 255;
+    const auto left = static_cast<std::size_t>(gif->Image.Left);
+    const std::size_t right = left + static_cast<std::size_t>(gif->Image.Width);
+    for (std::size_t y = 0; y < drawn.size(); ++y) {
+        for (std::size_t x = 0; x < static_cast<std::size_t>(image.width); ++x) {
+            if (!drawn[y] || x < left || x >= right) putColour(image, x, y, background);
+        }
+    }
+}
+
 }  // namespace
 
 SourceImage readGif(SourceStream& stream) {
@@ -100,49 +157,10 @@ SourceImage readGif(SourceStream& stream) {
         refuseDamaged("GIF", "its frame lies outside its screen");
     const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
     if (map == nullptr) refuseDamaged("GIF", "it has no colour table");
-
-    // The frame's rows in the order the file holds them: interlaced, in four passes.
-    std::vector<int> rows;
-    constexpr std::array<int, 4> kPassStart = {0, 4, 2, 1};
-    constexpr std::array<int, 4> kPassStep = {8, 8, 4, 2};
-    for (std::size_t pass = 0; pass < (frame.Interlace ? kPassStart.size() : 1); ++pass) {
-        const int step = frame.Interlace ? kPassStep[pass] : 1;
-        for (int row = kPassStart[pass] * (frame.Interlace ? 1 : 0); row < frame.Height; row += step)
-            rows.push_back(row);
-    }
-    std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
     std::vector<bool> drawn(static_cast<std::size_t>(image.height), false);
-    const auto width = static_cast<std::size_t>(image.width);
-    std::size_t done = 0;
-    for (; frame.Width > 0 && done < rows.size(); ++done) {
-        if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) {
-            if (!reading.ended) refuse(file, reading);
-            break;
-        }
-        const auto y = static_cast<std::size_t>(frame.Top + rows[done]);
-        drawn[y] = true;
-        for (std::size_t x = 0; x < line.size(); ++x) {
-            if (line[x] == transparent) continue;
-            const Colour colour = colourOf(map, line[x]);
-            std::copy(colour.begin(), colour.end(),
-                      image.rgba.begin() +
-                          static_cast<std::ptrdiff_t>(4 * (y * width + static_cast<std::size_t>(frame.Left) + x)));
-        }
-    }
-    if (gif->SBackGroundColor > 0) {
-        Colour background = colourOf(gif->SColorMap, gif->SBackGroundColor);
-        background[3] = 255;
-        for (std::size_t y = 0; y < drawn.size(); ++y) {
-            for (std::size_t x = 0; x < width; ++x) {
-                const bool inFrame = drawn[y] && x >= static_cast<std::size_t>(frame.Left) &&
-                                     x < static_cast<std::size_t>(frame.Left + frame.Width);
-                if (!inFrame)
-                    std::copy(background.begin(), background.end(),
-                              image.rgba.begin() + static_cast<std::ptrdiff_t>(4 * (y * width + x)));
-            }
-        }
-    }
-    if (done < rows.size() && frame.Width > 0) {
+    const std::size_t done = readRows(file, reading, map, transparent, image, drawn);
+    fillBackground(gif, drawn, image);
+    if (frame.Width > 0 && done < static_cast<std::size_t>(frame.Height)) {
         image.endsEarly = true;
         if (!frame.Interlace) {
             image.firstMissingLine = frame.Top + static_cast<int>(done);

@@ -28,7 +28,7 @@ constexpr png_byte kIgnoredChunks[] =
     "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0"
     "sRGB\0sTER\0tEXt\0tIME\0zTXt";
 constexpr int kIgnoredChunkCount = 18;
-static_assert(sizeof(kIgnoredChunks) == 5 * kIgnoredChunkCount, "each name is four letters and a zero");
+static_assert(sizeof(kIgnoredChunks) == std::size_t{5} * kIgnoredChunkCount, "each name is four letters and a zero");
 
 // Where each of Adam7's passes begins and how far it steps, in rows and columns.
 struct Adam7Pass {
@@ -98,8 +98,8 @@ void onInfo(png_structp png, png_infop info) {
         // Adam7's passes, but those that have no pixel in so narrow an image.
         filling->rowsToCome = 0;
         for (const Adam7Pass& pass : kAdam7) {
-            if (pass.count(width, pass.firstColumn, pass.columnStep) > 0) {
-                filling->rowsToCome += pass.count(height, pass.firstRow, pass.rowStep);
+            if (Adam7Pass::count(width, pass.firstColumn, pass.columnStep) > 0) {
+                filling->rowsToCome += Adam7Pass::count(height, pass.firstRow, pass.rowStep);
             }
         }
     }

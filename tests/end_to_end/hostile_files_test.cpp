@@ -123,7 +123,7 @@ protected:
 };
 
 TEST_F(HostileFilesTest, SourcesAreRefusedOrDrawnInWordsWithinTheBudget) {
-    const Bytes progressive = jpegFile(64, 64, Bytes(64 * 64 * 3, 77), true);
+    const Bytes progressive = jpegFile(64, 64, Bytes(std::size_t{64} * 64 * 3, 77), true);
     BmpPlan flat;
     flat.width = 0;
     flat.height = 4;

@@ -141,6 +141,27 @@ inline bool limitFileSize(rlim_t size, bool underLauncher) {
     return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
+// Waits for the child to end, killing it at kRunDeadline; gives its raw status, and puts its time and
+// its peak of memory into `outcome`.
+inline int waitFor(pid_t child, Outcome& outcome) {
+    int raw = 0;
+    rusage usage{};
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    while (::wait4(child, &raw, WNOHANG, &usage) == 0) {
+        if (elapsed() > kRunDeadline && !outcome.timedOut) {
+            outcome.timedOut = true;
+            ::kill(child, SIGKILL);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    outcome.seconds = elapsed();
+    outcome.peakKiB = usage.ru_maxrss;
+    return raw;
+}
+
 // Runs `program` with `arguments` in `directory`, with standard input closed.
 inline Outcome runProgram(const std::string& program, const std::vector<std::string>& arguments,
                           const fs::path& directory, Stdout where = Stdout::Captured, User user = User::Same,
@@ -193,22 +214,8 @@ inline Outcome runProgram(const std::string& program, const std::vector<std::str
         ::_exit(127);
     }
     if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
-    int raw = 0;
     Outcome outcome;
-    rusage usage{};
-    const auto start = std::chrono::steady_clock::now();
-    const auto elapsed = [&] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    while (::wait4(child, &raw, WNOHANG, &usage) == 0) {
-        if (elapsed() > kRunDeadline && !outcome.timedOut) {
-            outcome.timedOut = true;
-            ::kill(child, SIGKILL);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    outcome.seconds = elapsed();
-    outcome.peakKiB = usage.ru_maxrss;
+    const int raw = waitFor(child, outcome);
     if (WIFEXITED(raw)) outcome.status = WEXITSTATUS(raw);
     if (WIFSIGNALED(raw)) outcome.signal = WTERMSIG(raw);
     outcome.out = readAll(outPath);

@@ -10,17 +10,7 @@
 #include <string>
 
 #include "support/image_files.h"
-
-// The reader that took these formats before: kept here, for files that the tests make themselves,
-// as the measure of "the same pixels as ever" for every PNG, BMP and GIF it read.
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_BMP
-#define STBI_ONLY_GIF
-#define STBI_NO_STDIO
-#define STBI_NO_LINEAR
-#define STBI_NO_HDR
-#include <stb_image.h>
+#include "support/stb_reference.h"
 
 namespace mchpack::screen {
 namespace {
@@ -59,15 +49,6 @@ Bytes randomBytes(std::size_t count, unsigned seed) {
     Bytes bytes(count);
     for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
     return bytes;
-}
-
-Bytes stbPixels(const Bytes& file, int& width, int& height) {
-    int channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &width, &height, &channels, 4);
-    if (pixels == nullptr) return {};
-    Bytes rgba(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    stbi_image_free(pixels);
-    return rgba;
 }
 
 struct Agreement {
@@ -166,8 +147,8 @@ std::vector<Agreement> bmpCases() {
 
 std::vector<Agreement> gifCases() {
     std::vector<Agreement> cases;
-    const Bytes palette = randomBytes(3 * 16, 200);
-    const Bytes indices = randomBytes(9 * 6, 201);
+    const Bytes palette = randomBytes(std::size_t{3} * 16, 200);
+    const Bytes indices = randomBytes(std::size_t{9} * 6, 201);
     Bytes small(indices);
     for (auto& index : small) index &= 15U;
     cases.push_back({"GIF", testing::gifFile({9, 6, 0, palette, {{0, 0, 9, 6, false, -1, {}, small}}})});
@@ -176,7 +157,7 @@ std::vector<Agreement> gifCases() {
     Bytes frameIndices(small.begin(), small.begin() + 12);
     cases.push_back({"GIF frame inside, background 0",
                      testing::gifFile({9, 6, 0, palette, {{2, 1, 4, 3, false, -1, {}, frameIndices}}})});
-    const Bytes local = randomBytes(3 * 16, 202);
+    const Bytes local = randomBytes(std::size_t{3} * 16, 202);
     cases.push_back(
         {"GIF local palette, two frames",
          testing::gifFile(
@@ -197,7 +178,7 @@ TEST(SourceImageTest, PngBmpAndGifFilesGiveThePixelsTheyAlwaysGave) {
         const Agreement& c = cases[index];
         int width = 0;
         int height = 0;
-        const Bytes expected = stbPixels(c.file, width, height);
+        const Bytes expected = testing::stbPixels(c.file, width, height);
         ASSERT_FALSE(expected.empty()) << c.name << " " << index;
         const SourceImage image = decodeSourceImage(c.file);
         EXPECT_EQ(image.width, width) << c.name << " " << index;
@@ -210,11 +191,11 @@ TEST(SourceImageTest, PngBmpAndGifFilesGiveThePixelsTheyAlwaysGave) {
 // Where the screen names a background, the pixels that the first frame does not reach have that
 // colour, red, green and blue, opaque (the reader before had its red and blue the wrong way round).
 TEST(SourceImageTest, AGifsBackgroundFillsWhatItsFirstFrameDoesNotReach) {
-    const Bytes palette = randomBytes(3 * 16, 210);
+    const Bytes palette = randomBytes(std::size_t{3} * 16, 210);
     const GifFrame frame{2, 1, 4, 3, false, 7, {}, Bytes{1, 7, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
     const SourceImage image = decodeSourceImage(testing::gifFile({9, 6, 5, palette, {frame}}));
     const auto at = [&](int x, int y) {
-        const auto first = image.rgba.begin() + (y * 9 + x) * 4;
+        const auto first = image.rgba.begin() + static_cast<std::ptrdiff_t>(y * 9 + x) * 4;
         return Bytes(first, first + 4);
     };
     const Bytes background = {palette[15], palette[16], palette[17], 255};
@@ -269,8 +250,8 @@ Bytes withScansRepeated(const Bytes& jpeg, int times) {
 }
 
 TEST(SourceImageTest, HostileFilesAreRefusedInPlainWords) {
-    const Bytes png = testing::pngFile(pngPlan(8, 8, 2, 8, false, randomBytes(8 * 8 * 3, 300)));
-    Bytes rgb(16 * 16 * 3, 90);
+    const Bytes png = testing::pngFile(pngPlan(8, 8, 2, 8, false, randomBytes(std::size_t{8} * 8 * 3, 300)));
+    Bytes rgb(std::size_t{16} * 16 * 3, 90);
     const Bytes jpeg = testing::jpegFile(16, 16, rgb, false);
     const Bytes progressive = testing::jpegFile(16, 16, rgb, true);
     const Bytes gif = testing::gifFile({4, 4, 0, randomBytes(6, 301), {{0, 0, 4, 4, false, -1, {}, Bytes(16, 1)}}});
@@ -352,12 +333,15 @@ TEST(SourceImageTest, HostileFilesAreRefusedInPlainWords) {
 
 TEST(SourceImageTest, AFileThatEndsEarlyIsDrawnWithTheLinesThatAreMissingNamed) {
     // Noise, which no compression shortens: half the file is about half the rows.
-    const Bytes rgb = randomBytes(16 * 160 * 3, 403);
+    const Bytes rgb = randomBytes(std::size_t{16} * 160 * 3, 403);
     const Bytes png = testing::pngFile(pngPlan(16, 160, 2, 8, false, rgb));
     const Bytes jpeg = testing::jpegFile(16, 160, rgb, false);
     const Bytes progressive = testing::jpegFile(16, 160, rgb, true);
-    const Bytes gif = testing::gifFile(
-        {16, 160, 0, randomBytes(3 * 256, 400), {{0, 0, 16, 160, false, -1, {}, randomBytes(16 * 160, 401)}}});
+    const Bytes gif = testing::gifFile({16,
+                                        160,
+                                        0,
+                                        randomBytes(std::size_t{3} * 256, 400),
+                                        {{0, 0, 16, 160, false, -1, {}, randomBytes(std::size_t{16} * 160, 401)}}});
     BmpPlan bmp = bmpPlan(40, 16, 160, 24);
     bmp.rows = bmpRows(16, 160, 24, 402);
     BmpPlan topDown = bmp;
@@ -424,8 +408,8 @@ TEST(SourceImageTest, NothingAfterTheImageIsRead) {
     BmpPlan bmp = bmpPlan(40, 16, 16, 24);
     bmp.rows = bmpRows(16, 16, 24, 500);
     const Bytes files[] = {
-        testing::pngFile(pngPlan(16, 16, 2, 8, false, randomBytes(16 * 16 * 3, 501))),
-        testing::jpegFile(16, 16, randomBytes(16 * 16 * 3, 502), false),
+        testing::pngFile(pngPlan(16, 16, 2, 8, false, randomBytes(std::size_t{16} * 16 * 3, 501))),
+        testing::jpegFile(16, 16, randomBytes(std::size_t{16} * 16 * 3, 502), false),
         testing::gifFile({16, 16, 0, randomBytes(6, 503), {{0, 0, 16, 16, false, -1, {}, Bytes(256, 1)}}}),
         testing::bmpFile(bmp)};
     for (const Bytes& file : files) {
@@ -433,7 +417,7 @@ TEST(SourceImageTest, NothingAfterTheImageIsRead) {
         padded.resize(file.size() + (std::size_t{1} << 20U), 0);
         Bounded source(padded, file.size());
         static_cast<void>(decodeSourceImage(source));
-        EXPECT_LE(source.furthest(), source.end() + 64 * 1024);
+        EXPECT_LE(source.furthest(), source.end() + std::size_t{64} * 1024);
     }
 }
 

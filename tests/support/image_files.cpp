@@ -60,6 +60,7 @@ Bytes pngFile(const PngPlan& plan) {
                  plan.colourType, plan.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette;
+    palette.reserve(plan.palette.size() / 3);
     for (std::size_t at = 0; at + 2 < plan.palette.size(); at += 3) {
         palette.push_back({plan.palette[at], plan.palette[at + 1], plan.palette[at + 2]});
     }
@@ -78,6 +79,7 @@ Bytes pngFile(const PngPlan& plan) {
     png_write_info(png, info);
     const std::size_t rowBytes = png_get_rowbytes(png, info);
     std::vector<png_bytep> rows;
+    rows.reserve(static_cast<std::size_t>(plan.height));
     Bytes samples = plan.samples;
     samples.resize(rowBytes * static_cast<std::size_t>(plan.height));
     for (int y = 0; y < plan.height; ++y) rows.push_back(samples.data() + static_cast<std::size_t>(y) * rowBytes);
@@ -135,6 +137,10 @@ Bytes gifFile(const GifPlan& plan) {
             EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), block);
         }
         ColorMapObject* local = mapOf(frame.palette);
+        // giflib forgets, without freeing it, the copy it keeps of a frame's palette when the next
+        // frame has none.
+        GifFreeMapObject(gif->Image.ColorMap);
+        gif->Image.ColorMap = nullptr;
         EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, frame.interlaced, local);
         Bytes indices = frame.indices;
         // giflib takes the rows in the order the file holds them: interlaced, in four passes.
