@@ -43,7 +43,7 @@ if [ -f /etc/apt/sources.list ]; then
     sed -n 's/^deb \(.*\)$/deb-src \1/p' /etc/apt/sources.list > "$sources/apt/parts/from-sources.list"
 fi
 apt_options="-o Dir::Etc::SourceParts=$sources/apt/parts -o Dir::Etc::SourceList=/dev/null
-    -o Dir::State::Lists=$sources/apt/lists -o APT::Sandbox::User=root"
+    -o Dir::State::Lists=$sources/apt/lists -o APT::Sandbox::User=$(id -un)"
 unpacked=""
 for package in $packages; do
     ls -d "$sources/$package"-*/ > /dev/null 2>&1 || {

@@ -109,9 +109,9 @@ void onRow(png_structp png, png_bytep row, png_uint_32 number, int pass) {
     auto* filling = static_cast<Filling*>(png_get_progressive_ptr(png));
     SourceImage& image = filling->image;
     if (row == nullptr || number >= static_cast<png_uint_32>(image.height)) return;
-    png_bytep into = image.rgba.data() + std::size_t{number} * static_cast<std::size_t>(image.width) * kChannels;
+    const std::size_t rowStart = std::size_t{number} * static_cast<std::size_t>(image.width) * kChannels;
     // The passes of an interlaced image each add their pixels to the row that the ones before made.
-    png_progressive_combine_row(png, into, row);
+    png_progressive_combine_row(png, image.rgba.data() + rowStart, row);
     if (pass == filling->passes - 1 || filling->passes == 1) filling->rowsDone = static_cast<int>(number) + 1;
     if (--filling->rowsToCome == 0) {
         filling->done = true;
@@ -168,8 +168,8 @@ SourceImage readPng(SourceStream& stream) {
     checkSize(bigEndian(header.subspan(16)), bigEndian(header.subspan(20)));
     Filling filling;
     PngReader reader(filling);
-    std::array<std::uint8_t, kPieceBytes> piece{};
     try {
+        std::array<std::uint8_t, kPieceBytes> piece{};
         while (!filling.done) {
             const std::size_t got = stream.read(piece);
             if (got == 0) break;

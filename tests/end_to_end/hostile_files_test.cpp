@@ -162,13 +162,20 @@ TEST_F(HostileFilesTest, SourcesAreRefusedOrDrawnInWordsWithinTheBudget) {
 
 TEST_F(HostileFilesTest, WhatIsNoFileIsRefusedAtOnceByEveryProgramThatReadsIt) {
     ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    // A socket, bound to its name, closed at the end.
+    struct Listener {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        Listener() = default;
+        Listener(const Listener&) = delete;
+        Listener& operator=(const Listener&) = delete;
+        ~Listener() { ::close(fd); }
+    } listener;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::string socketPath = at("socket").string();
     ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
     std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::bind(listener.fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
     fs::create_directory(at("folder"));
     const struct {
         std::string name;
@@ -209,7 +216,6 @@ TEST_F(HostileFilesTest, WhatIsNoFileIsRefusedAtOnceByEveryProgramThatReadsIt) {
     }
     const Outcome folder = runProgram(optPath(), {"folder/", "-o", "made"}, dir.path());
     EXPECT_EQ(folder.err, "mchopt: cannot read the source image folder/: it is a directory, not a plain file\r\n");
-    ::close(listener);
 }
 
 TEST_F(HostileFilesTest, OutputsReplaceOnlyPlainFiles) {

@@ -337,11 +337,8 @@ TEST(SourceImageTest, AFileThatEndsEarlyIsDrawnWithTheLinesThatAreMissingNamed) 
     const Bytes png = testing::pngFile(pngPlan(16, 160, 2, 8, false, rgb));
     const Bytes jpeg = testing::jpegFile(16, 160, rgb, false);
     const Bytes progressive = testing::jpegFile(16, 160, rgb, true);
-    const Bytes gif = testing::gifFile({16,
-                                        160,
-                                        0,
-                                        randomBytes(std::size_t{3} * 256, 400),
-                                        {{0, 0, 16, 160, false, -1, {}, randomBytes(std::size_t{16} * 160, 401)}}});
+    const GifFrame full{0, 0, 16, 160, false, -1, {}, randomBytes(std::size_t{16} * 160, 401)};
+    const Bytes gif = testing::gifFile({16, 160, 0, randomBytes(std::size_t{3} * 256, 400), {full}});
     BmpPlan bmp = bmpPlan(40, 16, 160, 24);
     bmp.rows = bmpRows(16, 160, 24, 402);
     BmpPlan topDown = bmp;

@@ -1043,9 +1043,11 @@ describe('the page', () => {
   });
 
   // 98,077 bytes before the page made executables; mchxex's kernel planner and display program
-  // brought it to 111,795.
-  test('is small: at most 160,000 bytes', () => {
-    assert.ok(fs.statSync(pagePath).size <= 160000, `${fs.statSync(pagePath).size} bytes`);
+  // brought it to 111,795, and later work to 136,581. The image libraries that read sources as the
+  // programs read them (libpng, libjpeg-turbo, giflib and zlib, at most 400,000 bytes in all) took
+  // 102,837 more: 239,418.
+  test('is small: at most 260,000 bytes', () => {
+    assert.ok(fs.statSync(pagePath).size <= 260000, `${fs.statSync(pagePath).size} bytes`);
   });
 
   test('asked nothing of any server, logged no error and threw nothing', async () => {
