@@ -1,7 +1,6 @@
 // The seam between the run and the machine: files and the two text streams.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +14,7 @@
 
 #include "report/console.h"
 #include "report/errors.h"
+#include "text/byte_source.h"
 
 namespace mchpack::platform {
 
@@ -39,34 +39,7 @@ struct NamedFile {
 };
 
 // A file opened for reading a piece at a time.
-class FileReader {
-public:
-    FileReader() = default;
-    FileReader(const FileReader&) = delete;
-    FileReader& operator=(const FileReader&) = delete;
-    FileReader(FileReader&&) = delete;
-    FileReader& operator=(FileReader&&) = delete;
-    virtual ~FileReader() = default;
-    // Fills the start of `into` with the next bytes and gives their count: 0 at the end only.
-    // Throws report::FileFailure where the file cannot be read.
-    virtual std::size_t read(std::span<std::uint8_t> into) = 0;
-};
-
-// A file held in memory, read a piece at a time.
-class HeldFileReader final : public FileReader {
-public:
-    explicit HeldFileReader(std::string bytes) : bytes_(std::move(bytes)) {}
-    std::size_t read(std::span<std::uint8_t> into) override {
-        const std::size_t count = std::min(into.size(), bytes_.size() - taken_);
-        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(taken_), count, into.begin());
-        taken_ += count;
-        return count;
-    }
-
-private:
-    std::string bytes_;
-    std::size_t taken_ = 0;
-};
+using FileReader = text::ByteSource;
 
 class Environment : public report::Console {
 public:
@@ -107,7 +80,7 @@ public:
             return true;
         });
         if (!there) return nullptr;
-        return std::make_unique<HeldFileReader>(std::move(bytes));
+        return std::make_unique<text::HeldSource>(std::move(bytes));
     }
     // Replaces the content of the file by `bytes`, all or nothing: on failure it throws
     // report::FileFailure and the former content stays.

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/byte_source.h"
+
 namespace mchpack::screen {
 
 // Red, green, blue and alpha, 8 bits each, for each pixel, row by row from the top.
@@ -46,27 +48,8 @@ private:
 };
 
 // Where an image's bytes come from, a piece at a time, as the reader asks for them.
-class ByteSource {
-public:
-    ByteSource() = default;
-    ByteSource(const ByteSource&) = delete;
-    ByteSource& operator=(const ByteSource&) = delete;
-    ByteSource(ByteSource&&) = delete;
-    ByteSource& operator=(ByteSource&&) = delete;
-    virtual ~ByteSource() = default;
-    // Fills the start of `into` with the next bytes and gives their count: 0 at the end only.
-    virtual std::size_t read(std::span<std::uint8_t> into) = 0;
-};
-
-// The bytes of an image held in memory, as a source.
-class MemorySource final : public ByteSource {
-public:
-    explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-    std::size_t read(std::span<std::uint8_t> into) override;
-
-private:
-    std::span<const std::uint8_t> bytes_;
-};
+using text::ByteSource;
+using text::MemorySource;
 
 // The image that the source holds; SourceImageRefused where it holds none that can be read. Only
 // the bytes that the image needs are read: none after its last row.

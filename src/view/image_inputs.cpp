@@ -11,20 +11,6 @@
 
 namespace mchpack::view {
 
-namespace {
-
-// The file, as the readers of images take their bytes.
-class FileSource final : public screen::ByteSource {
-public:
-    explicit FileSource(platform::FileReader& file) : file_(file) {}
-    std::size_t read(std::span<std::uint8_t> into) override { return file_.read(into); }
-
-private:
-    platform::FileReader& file_;
-};
-
-}  // namespace
-
 std::string endsEarlyWarning(const std::string& name, const screen::SourceImage& image) {
     const std::string missing = image.missingLines == 0
                                     ? std::string(report::kSourceMissingDetail)
@@ -43,8 +29,7 @@ std::optional<screen::SourceImage> readSourceImage(platform::Environment& enviro
             status = trouble(report::filled(report::kViewCannotReadSource, {name, report::kViewNoSuchImage}));
             return std::nullopt;
         }
-        FileSource source(*file);
-        screen::SourceImage image = screen::decodeSourceImage(source);
+        screen::SourceImage image = screen::decodeSourceImage(*file);
         if (image.endsEarly) environment.printErrorLine(endsEarlyWarning(name, image));
         return image;
     } catch (const report::FileFailure& failure) {

@@ -3,15 +3,21 @@
 // addresses) and below $A000, and, for one input in kDrawnSample (picked by the input's bytes, so
 // that a finding replays), the model draws each kernel as the picture on every line not named as
 // one that cannot be shown. Drawing back is four times the work of making the executable: on every
-// input, the target ran 54 times a second a worker; so sampled, 131.
+// input, the target ran 54 times a second a worker on the sample's whole file; so sampled, 131. Most
+// inputs patch a few bytes of a picture that the converter wrote (74 runs a second: each of its
+// lines has stores to plan), which keeps the corpus small; what is left of the time is the planner
+// trying each line on the screen model, a third of it in drawing scan lines under the sanitizers.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "executable/executable_file.h"
 #include "fuzz/fuzz_check.h"
+#include "run/conversion.h"
 #include "support/kernel_drawing.h"
+#include "support/memory_environment.h"
 
 using namespace mchpack;
 
@@ -26,20 +32,54 @@ std::uint32_t hashOf(const std::uint8_t* data, std::size_t size) {
     return hash;
 }
 
+// A picture that the converter wrote, in the optimiser's shapes: every line loads and stores its
+// colours and moves a player, whose rows are set.
+output::CombinedFile validFile() {
+    testing::MemoryEnvironment environment;
+    std::string raster;
+    for (int y = 0; y < 240; ++y) {
+        const std::string colour = std::to_string((y * 6) % 256);
+        raster += "line" + std::to_string(y) + "\n lda #" + colour + "\n sta COLBAK\n ldx #$46\n stx COLOR1\n";
+        if (y % 3 == 0) raster += " ldy #" + std::to_string(64 + y % 100) + "\n sty HPOSP0\n";
+        if (y % 5 == 0) raster += " nop\n lda #$C8\n sta COLPM0\n";
+    }
+    environment.files["output.png.rp"] = raster;
+    environment.files["output.png.rp.ini"] = " lda #$46\n sta COLOR1\n lda #$80\n sta HPOSP0\n";
+    environment.files["output.png.pmg"] = " .ds 8\n .he 3C 3C FF FF 00 81 3C 3C FF FF 00 81\n";
+    environment.files["output.png.mic"] = std::string(9600, '\x1B');
+    FUZZ_CHECK(run::convertInDirectory(environment) == report::kStatusDone);
+    const std::string bytes = environment.file("output.mch").value();
+    output::CombinedFile file{};
+    std::transform(bytes.begin(), bytes.end(), file.begin(), [](char byte) { return static_cast<std::uint8_t>(byte); });
+    return file;
+}
+
 }  // namespace
 
-// Input: a byte whose low bit asks for two frames, then the files' bytes, zeros where they end.
+// Input: a byte whose low bit asks for two frames; then, where its second bit is set, the files'
+// bytes, zeros where they end; else patches of three bytes each (an offset of two bytes, taken
+// modulo the frames' bytes, and the byte to put there) to the frames, each a picture that the
+// converter wrote.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
+    static const output::CombinedFile kValid = validFile();
     const std::size_t frames = (data[0] & 1U) + 1;
-    std::vector<output::CombinedFile> files(frames);
-    const std::uint8_t* next = data + 1;
-    const std::uint8_t* end = data + size;
-    for (output::CombinedFile& file : files) {
-        file.fill(0);
-        const auto taken = std::min<std::ptrdiff_t>(end - next, static_cast<std::ptrdiff_t>(file.size()));
-        std::copy_n(next, taken, file.begin());
-        next += taken;
+    std::vector<output::CombinedFile> files(frames, kValid);
+    if ((data[0] & 2U) != 0) {
+        const std::uint8_t* next = data + 1;
+        const std::uint8_t* end = data + size;
+        for (output::CombinedFile& file : files) {
+            file.fill(0);
+            const auto taken = std::min<std::ptrdiff_t>(end - next, static_cast<std::ptrdiff_t>(file.size()));
+            std::copy_n(next, taken, file.begin());
+            next += taken;
+        }
+    } else {
+        for (std::size_t at = 1; at + 3 <= size; at += 3) {
+            const std::size_t offset =
+                (std::size_t{data[at]} << 8U | data[at + 1]) % (frames * output::kCombinedFileSize);
+            files[offset / output::kCombinedFileSize][offset % output::kCombinedFileSize] = data[at + 2];
+        }
     }
     const executable::Executable made = executable::makeExecutable(files);
     FUZZ_CHECK(made.kernels.size() == frames);
