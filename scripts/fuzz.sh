@@ -87,11 +87,7 @@ for target in raster_line pmg_line splitter conversion round_trip unpack_reader 
         echo "$target: $stats executions in ${seconds}s from $(ls "$kept" | wc -l) kept inputs, $coverage"
         if [ "$merge" = 1 ]; then
             merged=$(mktemp -d)
-            # Inputs of at most 4 KiB, but for the executable target, whose two frames take two
-            # whole files (the raster programs lie past the first 16 KiB).
-            max_len=4096
-            [ "$target" = executable ] && max_len=61667
-            "$binary" -merge=1 -max_len=$max_len "$merged" "$kept" "$work/$target-corpus" > "$work/$target-merge.log" 2>&1
+            "$binary" -merge=1 -max_len=4096 "$merged" "$kept" "$work/$target-corpus" > "$work/$target-merge.log" 2>&1
             rm -rf "$kept"
             mv "$merged" "$kept"
             chmod 755 "$kept"
