@@ -275,8 +275,10 @@ inline constexpr std::string_view kSourceSideTooLarge = "the image is {} x {} pi
 inline constexpr std::string_view kSourcePixelsTooMany = "the image is {} x {} pixels; at most 67108864 in all";
 inline constexpr std::string_view kSourceNoPixels = "the image is {} x {} pixels; it has none to draw";
 inline constexpr std::string_view kSourceTooManyScans = "the JPEG image has more than 100 scans; at most 100 are read";
+inline constexpr std::string_view kSourceScansTooLarge =
+    "the JPEG image's scans cover more than 33554432 blocks of 8 x 8 pixels; at most so many are read";
 inline constexpr std::string_view kSourceNeedsMemory =
-    "the JPEG image needs more than 192 MiB of memory to decode, beside its pixels";
+    "the JPEG image needs more than 240 MiB of memory to decode, beside its pixels";
 inline constexpr std::string_view kSourceUnsupported = "it is a {} image of a kind that is not read ({})";
 inline constexpr std::string_view kSourceNoImage = "the GIF file holds no image";
 // A source that ends early but is drawn: its name, then what is missing.

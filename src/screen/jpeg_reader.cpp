@@ -1,6 +1,7 @@
 // JPEG images by libjpeg-turbo, with its limits set: the size checked before any pixel is held, at
 // most kMaxDecoderMemory for its own work (no backing store: beyond it, it stops), and a progress
-// monitor that ends a progressive image after kMaxJpegScans scans, as its authors advise. Damaged
+// monitor that ends a progressive image after kMaxJpegScans scans, as its authors advise, or once
+// its scans cover more than kMaxJpegScanBlocks blocks (the time a scan takes). Damaged
 // entropy-coded data is refused; a file that ends early is drawn from what is there. The accurate
 // integer transform and smooth upsampling, the library's defaults, give the same pixels from the
 // plain C code (WebAssembly) as from its SIMD code.
@@ -103,11 +104,28 @@ void onMessage(j_common_ptr info, int level) {
     if (damage && !readingOf(reinterpret_cast<j_decompress_ptr>(info)).ended) throw JpegFailure{messageOf(info)};
 }
 
+// The scans seen so far, and the blocks that they cover.
+struct Progress {
+    jpeg_progress_mgr manager{};
+    int scansCounted = 0;
+    std::uint64_t blocks = 0;
+};
+
 void onProgress(j_common_ptr info) {
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the library's base and derived
     const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    // The manager is the first member of its Progress: the library hands back what it was given.
+    auto& progress = *reinterpret_cast<Progress*>(info->progress);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
     if (decompress->input_scan_number > kMaxJpegScans)
         throw SourceImageRefused(std::string(report::kSourceTooManyScans));
+    if (decompress->input_scan_number > progress.scansCounted) {
+        progress.scansCounted = decompress->input_scan_number;
+        for (int index = 0; index < decompress->comps_in_scan; ++index) {
+            const jpeg_component_info* component = decompress->cur_comp_info[index];
+            progress.blocks += std::uint64_t{component->width_in_blocks} * component->height_in_blocks;
+        }
+        if (progress.blocks > kMaxJpegScanBlocks) throw SourceImageRefused(std::string(report::kSourceScansTooLarge));
+    }
 }
 
 class Decompressor {
@@ -118,8 +136,8 @@ public:
         errors_.emit_message = onMessage;
         jpeg_create_decompress(&info_);
         info_.mem->max_memory_to_use = static_cast<long>(kMaxDecoderMemory);  // NOLINT(google-runtime-int)
-        progress_.progress_monitor = onProgress;
-        info_.progress = &progress_;
+        progress_.manager.progress_monitor = onProgress;
+        info_.progress = &progress_.manager;
         reading_.stream = &stream;
         reading_.manager.init_source = startSource;
         reading_.manager.fill_input_buffer = fillInput;
@@ -139,7 +157,7 @@ public:
 
 private:
     jpeg_error_mgr errors_{};
-    jpeg_progress_mgr progress_{};
+    Progress progress_;
     Reading reading_;
     jpeg_decompress_struct info_{};
 };

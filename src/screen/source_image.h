@@ -29,12 +29,16 @@ struct SourceImage {
 };
 
 // The budget of any image: 16384 pixels a side and 2^26 pixels in all (256 MiB as it is held), at
-// most this much memory for a JPEG reader's own work (coefficients of a progressive image) beside
-// it, and at most this many scans of a progressive JPEG. Together: at most 512 MiB at the peak.
+// most this much memory for a JPEG reader's own work beside it (the coefficients of a progressive
+// image of 2^26 pixels in 4:2:0 take 192 MiB; it peaked at 450 MiB in all), and of a progressive
+// JPEG at most this many scans, which cover at most this many blocks of 8 x 8 in all: scans of noise
+// took 130 ns a block here (44 scans over 2^26 pixels, 33.6 million blocks, 4.3 s), so that no
+// image takes much more than 4 s to read.
 inline constexpr int kMaxSourceSide = 16384;
 inline constexpr std::uint64_t kMaxSourcePixels = std::uint64_t{1} << 26U;
-inline constexpr std::size_t kMaxDecoderMemory = std::size_t{192} << 20U;
+inline constexpr std::size_t kMaxDecoderMemory = std::size_t{240} << 20U;
 inline constexpr int kMaxJpegScans = 100;
+inline constexpr std::uint64_t kMaxJpegScanBlocks = std::uint64_t{1} << 25U;
 
 // An image that cannot be read, and why, in the programs' words.
 class SourceImageRefused : public std::exception {
