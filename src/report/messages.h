@@ -271,14 +271,15 @@ inline constexpr std::string_view kSourceEmpty = "the file is empty";
 inline constexpr std::string_view kSourceUnknownType = "it is not a PNG, JPEG, BMP or GIF image";
 inline constexpr std::string_view kSourceEndsEarly = "the {} file ends early";
 inline constexpr std::string_view kSourceDamaged = "the {} data is damaged ({})";
-inline constexpr std::string_view kSourceSideTooLarge = "the image is {} x {} pixels; at most 16384 a side";
-inline constexpr std::string_view kSourcePixelsTooMany = "the image is {} x {} pixels; at most 67108864 in all";
+// The size, then the budget's limit.
+inline constexpr std::string_view kSourceSideTooLarge = "the image is {} x {} pixels; at most {} a side";
+inline constexpr std::string_view kSourcePixelsTooMany = "the image is {} x {} pixels; at most {} in all";
 inline constexpr std::string_view kSourceNoPixels = "the image is {} x {} pixels; it has none to draw";
-inline constexpr std::string_view kSourceTooManyScans = "the JPEG image has more than 100 scans; at most 100 are read";
+inline constexpr std::string_view kSourceTooManyScans = "the JPEG image has more than {} scans; at most {} are read";
 inline constexpr std::string_view kSourceScansTooLarge =
-    "the JPEG image's scans cover more than 33554432 blocks of 8 x 8 pixels; at most so many are read";
+    "the JPEG image's scans cover more than {} blocks of 8 x 8 pixels; at most so many are read";
 inline constexpr std::string_view kSourceNeedsMemory =
-    "the JPEG image needs more than 240 MiB of memory to decode, beside its pixels";
+    "the JPEG image needs more than {} MiB of memory to decode, beside its pixels";
 inline constexpr std::string_view kSourceUnsupported = "it is a {} image of a kind that is not read ({})";
 inline constexpr std::string_view kSourceNoImage = "the GIF file holds no image";
 // A source that ends early but is drawn: its name, then what is missing.

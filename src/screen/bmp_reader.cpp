@@ -104,7 +104,7 @@ Layout readLayout(SourceStream& stream) {
         layout.height = -layout.height;
     }
     if (layout.width < 0) refuseDamaged("BMP", "its width is negative");
-    checkSize(static_cast<std::uint64_t>(layout.width), static_cast<std::uint64_t>(layout.height));
+    checkSize(stream.budget(), static_cast<std::uint64_t>(layout.width), static_cast<std::uint64_t>(layout.height));
     if (layout.pixelsAt < layout.headerEnd) refuseDamaged("BMP", "its pixels begin inside its header");
     return layout;
 }
@@ -216,7 +216,8 @@ SourceImage readBmp(SourceStream& stream) {
     } else {
         stream.skip(layout.pixelsAt - layout.headerEnd);
     }
-    SourceImage image = emptyImage(static_cast<std::uint64_t>(layout.width), static_cast<std::uint64_t>(layout.height));
+    SourceImage image = emptyImage(stream.budget(), static_cast<std::uint64_t>(layout.width),
+                                   static_cast<std::uint64_t>(layout.height));
     const RowDecoder decoder(layout, palette);
     const std::size_t stride = (static_cast<std::size_t>(layout.width) * layout.bits + 31) / 32 * 4;
     const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 4;

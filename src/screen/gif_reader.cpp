@@ -147,7 +147,7 @@ SourceImage readGif(SourceStream& stream) {
     const GifFile file(reading);
     if (file.get() == nullptr) refuse(file, reading);
     GifFileType* gif = file.get();
-    SourceImage image = emptyImage(static_cast<std::uint64_t>(std::max(gif->SWidth, 0)),
+    SourceImage image = emptyImage(stream.budget(), static_cast<std::uint64_t>(std::max(gif->SWidth, 0)),
                                    static_cast<std::uint64_t>(std::max(gif->SHeight, 0)));
     const int transparent = readUpToFrame(file, reading);
     if (DGifGetImageDesc(gif) == GIF_ERROR) refuse(file, reading);

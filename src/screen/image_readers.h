@@ -17,7 +17,8 @@ namespace mchpack::screen::reading {
 // source each 64 KiB; the first bytes can be looked at before anything is taken.
 class SourceStream {
 public:
-    explicit SourceStream(ByteSource& source);
+    SourceStream(ByteSource& source, const ImageBudget& budget);
+    const ImageBudget& budget() const { return budget_; }
     // Up to `count` of the next bytes, not taken; fewer only where the source ends first.
     std::span<const std::uint8_t> peek(std::size_t count);
     // Takes the next bytes into `into`; gives their count, less than asked only at the end.
@@ -30,6 +31,7 @@ public:
 private:
     bool fill();
     ByteSource& source_;
+    const ImageBudget& budget_;
     std::vector<std::uint8_t> buffer_;
     std::size_t start_ = 0;
     std::size_t end_ = 0;
@@ -37,10 +39,10 @@ private:
 
 // SourceImageRefused, in the programs' words, where an image of that size is none or lies outside
 // the budget.
-void checkSize(std::uint64_t width, std::uint64_t height);
+void checkSize(const ImageBudget& budget, std::uint64_t width, std::uint64_t height);
 // An image of that size, every pixel transparent black; SourceImageRefused, in the programs' words,
 // where the size is none or lies outside the budget.
-SourceImage emptyImage(std::uint64_t width, std::uint64_t height);
+SourceImage emptyImage(const ImageBudget& budget, std::uint64_t width, std::uint64_t height);
 
 // The refusals the readers share: "the FORMAT file ends early", "the FORMAT data is damaged (detail)".
 [[noreturn]] void refuseEndsEarly(std::string_view format);

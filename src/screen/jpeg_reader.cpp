@@ -1,7 +1,7 @@
 // JPEG images by libjpeg-turbo, with its limits set: the size checked before any pixel is held, at
-// most kMaxDecoderMemory for its own work (no backing store: beyond it, it stops), and a progress
-// monitor that ends a progressive image after kMaxJpegScans scans, as its authors advise, or once
-// its scans cover more than kMaxJpegScanBlocks blocks (the time a scan takes). Damaged
+// most the budget's decoder memory for its own work (no backing store: beyond it, it stops), and a
+// progress monitor that ends a progressive image after the budget's scans, as its authors advise,
+// or once its scans cover more than the budget's blocks (the time a scan takes). Damaged
 // entropy-coded data is refused; a file that ends early is drawn from what is there. The accurate
 // integer transform and smooth upsampling, the library's defaults, give the same pixels from the
 // plain C code (WebAssembly) as from its SIMD code.
@@ -83,14 +83,15 @@ std::string messageOf(j_common_ptr info) {
 
 [[noreturn]] void onError(j_common_ptr info) {
     const int code = info->err->msg_code;
-    if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY)
-        throw SourceImageRefused(std::string(report::kSourceNeedsMemory));
-    // Its own limit, below the side that JPEG allows, is past the budget's: said as the budget says it.
-    if (code == JERR_IMAGE_TOO_BIG) {
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the library's base and derived
-        const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
-        checkSize(decompress->image_width, decompress->image_height);
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the library's base and derived
+    auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    const ImageBudget& budget = readingOf(decompress).stream->budget();
+    if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY) {
+        throw SourceImageRefused(
+            report::filled(report::kSourceNeedsMemory, {std::to_string(budget.decoderMemory >> 20U)}));
     }
+    // Its own limit, below the side that JPEG allows, is past the budget's: said as the budget says it.
+    if (code == JERR_IMAGE_TOO_BIG) checkSize(budget, decompress->image_width, decompress->image_height);
     throw JpegFailure{messageOf(info)};
 }
 
@@ -107,6 +108,7 @@ void onMessage(j_common_ptr info, int level) {
 // The scans seen so far, and the blocks that they cover.
 struct Progress {
     jpeg_progress_mgr manager{};
+    const ImageBudget* budget = nullptr;
     int scansCounted = 0;
     std::uint64_t blocks = 0;
 };
@@ -115,16 +117,22 @@ void onProgress(j_common_ptr info) {
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the library's base and derived
     const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
     // The manager is the first member of its Progress: the library hands back what it was given.
-    auto& progress = *reinterpret_cast<Progress*>(info->progress);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
-    if (decompress->input_scan_number > kMaxJpegScans)
-        throw SourceImageRefused(std::string(report::kSourceTooManyScans));
+    auto& progress =
+        *reinterpret_cast<Progress*>(info->progress);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+    const ImageBudget& budget = *progress.budget;
+    if (decompress->input_scan_number > budget.scans) {
+        const std::string scans = std::to_string(budget.scans);
+        throw SourceImageRefused(report::filled(report::kSourceTooManyScans, {scans, scans}));
+    }
     if (decompress->input_scan_number > progress.scansCounted) {
         progress.scansCounted = decompress->input_scan_number;
         for (int index = 0; index < decompress->comps_in_scan; ++index) {
             const jpeg_component_info* component = decompress->cur_comp_info[index];
             progress.blocks += std::uint64_t{component->width_in_blocks} * component->height_in_blocks;
         }
-        if (progress.blocks > kMaxJpegScanBlocks) throw SourceImageRefused(std::string(report::kSourceScansTooLarge));
+        if (progress.blocks > budget.scanBlocks) {
+            throw SourceImageRefused(report::filled(report::kSourceScansTooLarge, {std::to_string(budget.scanBlocks)}));
+        }
     }
 }
 
@@ -135,7 +143,8 @@ public:
         errors_.error_exit = onError;
         errors_.emit_message = onMessage;
         jpeg_create_decompress(&info_);
-        info_.mem->max_memory_to_use = static_cast<long>(kMaxDecoderMemory);  // NOLINT(google-runtime-int)
+        info_.mem->max_memory_to_use = static_cast<long>(stream.budget().decoderMemory);  // NOLINT(google-runtime-int)
+        progress_.budget = &stream.budget();
         progress_.manager.progress_monitor = onProgress;
         info_.progress = &progress_.manager;
         reading_.stream = &stream;
@@ -191,7 +200,7 @@ SourceImage readJpeg(SourceStream& stream) {
     SourceImage image;
     try {
         if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || decompressor.reading().ended) refuseEndsEarly("JPEG");
-        image = emptyImage(info.image_width, info.image_height);
+        image = emptyImage(stream.budget(), info.image_width, info.image_height);
         const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
         info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
         info.dct_method = JDCT_ISLOW;

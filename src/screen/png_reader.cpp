@@ -58,6 +58,8 @@ struct PngFailure {
 
 // The image as libpng's callbacks fill it.
 struct Filling {
+    explicit Filling(const ImageBudget& within) : budget(within) {}
+    const ImageBudget& budget;
     SourceImage image;
     int passes = 1;
     int rowsDone = 0;              // rows of the last pass handed over
@@ -91,7 +93,7 @@ void onInfo(png_structp png, png_infop info) {
     auto* filling = static_cast<Filling*>(png_get_progressive_ptr(png));
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
-    filling->image = emptyImage(width, height);
+    filling->image = emptyImage(filling->budget, width, height);
     setTransforms(png, info, *filling);
     filling->rowsToCome = height;
     if (filling->passes > 1) {
@@ -130,7 +132,8 @@ public:
             throw std::bad_alloc();
         }
         png_set_progressive_read_fn(png_, &filling, onInfo, onRow, nullptr);
-        png_set_user_limits(png_, kMaxSourceSide, kMaxSourceSide);
+        const auto side = static_cast<png_uint_32>(filling.budget.side);
+        png_set_user_limits(png_, side, side);
         png_set_chunk_malloc_max(png_, kMaxChunkBytes);
         png_set_chunk_cache_max(png_, kMaxChunksCached);
         png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
@@ -165,8 +168,8 @@ SourceImage readPng(SourceStream& stream) {
     const std::span<const std::uint8_t> header = stream.peek(kSizeEnd);
     if (header.size() < kSizeEnd) refuseEndsEarly("PNG");
     if (std::memcmp(header.data() + 12, "IHDR", 4) != 0) refuseDamaged("PNG", "it does not begin with its header");
-    checkSize(bigEndian(header.subspan(16)), bigEndian(header.subspan(20)));
-    Filling filling;
+    checkSize(stream.budget(), bigEndian(header.subspan(16)), bigEndian(header.subspan(20)));
+    Filling filling(stream.budget());
     PngReader reader(filling);
     try {
         std::array<std::uint8_t, kPieceBytes> piece{};

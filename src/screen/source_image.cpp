@@ -19,7 +19,8 @@ constexpr std::size_t kStreamBuffer = std::size_t{64} * 1024;
 
 }  // namespace
 
-SourceStream::SourceStream(ByteSource& source) : source_(source), buffer_(kStreamBuffer) {}
+SourceStream::SourceStream(ByteSource& source, const ImageBudget& budget)
+    : source_(source), budget_(budget), buffer_(kStreamBuffer) {}
 
 bool SourceStream::fill() {
     if (start_ > 0) {
@@ -73,17 +74,18 @@ std::size_t SourceStream::skip(std::size_t count) {
     return done;
 }
 
-void checkSize(std::uint64_t width, std::uint64_t height) {
-    const auto refuse = [&](std::string_view pattern) {
-        throw SourceImageRefused(report::filled(pattern, {std::to_string(width), std::to_string(height)}));
+void checkSize(const ImageBudget& budget, std::uint64_t width, std::uint64_t height) {
+    const auto refuse = [&](std::string_view pattern, std::uint64_t limit) {
+        throw SourceImageRefused(
+            report::filled(pattern, {std::to_string(width), std::to_string(height), std::to_string(limit)}));
     };
-    if (width == 0 || height == 0) refuse(report::kSourceNoPixels);
-    if (width > kMaxSourceSide || height > kMaxSourceSide) refuse(report::kSourceSideTooLarge);
-    if (width * height > kMaxSourcePixels) refuse(report::kSourcePixelsTooMany);
+    if (width == 0 || height == 0) refuse(report::kSourceNoPixels, 0);
+    if (width > budget.side || height > budget.side) refuse(report::kSourceSideTooLarge, budget.side);
+    if (width * height > budget.pixels) refuse(report::kSourcePixelsTooMany, budget.pixels);
 }
 
-SourceImage emptyImage(std::uint64_t width, std::uint64_t height) {
-    checkSize(width, height);
+SourceImage emptyImage(const ImageBudget& budget, std::uint64_t width, std::uint64_t height) {
+    checkSize(budget, width, height);
     SourceImage image;
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
@@ -109,8 +111,8 @@ bool startsWith(std::span<const std::uint8_t> bytes, std::string_view signature)
 
 }  // namespace
 
-SourceImage decodeSourceImage(ByteSource& source) {
-    reading::SourceStream stream(source);
+SourceImage decodeSourceImage(ByteSource& source, const ImageBudget& budget) {
+    reading::SourceStream stream(source, budget);
     const std::span<const std::uint8_t> start = stream.peek(8);
     if (start.empty()) throw SourceImageRefused(std::string(report::kSourceEmpty));
     if (startsWith(start, "\x89PNG\r\n\x1a\n")) return reading::readPng(stream);

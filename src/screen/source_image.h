@@ -34,11 +34,14 @@ struct SourceImage {
 // JPEG at most this many scans, which cover at most this many blocks of 8 x 8 in all: scans of noise
 // took 130 ns a block here (44 scans over 2^26 pixels, 33.6 million blocks, 4.3 s), so that no
 // image takes much more than 4 s to read.
-inline constexpr int kMaxSourceSide = 16384;
-inline constexpr std::uint64_t kMaxSourcePixels = std::uint64_t{1} << 26U;
-inline constexpr std::size_t kMaxDecoderMemory = std::size_t{240} << 20U;
-inline constexpr int kMaxJpegScans = 100;
-inline constexpr std::uint64_t kMaxJpegScanBlocks = std::uint64_t{1} << 25U;
+struct ImageBudget {
+    std::uint64_t side = 16384;
+    std::uint64_t pixels = std::uint64_t{1} << 26U;
+    std::size_t decoderMemory = std::size_t{240} << 20U;
+    int scans = 100;
+    std::uint64_t scanBlocks = std::uint64_t{1} << 25U;
+};
+inline constexpr ImageBudget kSourceBudget{};
 
 // An image that cannot be read, and why, in the programs' words.
 class SourceImageRefused : public std::exception {
@@ -55,9 +58,10 @@ private:
 using text::ByteSource;
 using text::MemorySource;
 
-// The image that the source holds; SourceImageRefused where it holds none that can be read. Only
-// the bytes that the image needs are read: none after its last row.
-SourceImage decodeSourceImage(ByteSource& source);
+// The image that the source holds; SourceImageRefused where it holds none that can be read within
+// the budget (the programs' own, but for a test that wants a smaller one). Only the bytes that the
+// image needs are read: none after its last row.
+SourceImage decodeSourceImage(ByteSource& source, const ImageBudget& budget = kSourceBudget);
 SourceImage decodeSourceImage(std::span<const std::uint8_t> bytes);
 
 }  // namespace mchpack::screen

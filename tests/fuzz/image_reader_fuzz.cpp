@@ -1,7 +1,9 @@
 // Fuzzes the reader of source images with any bytes, of every format: each is read or refused in
 // words, never read past its end, and what is read keeps to the budget (its size, its held pixels,
-// the rows it names as missing). The budget's memory and time are libFuzzer's limits in
-// scripts/fuzz.sh (-malloc_limit_mb, -timeout).
+// the rows it names as missing). The budget is the programs' own but smaller (a 2^20-pixel image,
+// 16 MiB of JPEG work): the fuzzer's many images that claim the largest size but hold few rows then
+// cost 4 MiB each, not 256, and it runs 2,547 times a second a worker rather than 553. Its memory and
+// time are libFuzzer's limits in scripts/fuzz.sh (-malloc_limit_mb, -timeout).
 #include <algorithm>
 #include <cstdint>
 #include <span>
@@ -12,6 +14,9 @@
 using namespace mchpack;
 
 namespace {
+
+constexpr screen::ImageBudget kBudget{4096, std::uint64_t{1} << 20U, std::size_t{16} << 20U, 100,
+                                      std::uint64_t{1} << 16U};
 
 // The input as a source that hands out its bytes in pieces of a size the input's first byte picks,
 // so that the readers meet every way of a file's bytes arriving.
@@ -38,11 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t piece = data[0] == 0 ? size : data[0];
     PiecedSource source(std::span(data + 1, size - 1), piece);
     try {
-        const screen::SourceImage image = screen::decodeSourceImage(source);
-        FUZZ_CHECK(image.width > 0 && image.width <= screen::kMaxSourceSide);
-        FUZZ_CHECK(image.height > 0 && image.height <= screen::kMaxSourceSide);
+        const screen::SourceImage image = screen::decodeSourceImage(source, kBudget);
+        FUZZ_CHECK(image.width > 0 && static_cast<std::uint64_t>(image.width) <= kBudget.side);
+        FUZZ_CHECK(image.height > 0 && static_cast<std::uint64_t>(image.height) <= kBudget.side);
         const auto pixels = static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.height);
-        FUZZ_CHECK(pixels <= screen::kMaxSourcePixels);
+        FUZZ_CHECK(pixels <= kBudget.pixels);
         FUZZ_CHECK(image.rgba.size() == pixels * 4);
         FUZZ_CHECK(image.missingLines == 0 || image.endsEarly);
         FUZZ_CHECK(image.firstMissingLine >= 0 && image.missingLines >= 0);
