@@ -67,10 +67,11 @@ mkdir -p "$work/image_reader"
 
 status=0
 for target in raster_line pmg_line splitter conversion round_trip unpack_reader executable image_reader; do
-    # The budget of any source image, as libFuzzer's limits: no allocation past the 256 MiB that the
-    # largest image holds, and 5 s for one (twice that, under the sanitizers).
+    # The budget of a source image, as libFuzzer's limits: no allocation past 64 MiB (the target's
+    # budget holds 4 MiB of pixels and 16 MiB of a JPEG decoder's work; libpng holds a chunk of
+    # 8 MiB at most), and 10 s for one input.
     limits=""
-    [ "$target" = image_reader ] && limits="-malloc_limit_mb=300 -rss_limit_mb=1536 -timeout=10"
+    [ "$target" = image_reader ] && limits="-malloc_limit_mb=64 -rss_limit_mb=1024 -timeout=10"
     binary=build/fuzz/${target}_fuzz
     regressions=tests/fuzz/regressions/$target
     if [ -d "$regressions" ]; then
