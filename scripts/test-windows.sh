@@ -40,6 +40,10 @@ skipped="$skipped:WriteFailureTest.AnOutputLinkThatLoopsIsLeftAlone"
 # - mchopt's stops by a signal: a Unix signal sent to Wine does not reach the Windows program as a
 #   console event, and the tests start the program without the launcher.
 skipped="$skipped:OptEndToEndTest.ASigterm*:OptEndToEndTest.AKill*"
+# - What is no file: Wine shows a Unix socket, /dev/zero or a link to nothing to Windows programs as
+#   no file at all, and a FIFO as something else, so the .exe's refusals of them cannot be reached
+#   through them.
+skipped="$skipped:HostileFilesTest.WhatIsNoFile*:HostileFilesTest.OutputsReplaceOnlyPlainFiles"
 MCHPACK_TEST_BINARY="$root/build/windows/mchpack.exe" MCHUNPACK_TEST_BINARY="$root/build/windows/mchunpack.exe" \
     MCHVIEW_TEST_BINARY="$root/build/windows/mchview.exe" MCHXEX_TEST_BINARY="$root/build/windows/mchxex.exe" \
     MCHOPT_TEST_BINARY="$root/build/windows/mchopt.exe" \

@@ -248,8 +248,15 @@ namespace {
 
 // Writes `bytes` to a new temporary file beside the file that a write to `name` reaches, then moves
 // it there: over what stands there, or only where nothing does.
-void writeFile(std::string_view name, std::span<const std::uint8_t> bytes, bool replace) {
+void writeFile(std::string_view name, std::span<const std::uint8_t> bytes, bool replace, bool plainOnly) {
     const std::string target = followLinks(std::string(name));
+    // A directory at the name is no file to replace; Windows itself would say only "Access denied".
+    // (Where nothing may be replaced, it is in the way, as any file would be.)
+    const DWORD attributes = ::GetFileAttributesA(target.c_str());
+    if (plainOnly && replace && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        throw report::FileFailure(report::FileOperation::Replace, report::FailureCause::NotAFile,
+                                  report::filled(report::kNotAPlainFile, {report::kKindDirectory}));
+    }
     std::vector<char> temporaryName(MAX_PATH + 1);
     if (::GetTempFileNameA(directoryOf(target).c_str(), "mch", 0, temporaryName.data()) == 0) {
         fail(report::FileOperation::Create, ::GetLastError());
@@ -275,11 +282,11 @@ void writeFile(std::string_view name, std::span<const std::uint8_t> bytes, bool 
 }  // namespace
 
 void PlatformEnvironment::replaceFile(std::string_view name, std::span<const std::uint8_t> bytes) {
-    writeFile(name, bytes, true);
+    writeFile(name, bytes, true, keepsToPlainFiles());
 }
 
 void PlatformEnvironment::createFile(std::string_view name, std::span<const std::uint8_t> bytes) {
-    writeFile(name, bytes, false);
+    writeFile(name, bytes, false, keepsToPlainFiles());
 }
 
 void PlatformEnvironment::makeDirectories(std::string_view path) {
