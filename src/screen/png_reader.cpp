@@ -181,15 +181,15 @@ SourceImage readPng(SourceStream& stream) {
     } catch (const PngFailure& failure) {
         refuseDamaged("PNG", failure.text);
     }
-    SourceImage& image = filling.image;
     if (!filling.done) {
         // Rows read before the file ends are drawn; an interlaced image has none whole before its last pass.
         if (filling.rowsDone == 0) refuseEndsEarly("PNG");
+        SourceImage& image = filling.image;
         image.endsEarly = true;
         image.firstMissingLine = filling.rowsDone;
         image.missingLines = image.height - filling.rowsDone;
     }
-    return std::move(image);
+    return std::move(filling.image);
 }
 
 }  // namespace mchpack::screen::reading
