@@ -42,17 +42,18 @@ private:
 // Bytes in memory that the source holds itself.
 class HeldSource final : public ByteSource {
 public:
-    explicit HeldSource(std::string bytes) : bytes_(std::move(bytes)) {}
-    std::size_t read(std::span<std::uint8_t> into) override {
-        const std::size_t count = std::min(into.size(), bytes_.size() - taken_);
-        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(taken_), count, into.begin());
-        taken_ += count;
-        return count;
-    }
+    // The view is made of the member, which never moves: a source is neither copied nor moved.
+    explicit HeldSource(std::string bytes) : bytes_(std::move(bytes)), rest_(viewOf(bytes_)) {}
+    std::size_t read(std::span<std::uint8_t> into) override { return rest_.read(into); }
 
 private:
+    static std::span<const std::uint8_t> viewOf(const std::string& bytes) {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): a string's chars as bytes
+        return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+    }
+
     std::string bytes_;
-    std::size_t taken_ = 0;
+    MemorySource rest_;
 };
 
 }  // namespace mchpack::text
