@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 #include "report/messages.h"
 
@@ -44,7 +45,47 @@ struct Step {
     int cycles;
     screen::ValueOrigin origin;
 };
-using Plan = std::vector<Step>;
+
+// A line's plan, held in place: the planner makes several a line. At most a line's 28 instructions
+// and the 27 loads and stores that hand its registers on, or, within the line's cycles, its
+// fillers. A real run is as fast with a vector; the executable's fuzz target, whose allocations
+// the sanitizers track, ran 278 times a second a worker so, and 560 with plans held in place.
+class Plan {
+public:
+    static constexpr std::size_t kCapacity = 64;
+
+    Plan() = default;
+    Plan(const Step* first, const Step* last) {
+        for (; first != last; ++first) push_back(*first);
+    }
+    // Copies hold only the steps in use.
+    Plan(const Plan& other) : size_(other.size_) { std::copy(other.begin(), other.end(), steps_.begin()); }
+    Plan& operator=(const Plan& other) {
+        if (this == &other) return *this;
+        size_ = other.size_;
+        std::copy(other.begin(), other.end(), steps_.begin());
+        return *this;
+    }
+    ~Plan() = default;
+
+    void push_back(const Step& step) {
+        if (size_ == kCapacity) throw std::length_error("a line's plan holds at most 64 steps");
+        steps_[size_++] = step;
+    }
+    void append(const Plan& other) {
+        for (const Step& step : other) push_back(step);
+    }
+    void pop_back() { --size_; }
+    std::size_t size() const { return size_; }
+    Step& operator[](std::size_t at) { return steps_[at]; }
+    const Step* begin() const { return steps_.data(); }
+    const Step* end() const { return steps_.data() + size_; }
+
+private:
+    std::array<Step, kCapacity>
+        steps_;  // NOLINT(cppcoreguidelines-pro-type-member-init): only those below size_ are read
+    std::size_t size_ = 0;
+};
 
 const raster::MachineInstruction& loadInto(std::uint8_t entry, Mode mode) {
     static constexpr std::array<const raster::MachineInstruction*, 3> kImmediate{
@@ -168,19 +209,25 @@ public:
     LinePlanner(const screen::Picture& picture, ValueCells& cells)
         : picture_(picture),
           cells_(cells),
-          reference_(std::make_unique<screen::Screen>()),
-          trial_(std::make_unique<screen::Screen>()),
           model_(picture.registers),
-          machine_(picture.registers) {}
+          machine_(picture.registers),
+          before_(picture.registers) {}
 
     Kernel planLines() {
         Kernel kernel;
         for (int y = 0; y < screen::kPictureHeight; ++y) {
             const screen::LineProgram line = screen::timedLine(picture_.program[static_cast<std::size_t>(y)], y);
-            screen::drawScanLine(picture_, y, line, model_, *reference_);
-            const Plan chosen = choose(line, y);
+            // The model's line is drawn only when a plan must be measured against it.
+            before_ = model_;
+            line_ = &line;
+            drawn_ = false;
+            for (std::size_t i = 0; i < line.count; ++i)
+                model_.run(line.instructions[i].slot, line.instructions[i].origin);
+            const Plan& chosen = choose(line, y);
             if (!best_.exact()) kernel.problems.push_back({y, faultOf(line)});
-            for (const Step& step : chosen) kernel.lines[static_cast<std::size_t>(y)].push_back(step.machine);
+            std::vector<MachineStep>& steps = kernel.lines[static_cast<std::size_t>(y)];
+            steps.reserve(chosen.size());
+            for (const Step& step : chosen) steps.push_back(step.machine);
         }
         return kernel;
     }
@@ -194,7 +241,7 @@ private:
 
     // The first plan that shows the line as the model does, else the nearest; the machine is left
     // as that plan leaves it.
-    Plan choose(const screen::LineProgram& line, int y) {
+    const Plan& choose(const screen::LineProgram& line, int y) {
         Plan steps;
         for (std::size_t i = 0; i < line.count; ++i) {
             // A slot that no instruction gives (none that a file mchunpack accepts holds one) does nothing.
@@ -208,12 +255,12 @@ private:
         // A prefix of the line's own instructions on their cycles, then stores that hand the
         // registers on as the model does, as long a prefix as the cycles allow.
         for (std::size_t kept = steps.size() + 1; kept-- > 0;) {
-            Plan plan(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(kept));
+            Plan plan(steps.begin(), steps.begin() + kept);
             if (cyclesOfPlan(plan) > kFreeCycles) continue;
             screen::ModelMachine after = machine_;
             for (const Step& step : plan) after.run(step.effect, step.origin);
             const Plan mend = mending(after, model_);
-            plan.insert(plan.end(), mend.begin(), mend.end());
+            plan.append(mend);
             if (padded(plan) && consider(plan, y)) return finish();
         }
         if (!found_) {
@@ -264,10 +311,29 @@ private:
     // kept for the line, an exact one always, another where `nearest` allows.
     bool consider(const Plan& plan, int y, bool nearest = true) {
         screen::ModelMachine trial = machine_;
-        screen::drawScanLine(picture_, y, programOf(plan), trial, *trial_);
-        Outcome outcome{sameState(trial, model_), 0};
-        for (int x = 0; x < screen::kPictureWidth; ++x) {
-            if (trial_->at(x, y) != reference_->at(x, y)) ++outcome.differing;
+        const screen::LineProgram program = programOf(plan);
+        Outcome outcome;
+        if (drawsAsTheLine(program)) {
+            for (std::size_t i = 0; i < program.count; ++i)
+                trial.run(program.instructions[i].slot, program.instructions[i].origin);
+            outcome.stateRight = true;
+        } else {
+            if (!reference_) {
+                // Made at the first line that must be drawn: most pictures have none (the same run,
+                // 3.6 ms with them made at once, 2.6 ms so).
+                reference_ = std::make_unique<screen::Screen>();
+                trial_ = std::make_unique<screen::Screen>();
+            }
+            if (!drawn_) {
+                screen::ModelMachine model = before_;
+                screen::drawScanLine(picture_, y, *line_, model, *reference_);
+                drawn_ = true;
+            }
+            screen::drawScanLine(picture_, y, program, trial, *trial_);
+            outcome.stateRight = sameState(trial, model_);
+            for (int x = 0; x < screen::kPictureWidth; ++x) {
+                if (trial_->at(x, y) != reference_->at(x, y)) ++outcome.differing;
+            }
         }
         if (outcome.exact() || (nearest && (!found_ || outcome < best_))) {
             found_ = true;
@@ -278,7 +344,34 @@ private:
         return outcome.exact();
     }
 
-    Plan finish() {
+    // Whether a plan must show the line exactly as the model does, undrawn: the machine starts the
+    // line with the registers as the model does, and the plan loads and stores as the line does, on
+    // the same cycles. What draws a line is which loads and stores run before each pixel; the rest
+    // (fillers, a slot that no instruction gives) changes nothing. Most lines of a real picture are
+    // planned so: mchxex on a picture of two frames that mchopt made took 6.8 ms with every line
+    // drawn both ways, 3.6 ms so.
+    bool drawsAsTheLine(const screen::LineProgram& program) const {
+        if (machine_.chip != before_.chip || machine_.processor != before_.processor) return false;
+        std::size_t mine = 0;
+        std::size_t theirs = 0;
+        for (;; ++mine, ++theirs) {
+            while (mine < program.count && !changesState(program.instructions[mine])) ++mine;
+            while (theirs < line_->count && !changesState(line_->instructions[theirs])) ++theirs;
+            if (mine == program.count || theirs == line_->count) break;
+            const screen::TimedInstruction& a = program.instructions[mine];
+            const screen::TimedInstruction& b = line_->instructions[theirs];
+            if (a.slot != b.slot || a.start != b.start || a.origin != b.origin) return false;
+        }
+        return mine == program.count && theirs == line_->count;
+    }
+
+    static bool changesState(const screen::TimedInstruction& timed) {
+        const raster::Instruction* instruction = raster::instructionOf(timed.slot);
+        return instruction != nullptr &&
+               (instruction->form == raster::Form::Load || instruction->form == raster::Form::Store);
+    }
+
+    const Plan& finish() {
         machine_ = bestMachine_;
         return bestPlan_;
     }
@@ -289,6 +382,9 @@ private:
     std::unique_ptr<screen::Screen> trial_;
     screen::ModelMachine model_;    // as the model leaves the registers
     screen::ModelMachine machine_;  // as the planned lines leave them
+    screen::ModelMachine before_;   // as the model starts the line being planned
+    const screen::LineProgram* line_ = nullptr;
+    bool drawn_ = false;  // whether `reference_` holds the model's drawing of that line
     bool found_ = false;
     Outcome best_;
     Plan bestPlan_;

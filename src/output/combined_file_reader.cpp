@@ -303,17 +303,21 @@ std::string pmgListing(std::span<const std::uint8_t> file, const std::string& so
 
 }  // namespace
 
-std::string bitmapOf(std::span<const std::uint8_t> file) {
-    std::string bitmap(kBitmapUsedBytes, '\0');
+void copyBitmap(std::span<const std::uint8_t> file, std::span<std::uint8_t, kBitmapUsedBytes> bitmap) {
     for (std::size_t row = 0; row < kCellRows; ++row) {
         for (std::size_t column = 0; column < kCellColumns; ++column) {
             const std::size_t record = (row * kCellColumns + column) * kCellRecordSize;
             for (std::size_t k = 0; k < kCellRecordSize - 1; ++k) {
-                bitmap[(8 * row + k) * kBitmapBytesPerLine + column] = static_cast<char>(file[record + 1 + k]);
+                bitmap[(8 * row + k) * kBitmapBytesPerLine + column] = file[record + 1 + k];
             }
         }
     }
-    return bitmap;
+}
+
+std::string bitmapOf(std::span<const std::uint8_t> file) {
+    std::array<std::uint8_t, kBitmapUsedBytes> bitmap{};
+    copyBitmap(file, bitmap);
+    return {bitmap.begin(), bitmap.end()};
 }
 
 Departure sizeDeparture(std::size_t size) {

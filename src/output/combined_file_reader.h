@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "output/combined_file.h"
+
 namespace mchpack::output {
 
 // One way in which a file departs from what the converter can write. Where many bytes of one
@@ -45,6 +47,7 @@ struct Listings {
 
 // The 9600 used bytes of the bitmap, scan line by scan line, as the cells of `file` hold them.
 std::string bitmapOf(std::span<const std::uint8_t> file);
+void copyBitmap(std::span<const std::uint8_t> file, std::span<std::uint8_t, kBitmapUsedBytes> bitmap);
 
 // How the listings are written: who made them, as their headers say ("unpacked by mchunpack"), and
 // whether the scan-line labels count in decimal (line0 ... line239) or in hexadecimal (line0 ...

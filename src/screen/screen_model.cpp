@@ -169,9 +169,7 @@ Picture pictureOf(std::span<const std::uint8_t, output::kCombinedFileSize> file)
             picture.program[line][slot] = {file[first + 2 * slot], file[first + 2 * slot + 1]};
         }
     }
-    const std::string bitmap = output::bitmapOf(file);
-    std::transform(bitmap.begin(), bitmap.end(), picture.bitmap.begin(),
-                   [](char byte) { return static_cast<std::uint8_t>(byte); });
+    output::copyBitmap(file, picture.bitmap);
     return picture;
 }
 

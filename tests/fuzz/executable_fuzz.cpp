@@ -2,11 +2,9 @@
 // of every kernel takes 57 cycles, every segment loads from $2000 up (but the load and run
 // addresses) and below $A000, and, for one input in kDrawnSample (picked by the input's bytes, so
 // that a finding replays), the model draws each kernel as the picture on every line not named as
-// one that cannot be shown. Drawing back is four times the work of making the executable: on every
-// input, the target ran 54 times a second a worker on the sample's whole file; so sampled, 131. Most
-// inputs patch a few bytes of a picture that the converter wrote (74 runs a second: each of its
-// lines has stores to plan), which keeps the corpus small; what is left of the time is the planner
-// trying each line on the screen model, a third of it in drawing scan lines under the sanitizers.
+// one that cannot be shown. Most inputs patch a few bytes of a picture that the converter wrote,
+// which keeps the corpus small. Drawing back costs about fifteen runs' making: with one input in 16
+// drawn, the target ran 420 times a second a worker; in 64, 560 (60 s from the kept corpus).
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -23,14 +21,7 @@ using namespace mchpack;
 
 namespace {
 
-constexpr std::uint32_t kDrawnSample = 16;
-
-// FNV-1a of the input: which inputs are drawn back.
-std::uint32_t hashOf(const std::uint8_t* data, std::size_t size) {
-    std::uint32_t hash = 2166136261U;
-    for (std::size_t at = 0; at < size; ++at) hash = (hash ^ data[at]) * 16777619U;
-    return hash;
-}
+constexpr std::uint32_t kDrawnSample = 64;
 
 // A picture that the converter wrote, in the optimiser's shapes: every line loads and stores its
 // colours and moves a player, whose rows are set.
@@ -93,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(segment.first >= executable::kLowestLoad);
         FUZZ_CHECK(segment.first + segment.bytes.size() <= executable::kFirstRom);
     }
-    if (hashOf(data, size) % kDrawnSample != 0) return 0;
+    if (fuzz::hashOf(data, size) % kDrawnSample != 0) return 0;
     // The frames' kernels planned alike, with their cells, drawn back line by line.
     executable::ValueCells cells;
     for (const output::CombinedFile& file : files) {

@@ -2,6 +2,7 @@
 // the screen model draws any such file without fault.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 using namespace mchpack;
 
 namespace {
+
+constexpr std::uint32_t kDrawnSample = 8;
 
 // A file that the converter wrote, for inputs that patch a few bytes of it.
 std::string validFile() {
@@ -46,11 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     // The viewer draws only accepted files, but the model holds for any bytes: its overlong scan
-    // lines come in order, and at most eleven warnings name them.
-    const screen::Screen drawn = screen::drawScreen(
-        screen::pictureOf(std::span<const std::uint8_t, output::kCombinedFileSize>(file.data(), file.size())));
-    FUZZ_CHECK(std::is_sorted(drawn.overlongLines.begin(), drawn.overlongLines.end()));
-    FUZZ_CHECK(screen::overlongWarnings(drawn).size() <= screen::kNamedOverlongLines + 1);
+    // lines come in order, and at most eleven warnings name them. Drawing took half of each run's
+    // time; one input in kDrawnSample is drawn (picked by its bytes, so that a finding replays).
+    if (fuzz::hashOf(data, size) % kDrawnSample == 0) {
+        const auto drawn = std::make_unique<screen::Screen>(screen::drawScreen(
+            screen::pictureOf(std::span<const std::uint8_t, output::kCombinedFileSize>(file.data(), file.size()))));
+        FUZZ_CHECK(std::is_sorted(drawn->overlongLines.begin(), drawn->overlongLines.end()));
+        FUZZ_CHECK(screen::overlongWarnings(*drawn).size() <= screen::kNamedOverlongLines + 1);
+    }
 
     const std::vector<output::Departure> departures = output::checkCombinedFile(file);
     if (!departures.empty()) {
