@@ -71,24 +71,38 @@ RunLine runSlots(const raster::ScanLineSlots& slots, MachineState& machine) {
     return run;
 }
 
-// A row byte as the 32 pixels of its copy, the leftmost in the top bit: each bit four times.
+// A row byte as the 32 pixels of its copy, pixel k of the copy in bit k: each bit four times, bit
+// 7, the leftmost, on the first four.
 constexpr std::array<std::uint32_t, 256> kCopyPixels = [] {
     std::array<std::uint32_t, 256> pixels{};
     for (unsigned row = 0; row != pixels.size(); ++row) {
         for (unsigned bit = 0; bit < 8; ++bit) {
-            if ((row >> bit & 1U) != 0) pixels[row] |= 0xFU << (4 * bit);
+            if ((row >> bit & 1U) != 0) pixels[row] |= 0xFU << (4 * (7 - bit));
         }
     }
     return pixels;
 }();
-static_assert(kCopyPixels[0x80] == 0xF0000000U && kCopyPixels[0x01] == 0xFU && kCopyPixels[0xFF] == 0xFFFFFFFFU,
+static_assert(kCopyPixels[0x80] == 0xFU && kCopyPixels[0x01] == 0xF0000000U && kCopyPixels[0xFF] == 0xFFFFFFFFU,
               "bit 7, the leftmost, shows on a copy's first four pixels");
 
-// Marks the pixels where player n's copies show, over any of a higher number. A copy begins where
-// the walk's position plus 48 equals the position register as the walk reaches it (that is, with
-// the stores that acted before the position before it); it shows until the next copy begins.
-void markPlayer(int n, const MachineState& start, const RunLine& run, std::uint8_t row,
-                std::array<std::uint8_t, kWidth>& owner, Covered& covered) {
+// Sets the pixels [first, first + 32) of a line where `pixels` has bits, pixel first + k for bit k,
+// those before pixel 0 left out.
+void cover(Covered& covered, int first, std::uint32_t pixels) {
+    if (first < 0) {
+        if (first <= -32) return;
+        pixels >>= static_cast<unsigned>(-first);
+        first = 0;
+    }
+    const auto word = static_cast<std::size_t>(first) / 64;
+    const auto shift = static_cast<unsigned>(first) % 64;
+    covered[word] |= std::uint64_t{pixels} << shift;
+    if (shift > 32 && word + 1 < covered.size()) covered[word + 1] |= std::uint64_t{pixels} >> (64 - shift);
+}
+
+// The pixels where player n's copies show. A copy begins where the walk's position plus 48 equals
+// the position register as the walk reaches it (that is, with the stores that acted before the
+// position before it); it shows until the next copy begins.
+Covered playerPixels(int n, const MachineState& start, const RunLine& run, std::uint8_t row) {
     struct Copy {
         int begins;
         int hpos;
@@ -110,7 +124,8 @@ void markPlayer(int n, const MachineState& start, const RunLine& run, std::uint8
         pieceStart = store.from + 1;
     }
     look(screen::kLastPosition);
-    if (row == 0) return;
+    Covered covered{};
+    if (row == 0) return covered;
     int kept = 0;
     for (std::size_t j = 0; j < count; ++j) {
         constexpr int kPositionValues = 256;
@@ -120,19 +135,26 @@ void markPlayer(int n, const MachineState& start, const RunLine& run, std::uint8
         const int begins = copies[j].begins;
         const int ends =
             std::min({begins + screen::kPlayerWidth, j + 1 < count ? copies[j + 1].begins : INT_MAX, kWidth});
+        if (ends <= begins) continue;
         // A copy that runs on into this one shows, at each pixel, also the bit `carried` further on.
         std::uint32_t pixels = kCopyPixels[row];
-        if (carried != 0) pixels |= pixels << static_cast<unsigned>(carried);
-        // The pixels it shows at, leftmost first: only those, one by one (with the stores left
-        // unzeroed, 1.73 M lines a second a core against 1.35 M looking at each of its 32 pixels).
-        while (pixels != 0) {
-            const int x = begins + std::countl_zero(pixels);
-            pixels &= ~(0x80000000U >> static_cast<unsigned>(x - begins));
-            if (x < 0) continue;
-            if (x >= ends) break;
-            owner[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(n);
-            covered[static_cast<std::size_t>(x) / 64] |= std::uint64_t{1} << (static_cast<unsigned>(x) % 64);
-        }
+        if (carried != 0) pixels |= pixels >> static_cast<unsigned>(carried);
+        if (ends - begins < 32) pixels &= (std::uint32_t{1} << static_cast<unsigned>(ends - begins)) - 1;
+        cover(covered, begins, pixels);
+    }
+    return covered;
+}
+
+// Calls `visit(x)` for each pixel from `from` up to `to` that `pixels` has.
+template <typename Visit>
+void eachPixel(const Covered& pixels, int from, int to, Visit visit) {
+    for (int word = from / 64; word <= (to - 1) / 64; ++word) {
+        std::uint64_t bits = pixels[static_cast<std::size_t>(word)];
+        const int low = std::max(from - word * 64, 0);
+        const int high = std::min(to - word * 64, 64);
+        if (low > 0) bits &= ~std::uint64_t{0} << static_cast<unsigned>(low);
+        if (high < 64) bits &= (std::uint64_t{1} << static_cast<unsigned>(high)) - 1;
+        for (; bits != 0; bits &= bits - 1) visit(word * 64 + std::countr_zero(bits));
     }
 }
 
@@ -157,11 +179,15 @@ std::uint32_t evaluateLine(const ErrorTable& table, int y, const raster::ScanLin
     const MachineState start = machine;
     const RunLine run = runSlots(slots, machine);
 
-    std::array<std::uint8_t, kWidth> owner;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled next
-    owner.fill(kNoPlayer);
-    Covered covered{};
-    for (int n = screen::kPlayers - 1; n >= 0; --n) {
-        markPlayer(n, start, run, rows[static_cast<std::size_t>(n)], owner, covered);
+    // Where each player shows over the background: player n over any of a higher number.
+    std::array<Covered, screen::kPlayers> shows;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled next
+    Covered above{};
+    for (int n = 0; n < screen::kPlayers; ++n) {
+        const Covered pixels = playerPixels(n, start, run, rows[static_cast<std::size_t>(n)]);
+        for (std::size_t word = 0; word < above.size(); ++word) {
+            shows[static_cast<std::size_t>(n)][word] = pixels[word] & ~above[word];
+            above[word] |= pixels[word];
+        }
     }
 
     // The colours as entries of the table: players 0-3 and COLBAK behind a pixel of value 0, then
@@ -178,52 +204,50 @@ std::uint32_t evaluateLine(const ErrorTable& table, int y, const raster::ScanLin
     for (const std::uint8_t entry : kDrawnEntries) {
         if (entry <= raster::kLastStoredRegister) take(entry, start[entry]);
     }
-    // Whether a player shows at any pixel from `from` up to `to`: a run without any is four colours'
-    // entries side by side, which the compiler takes several pixels at a time.
-    const auto anyPlayer = [&](int from, int to) {
-        for (int word = from / 64; word <= (to - 1) / 64; ++word) {
-            std::uint64_t bits = covered[static_cast<std::size_t>(word)];
-            const int low = std::max(from - word * 64, 0);
-            const int high = std::min(to - word * 64, 64);
-            if (low > 0) bits &= ~std::uint64_t{0} << static_cast<unsigned>(low);
-            if (high < 64) bits &= (std::uint64_t{1} << static_cast<unsigned>(high)) - 1;
-            if (bits != 0) return true;
-        }
-        return false;
-    };
     std::uint32_t sum = 0;
     int x = 0;
+    // A run of pixels between stores: each pixel's least of four entries, the background's first,
+    // which the compiler takes several pixels at a time; then, where a player shows, its entry for
+    // the background's.
     const auto drawTo = [&](int end) {
         if (x >= end) return;
-        const std::array<const std::uint16_t*, screen::kPlayers + 1> behindRows{
-            table.row(behind[0], y), table.row(behind[1], y), table.row(behind[2], y), table.row(behind[3], y),
-            table.row(behind[kNoPlayer], y)};
+        const std::uint16_t* background = table.row(behind[kNoPlayer], y);
         const std::uint16_t* first = table.row(playfield[0], y);
         const std::uint16_t* second = table.row(playfield[1], y);
         const std::uint16_t* third = table.row(playfield[2], y);
-        if (bitmap == nullptr && choices == nullptr && !anyPlayer(x, end)) {
-            const std::uint16_t* background = behindRows[kNoPlayer];
+        if (bitmap == nullptr && choices == nullptr) {
             std::uint32_t segment = 0;
             for (int at = x; at < end; ++at) {
                 segment += std::min(std::min(background[at], first[at]), std::min(second[at], third[at]));
+            }
+            for (int n = 0; n < screen::kPlayers; ++n) {
+                const std::uint16_t* player = table.row(behind[static_cast<std::size_t>(n)], y);
+                eachPixel(shows[static_cast<std::size_t>(n)], x, end, [&](int at) {
+                    const std::uint16_t playfieldLeast = std::min(std::min(first[at], second[at]), third[at]);
+                    segment += std::min(player[at], playfieldLeast);
+                    segment -= std::min(background[at], playfieldLeast);
+                });
             }
             sum += segment;
             x = end;
             return;
         }
+        // Which player shows at each pixel of the run, kNoPlayer where none does.
+        std::array<std::uint8_t, kWidth> owner;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled next
+        std::fill(owner.begin() + x, owner.begin() + end, kNoPlayer);
+        for (int n = screen::kPlayers - 1; n >= 0; --n) {
+            eachPixel(shows[static_cast<std::size_t>(n)], x, end,
+                      [&](int at) { owner[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(n); });
+        }
         for (; x < end; ++x) {
             const std::uint8_t shown = owner[static_cast<std::size_t>(x)];
-            const std::array<std::uint16_t, 4> errors{behindRows[shown][x], first[x], second[x], third[x]};
+            const std::array<std::uint16_t, 4> errors{table.row(behind[shown], y)[x], first[x], second[x], third[x]};
             if (choices != nullptr) {
                 (*choices)[static_cast<std::size_t>(x)] = {behind[shown], playfield[0], playfield[1], playfield[2]};
             }
-            if (bitmap == nullptr) {
-                sum += std::min(std::min(errors[0], errors[1]), std::min(errors[2], errors[3]));
-                continue;
-            }
             const auto* const best = std::min_element(errors.begin(), errors.end());
             sum += *best;
-            bitmap[x] = static_cast<std::uint8_t>(best - errors.begin());
+            if (bitmap != nullptr) bitmap[x] = static_cast<std::uint8_t>(best - errors.begin());
         }
     };
     for (std::size_t i = 0; i < run.count; ++i) {
