@@ -485,9 +485,9 @@ private:
         const double turn = std::max(1.0, request_.seconds / kTurns);
         auto lastCheckpoint = Clock::now();
         for (std::size_t f = 0; !over(); f = 1 - f) {
-            const screen::Screen other = screen::drawScreen(frames_[1 - f].picture);
+            const auto other = std::make_unique<screen::Screen>(screen::drawScreen(frames_[1 - f].picture));
             static_cast<void>(fillTable([&](int first, int last, optimise::ErrorTable& table) {
-                return optimise::fillBlendRows(aimed_, blends, other.colours, f == 0, first, last, table);
+                return optimise::fillBlendChoiceRows(aimed_, blends, other->choices, f == 0, first, last, table);
             }));
             Frame& frame = frames_[f];
             optimise::SearchState state(*table_, frame.candidate);
@@ -496,6 +496,10 @@ private:
                 Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(turn));
             searchFor(state, until, sliceBudget(), frame.candidate, bestTotal);
             frame.picture = optimise::pictureOf(*table_, frame.candidate);
+            // The other frame's bitmap chosen again against this one's colours: the pair shows what
+            // the table counted.
+            const auto mine = std::make_unique<screen::Screen>(screen::drawScreen(frame.picture));
+            optimise::chooseOtherBitmap(aimed_, blends, mine->colours, other->choices, f == 1, frames_[1 - f].picture);
             if (!over() && Clock::now() - lastCheckpoint >= std::chrono::duration<double>(request_.checkpoint)) {
                 lastCheckpoint = Clock::now();
                 if (!write()) return kStatusTrouble;

@@ -10,6 +10,25 @@ namespace mchpack::optimise {
 
 namespace {
 
+// A difference in the table's units: floor(d x 64 + 0.5), which rounding by floor makes exact and
+// the same on every platform.
+std::uint16_t unitsOf(double difference) {
+    return static_cast<std::uint16_t>(std::min(std::floor(difference * kErrorUnits + 0.5), 65535.0));
+}
+
+// Each pair's blend in Lab, by the other frame's colour: 128 rows of 128.
+std::vector<screen::Lab> blendedPairs(const screen::BlendTable& blends, bool first) {
+    std::vector<screen::Lab> pairs(std::size_t{kColours} * kColours);
+    for (std::size_t b = 0; b < kColours; ++b) {
+        for (std::size_t a = 0; a < kColours; ++a) {
+            const auto mine = static_cast<std::uint8_t>(2 * a);
+            const auto theirs = static_cast<std::uint8_t>(2 * b);
+            pairs[b * kColours + a] = screen::labOf(first ? blends.of(mine, theirs) : blends.of(theirs, mine));
+        }
+    }
+    return pairs;
+}
+
 // Fills rows [first, last) with the difference of each pixel from each of 128 colours, the colours
 // of a pixel given by `coloursAt(pixel)` as 128 Lab values.
 template <typename Colours>
@@ -24,8 +43,7 @@ double fillRows(const screen::StretchedSource& source, int first, int last, Erro
             for (int k = 0; k < kColours; ++k) {
                 const double d = screen::ciede2000(source.lab[at], colours[k]);
                 least = std::min(least, d);
-                // floor(d x 64 + 0.5): rounding by floor is exact, the same on every platform
-                table.at(k, at) = static_cast<std::uint16_t>(std::min(std::floor(d * kErrorUnits + 0.5), 65535.0));
+                table.at(k, at) = unitsOf(d);
             }
             leastSum += least;
         }
@@ -42,19 +60,57 @@ double fillErrorRows(const screen::StretchedSource& source, const screen::Palett
     return fillRows(source, first, last, table, [&](std::size_t) { return colours.data(); });
 }
 
-double fillBlendRows(const screen::StretchedSource& source, const screen::BlendTable& blends,
-                     std::span<const std::uint8_t> other, bool first, int firstRow, int lastRow, ErrorTable& table) {
-    // Each pair's blend in Lab, by the other frame's colour: 128 rows of 128.
-    std::vector<screen::Lab> pairs(std::size_t{kColours} * kColours);
-    for (std::size_t b = 0; b < kColours; ++b) {
-        for (std::size_t a = 0; a < kColours; ++a) {
-            const auto mine = static_cast<std::uint8_t>(2 * a);
-            const auto theirs = static_cast<std::uint8_t>(2 * b);
-            pairs[b * kColours + a] = screen::labOf(first ? blends.of(mine, theirs) : blends.of(theirs, mine));
+double fillBlendChoiceRows(const screen::StretchedSource& source, const screen::BlendTable& blends,
+                           std::span<const std::array<std::uint8_t, 4>> choices, bool first, int firstRow, int lastRow,
+                           ErrorTable& table) {
+    const std::vector<screen::Lab> pairs = blendedPairs(blends, first);
+    double leastSum = 0;
+    for (int y = firstRow; y < lastRow; ++y) {
+        for (int x = 0; x < screen::kPictureWidth; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * screen::kPictureWidth + static_cast<std::size_t>(x);
+            std::array<std::uint16_t, kColours> entries{};
+            entries.fill(UINT16_MAX);
+            std::uint16_t least = UINT16_MAX;
+            const std::array<std::uint8_t, 4>& theirs = choices[at];
+            for (std::size_t c = 0; c < theirs.size(); ++c) {
+                // A colour that an earlier choice shows too gives the same entries.
+                const auto same = [&](std::uint8_t value) { return (value >> 1U) == (theirs[c] >> 1U); };
+                if (std::any_of(theirs.begin(), theirs.begin() + static_cast<std::ptrdiff_t>(c), same)) continue;
+                const screen::Lab* colours = pairs.data() + (theirs[c] >> 1U) * std::size_t{kColours};
+                for (std::size_t k = 0; k < kColours; ++k) {
+                    entries[k] = std::min(entries[k], unitsOf(screen::ciede2000(source.lab[at], colours[k])));
+                }
+            }
+            for (std::size_t k = 0; k < kColours; ++k) {
+                table.at(static_cast<int>(k), at) = entries[k];
+                least = std::min(least, entries[k]);
+            }
+            leastSum += least / kErrorUnits;
         }
     }
-    return fillRows(source, firstRow, lastRow, table,
-                    [&](std::size_t at) { return pairs.data() + (other[at] >> 1U) * std::size_t{kColours}; });
+    return leastSum;
+}
+
+void chooseOtherBitmap(const screen::StretchedSource& source, const screen::BlendTable& blends,
+                       std::span<const std::uint8_t> mine, std::span<const std::array<std::uint8_t, 4>> choices,
+                       bool otherFirst, screen::Picture& other) {
+    for (std::size_t at = 0; at < mine.size(); ++at) {
+        std::uint16_t best = UINT16_MAX;
+        unsigned chosen = 0;
+        for (unsigned value = 0; value < 4; ++value) {
+            const std::uint8_t theirs = choices[at][value];
+            const screen::Rgb& blend = otherFirst ? blends.of(theirs, mine[at]) : blends.of(mine[at], theirs);
+            const std::uint16_t units = unitsOf(screen::ciede2000(source.lab[at], screen::labOf(blend)));
+            if (units < best) {
+                best = units;
+                chosen = value;
+            }
+        }
+        const std::size_t x = at % screen::kPictureWidth;
+        const std::size_t byte = at / screen::kPictureWidth * output::kBitmapBytesPerLine + x / 4;
+        const auto shift = static_cast<unsigned>(2 * (3 - x % 4));
+        other.bitmap[byte] = static_cast<std::uint8_t>((other.bitmap[byte] & ~(3U << shift)) | chosen << shift);
+    }
 }
 
 }  // namespace mchpack::optimise

@@ -2,6 +2,7 @@
 // for the search, in whole units so that sums are exact and the same everywhere.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -44,12 +45,22 @@ struct ErrorTable {
 double fillErrorRows(const screen::StretchedSource& source, const screen::Palette& palette, int first, int last,
                      ErrorTable& table);
 
-// The same for one frame of two that the eye sees blended: entry v / 2 of a pixel is the difference
-// of the blend of colour value v with `other`'s colour value there (the other frame's picture, 160
-// a line), this frame being the first of the pair where `first` says so. Gives the sum of the
-// pixels' least differences.
-double fillBlendRows(const screen::StretchedSource& source, const screen::BlendTable& blends,
-                     std::span<const std::uint8_t> other, bool first, int firstRow, int lastRow, ErrorTable& table);
+// The same for one frame of two that the eye sees blended (the first of the pair where `first`
+// says so), the other frame's bitmap to be chosen afresh with this one's: entry v / 2 of a pixel is
+// the least difference of the blend of colour value v with any of the other frame's four choices
+// there (`choices`, as its screen gives them), so that the search of this frame sees what the pair
+// can show, not only what the other frame shows now. Gives the sum of the pixels' least differences.
+double fillBlendChoiceRows(const screen::StretchedSource& source, const screen::BlendTable& blends,
+                           std::span<const std::array<std::uint8_t, 4>> choices, bool first, int firstRow, int lastRow,
+                           ErrorTable& table);
+
+// The other frame's bitmap chosen afresh against this one's colours (`mine`, a value a pixel): at
+// each pixel the bitmap value, of the four that `choices` give, whose blend with this frame's
+// colour differs least from the source, in the table's units (of equal ones the lowest value).
+// The picture's bitmap is rewritten; the pair then shows what fillBlendChoiceRows counted.
+void chooseOtherBitmap(const screen::StretchedSource& source, const screen::BlendTable& blends,
+                       std::span<const std::uint8_t> mine, std::span<const std::array<std::uint8_t, 4>> choices,
+                       bool otherFirst, screen::Picture& other);
 
 // The floor: the mean over the pixels of each one's difference from its nearest palette colour,
 // a figure no picture of these colours can beat. `leastSum` is the sum that fillErrorRows gave.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <map>
+#include <random>
 
 #include "screen/laoo_palette.h"
 
@@ -71,21 +72,47 @@ TEST(Dither, DiffusionMixesTheTwoColoursAFlatSourceLiesBetween) {
     EXPECT_NEAR(lightShare(), 0.5, 0.1);
 }
 
-// The table of one frame of two: each entry the difference from the blend with the other frame.
-TEST(Dither, TheBlendTableTakesTheOtherFramesColourAtEachPixel) {
-    const screen::StretchedSource source = flatSource({200, 40, 90});
+// The table of one frame of two: each entry the least difference of its blend with any of the other
+// frame's four choices at the pixel; and the other frame's bitmap chosen again against this one's
+// colours shows at every pixel just what the table counts for them.
+TEST(Dither, TheBlendTableCountsWhatThePairShowsOnceTheOtherBitmapIsChosen) {
+    std::mt19937 random(3);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same cases every run
+    screen::StretchedSource source = flatSource({200, 40, 90});
+    for (std::size_t at = 0; at < source.rgb.size(); ++at) {
+        source.rgb[at] = {double(random() % 256), double(random() % 256), double(random() % 256)};
+        source.lab[at] = screen::labOf(source.rgb[at]);
+    }
     const screen::BlendTable blends(screen::kLaooPalette, screen::BlendMode::Yuv);
-    std::vector<std::uint8_t> other(kPixels);
-    for (std::size_t at = 0; at < other.size(); ++at) other[at] = static_cast<std::uint8_t>(at * 7 % 256);
+    std::vector<std::array<std::uint8_t, 4>> choices(kPixels);
+    std::vector<std::uint8_t> mine(kPixels);
+    for (std::size_t at = 0; at < choices.size(); ++at) {
+        // Now and then two choices of one colour, as where a register shows twice.
+        for (std::uint8_t& value : choices[at]) value = static_cast<std::uint8_t>(random());
+        if (at % 5 == 0) choices[at][3] = static_cast<std::uint8_t>(choices[at][1] | 1U);
+        mine[at] = static_cast<std::uint8_t>(random());
+    }
     const auto table = std::make_unique<ErrorTable>();
-    static_cast<void>(fillBlendRows(source, blends, other, false, 10, 12, *table));
+    static_cast<void>(fillBlendChoiceRows(source, blends, choices, true, 10, 12, *table));
+    const auto units = [&](std::size_t at, std::uint8_t first, std::uint8_t second) {
+        const double d = screen::ciede2000(source.lab[at], screen::labOf(blends.of(first, second)));
+        return static_cast<std::uint16_t>(std::floor(d * kErrorUnits + 0.5));
+    };
     for (const int x : {0, 33, 159}) {
         const std::size_t at = std::size_t{11} * screen::kPictureWidth + static_cast<std::size_t>(x);
         for (const int value : {0, 0x46, 0xFE}) {
-            const double d = screen::ciede2000(source.lab[at],
-                                               screen::labOf(blends.of(other[at], static_cast<std::uint8_t>(value))));
-            EXPECT_EQ(table->row(value / 2, 11)[x], static_cast<std::uint16_t>(std::floor(d * kErrorUnits + 0.5)));
+            std::uint16_t least = UINT16_MAX;
+            for (const std::uint8_t theirs : choices[at])
+                least = std::min(least, units(at, std::uint8_t(value), theirs));
+            EXPECT_EQ(table->row(value / 2, 11)[x], least);
         }
+    }
+    screen::Picture other;
+    chooseOtherBitmap(source, blends, mine, choices, false, other);
+    for (std::size_t at = std::size_t{10} * screen::kPictureWidth; at < std::size_t{12} * screen::kPictureWidth; ++at) {
+        const std::size_t x = at % screen::kPictureWidth;
+        const unsigned shown =
+            other.bitmap[at / screen::kPictureWidth * output::kBitmapBytesPerLine + x / 4] >> (2 * (3 - x % 4)) & 3U;
+        ASSERT_EQ(units(at, mine[at], choices[at][shown]), table->at(mine[at] >> 1U, at)) << "pixel " << at;
     }
 }
 
