@@ -4,8 +4,11 @@
 // colours), and, of two frames, the floor of a blend: each pixel the nearest blend of two palette
 // colours. "opt_figures --rate IMAGE DIR" prints instead how many scan lines of the picture one
 // core evaluates a second, as the search evaluates them (the line's program run by the model, the
-// bitmap chosen, the line's error summed), over 3 s.
+// bitmap chosen, the line's error summed), over 3 s; "opt_figures --baselines IMAGE" the figures of
+// four colours for the whole picture and of each line's four set before its pixels; and
+// "opt_figures --search-rate IMAGE DIR THREADS" the search's scan lines a second on so many threads.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -101,8 +104,62 @@ int rate(const char* imagePath, const char* directory) {
     return 0;
 }
 
+// The search's own scan lines a second on `threads` threads, each searching a band of the
+// picture's lines for 3 s, as mchopt's epochs do: how the cores keep their pace together.
+int searchRate(const char* imagePath, const char* directory, unsigned threads) {
+    const screen::StretchedSource source =
+        screen::stretchSource(screen::decodeSourceImage(bytesOf(imagePath)), screen::kPictureHeight);
+    const auto table = std::make_unique<optimise::ErrorTable>();
+    static_cast<void>(optimise::fillErrorRows(source, screen::kLaooPalette, 0, screen::kPictureHeight, *table));
+    const std::vector<std::uint8_t> bytes = bytesOf((std::string(directory) + "/output.mch").c_str());
+    output::CombinedFile file{};
+    if (bytes.size() != file.size() || threads == 0) return 1;
+    std::copy(bytes.begin(), bytes.end(), file.begin());
+    optimise::SearchState state(*table, optimise::candidateOf(screen::pictureOf(file)));
+    std::vector<std::unique_ptr<optimise::BandSearch>> bands;
+    const int size = screen::kPictureHeight / static_cast<int>(threads);
+    for (unsigned k = 0; k < threads; ++k) {
+        const int last = k + 1 == threads ? screen::kPictureHeight : static_cast<int>(k + 1) * size;
+        bands.push_back(std::make_unique<optimise::BandSearch>(state, static_cast<int>(k) * size, last, k + 1));
+    }
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+    const auto began = std::chrono::steady_clock::now();
+    for (const auto& band : bands)
+        workers.emplace_back([&, searcher = band.get()] { searcher->run(UINT64_MAX, stop); });
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    stop.store(true);
+    for (std::thread& worker : workers) worker.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    std::uint64_t lines = 0;
+    for (const auto& band : bands) lines += band->evaluations();
+    std::printf("%.0f lines/s\n", static_cast<double>(lines) / seconds);
+    return 0;
+}
+
+// The two baselines of a picture, as mchview --source measures them: four colours for the whole
+// picture, and each line's four best colours set before its pixels (the search's start).
+int baselines(const char* imagePath) {
+    const screen::StretchedSource source =
+        screen::stretchSource(screen::decodeSourceImage(bytesOf(imagePath)), screen::kPictureHeight);
+    const auto table = std::make_unique<optimise::ErrorTable>();
+    static_cast<void>(optimise::fillErrorRows(source, screen::kLaooPalette, 0, screen::kPictureHeight, *table));
+    const auto meanOf = [&](const optimise::Candidate& candidate) {
+        const auto drawn = std::make_unique<screen::Screen>(screen::drawScreen(optimise::pictureOf(*table, candidate)));
+        return screen::measureDifference(source,
+                                         screen::pictureColours(screen::imageOf(*drawn, screen::kLaooPalette, 1)))
+            .mean;
+    };
+    std::printf("picture %.2f line %.2f\n", meanOf(optimise::pictureColoursStart(*table)),
+                meanOf(optimise::greedyStart(*table)));
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--rate") return rate(argv[2], argv[3]);
+    if (argc == 3 && std::string(argv[1]) == "--baselines") return baselines(argv[2]);
+    if (argc == 5 && std::string(argv[1]) == "--search-rate")
+        return searchRate(argv[2], argv[3], static_cast<unsigned>(std::stoul(argv[4])));
     if (argc != 3 && argc != 4) {
         std::fprintf(stderr, "usage: opt_figures IMAGE DIR [DIR2]\n");
         return 2;

@@ -76,53 +76,49 @@ int processorOf(raster::InstructionSlot slot) {
     return isLoad(slot) ? slot.code - raster::kCodeLda : slot.code - raster::kCodeSta;
 }
 
-// The four colour values of a line that leave the least error, all four shown over the whole line:
-// chosen one at a time, then each taken again while another value does better.
+// The four colour values of scan lines [first, last) that leave the least error, all four shown
+// over every pixel of them: chosen one at a time, then each taken again while another value does
+// better.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity): the greedy choice and its rounds, read top to bottom
-std::array<std::uint8_t, 4> bestColours(const ErrorTable& table, int y) {
+std::array<std::uint8_t, 4> bestColours(const ErrorTable& table, int first, int last) {
+    const auto pixels = static_cast<std::size_t>(last - first) * kWidth;
+    const auto entriesOf = [&](int colour) { return table.row(colour, first); };  // the lines' entries in a run
     std::array<int, 4> chosen{};
-    std::array<std::uint32_t, kWidth> least{};
-    least.fill(UINT32_MAX);
-    const auto costWith = [&](int colour, const std::array<std::uint32_t, kWidth>& others) {
-        std::uint32_t sum = 0;
-        for (int x = 0; x < kWidth; ++x) {
-            sum += std::min<std::uint32_t>(others[static_cast<std::size_t>(x)], table.row(colour, y)[x]);
-        }
+    std::vector<std::uint32_t> least(pixels, UINT32_MAX);
+    const auto costWith = [&](int colour, const std::vector<std::uint32_t>& others) {
+        std::uint64_t sum = 0;
+        const std::uint16_t* entries = entriesOf(colour);
+        for (std::size_t x = 0; x < pixels; ++x) sum += std::min<std::uint32_t>(others[x], entries[x]);
         return sum;
     };
     const auto leastOfOthers = [&](std::size_t leftOut) {
-        std::array<std::uint32_t, kWidth> others{};
-        others.fill(UINT32_MAX);
+        std::vector<std::uint32_t> others(pixels, UINT32_MAX);
         for (std::size_t k = 0; k < chosen.size(); ++k) {
             if (k == leftOut) continue;
-            for (int x = 0; x < kWidth; ++x) {
-                auto& entry = others[static_cast<std::size_t>(x)];
-                entry = std::min<std::uint32_t>(entry, table.row(chosen[k], y)[x]);
-            }
+            const std::uint16_t* entries = entriesOf(chosen[k]);
+            for (std::size_t x = 0; x < pixels; ++x) others[x] = std::min<std::uint32_t>(others[x], entries[x]);
         }
         return others;
     };
     for (std::size_t k = 0; k < chosen.size(); ++k) {
-        std::uint32_t best = UINT32_MAX;
+        std::uint64_t best = UINT64_MAX;
         for (int colour = 0; colour < kColours; ++colour) {
-            const std::uint32_t cost = costWith(colour, least);
+            const std::uint64_t cost = costWith(colour, least);
             if (cost < best) {
                 best = cost;
                 chosen[k] = colour;
             }
         }
-        for (int x = 0; x < kWidth; ++x) {
-            auto& entry = least[static_cast<std::size_t>(x)];
-            entry = std::min<std::uint32_t>(entry, table.row(chosen[k], y)[x]);
-        }
+        const std::uint16_t* entries = entriesOf(chosen[k]);
+        for (std::size_t x = 0; x < pixels; ++x) least[x] = std::min<std::uint32_t>(least[x], entries[x]);
     }
     constexpr int kRounds = 2;
     for (int round = 0; round < kRounds; ++round) {
         for (std::size_t k = 0; k < chosen.size(); ++k) {
-            const std::array<std::uint32_t, kWidth> others = leastOfOthers(k);
-            std::uint32_t best = costWith(chosen[k], others);
+            const std::vector<std::uint32_t> others = leastOfOthers(k);
+            std::uint64_t best = costWith(chosen[k], others);
             for (int colour = 0; colour < kColours; ++colour) {
-                const std::uint32_t cost = costWith(colour, others);
+                const std::uint64_t cost = costWith(colour, others);
                 if (cost < best) {
                     best = cost;
                     chosen[k] = colour;
@@ -183,13 +179,13 @@ Candidate greedyStart(const ErrorTable& table) {
                                                            raster::kColor0 + 2};
     constexpr std::array<std::uint8_t, 4> kPositions{48, 88, 128, 168};  // apart, showing nothing: their rows are 0
     for (std::size_t n = 0; n < kPositions.size(); ++n) candidate.registers[n] = kPositions[n];
-    const std::array<std::uint8_t, 4> first = bestColours(table, 0);
+    const std::array<std::uint8_t, 4> first = bestColours(table, 0, 1);
     for (std::size_t k = 0; k < kColourRegisters.size(); ++k) candidate.registers[kColourRegisters[k]] = first[k];
     raster::applyFixedOverrides(candidate.registers);
 
     MachineState machine = frameStart(candidate.registers);
     for (int y = 0; y < kLines; ++y) {
-        std::array<std::uint8_t, 4> wanted = bestColours(table, y);
+        std::array<std::uint8_t, 4> wanted = bestColours(table, y, y + 1);
         // A register that already shows one of the wanted colours keeps it; the others are loaded
         // and stored in turn through A, X and Y, before the line's pixels as far as time allows.
         std::array<bool, 4> placed{};
@@ -216,6 +212,16 @@ Candidate greedyStart(const ErrorTable& table) {
         PlayerRows rows{};
         static_cast<void>(evaluateLine(table, y, slots, rows, machine));
     }
+    return candidate;
+}
+
+Candidate pictureColoursStart(const ErrorTable& table) {
+    Candidate candidate;
+    constexpr std::array<std::uint8_t, 4> kColourRegisters{raster::kColBak, raster::kColor0, raster::kColor0 + 1,
+                                                           raster::kColor0 + 2};
+    const std::array<std::uint8_t, 4> colours = bestColours(table, 0, kLines);
+    for (std::size_t k = 0; k < kColourRegisters.size(); ++k) candidate.registers[kColourRegisters[k]] = colours[k];
+    raster::applyFixedOverrides(candidate.registers);
     return candidate;
 }
 

@@ -43,6 +43,10 @@ bool keepsToTheMachine(const raster::ScanLineSlots& slots, const MachineState& m
 // where they change, players out of the way.
 Candidate greedyStart(const ErrorTable& table);
 
+// The four colours that leave the least error over the whole picture, in the register block, and
+// no program: what a picture of one set of colours can show (a baseline of the bench).
+Candidate pictureColoursStart(const ErrorTable& table);
+
 // The picture that a candidate makes: its bitmap chosen pixel by pixel, the fixed registers set as
 // the converter sets them.
 screen::Picture pictureOf(const ErrorTable& table, const Candidate& candidate);
