@@ -115,7 +115,7 @@ std::optional<std::string_view> otherKindOf(mode_t mode) {
 }
 
 // Opens the name for reading without waiting on it (a FIFO without writer, a terminal), and refuses
-// it before any read where it is no plain file, a directory included when `directories` says so.
+// it before any read where it is no plain file, a directory included when `refuseDirectories` says so.
 // -1 where there is no such file to open; `directoryOpened` tells a directory that was allowed.
 int openPlainFile(const std::string& path, bool refuseDirectories, bool& directoryOpened) {
     Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -142,16 +142,26 @@ int openPlainFile(const std::string& path, bool refuseDirectories, bool& directo
     return fd;
 }
 
+// One read(2) of at most `size` bytes, again where a signal cut it short; a failure ends the run.
+// Gives the bytes read, 0 at the end, and -1 where the file is a directory, which opens but holds no
+// bytes to read.
+ssize_t readOnce(int fd, void* into, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(fd, into, size);
+        if (got >= 0) return got;
+        if (errno == EISDIR) return -1;
+        if (errno != EINTR) fail(report::FileOperation::Read, errno);
+    }
+}
+
 class PosixFileReader final : public FileReader {
 public:
     explicit PosixFileReader(int fd) : file_(fd) {}
     std::size_t read(std::span<std::uint8_t> into) override {
         std::size_t done = 0;
         while (done < into.size()) {
-            const ssize_t got = ::read(file_.get(), into.data() + done, into.size() - done);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) fail(report::FileOperation::Read, errno);
-            if (got == 0) break;
+            const ssize_t got = readOnce(file_.get(), into.data() + done, into.size() - done);
+            if (got <= 0) break;
             done += static_cast<std::size_t>(got);
         }
         return done;
@@ -427,10 +437,8 @@ bool PlatformEnvironment::readFile(std::string_view name, std::span<char> buffer
     }
     if (directory) return false;
     for (;;) {
-        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0 && errno == EISDIR) return false;  // a directory opens, but holds no bytes to read
-        if (got < 0) fail(report::FileOperation::Read, errno);
+        const ssize_t got = readOnce(file.get(), buffer.data(), buffer.size());
+        if (got < 0) return false;
         if (got == 0 || !handler(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) break;
     }
     if (!file.close()) fail(report::FileOperation::Close, errno);

@@ -131,6 +131,15 @@ void deleteFile(const std::string& path) {
 }
 using OutputTemporary = TemporaryFile<deleteFile>;
 
+// One ReadFile of at most `size` bytes, and at most what a DWORD counts; a failure ends the run.
+// Gives the bytes read, 0 at the end.
+DWORD readOnce(HANDLE file, void* into, std::size_t size) {
+    DWORD got = 0;
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(size, std::numeric_limits<DWORD>::max()));
+    if (::ReadFile(file, into, chunk, &got, nullptr) == 0) fail(report::FileOperation::Read, ::GetLastError());
+    return got;
+}
+
 }  // namespace
 
 PlatformEnvironment::PlatformEnvironment() = default;
@@ -188,13 +197,8 @@ bool PlatformEnvironment::readFile(std::string_view name, std::span<char> buffer
         throw report::FileFailure(report::FileOperation::Open, report::FailureCause::NotAFile,
                                   report::filled(report::kNotAPlainFile, {report::kKindDevice}));
     }
-    // One read asks for at most what a DWORD counts.
-    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), std::numeric_limits<DWORD>::max()));
     for (;;) {
-        DWORD got = 0;
-        if (::ReadFile(file.get(), buffer.data(), chunk, &got, nullptr) == 0) {
-            fail(report::FileOperation::Read, ::GetLastError());
-        }
+        const DWORD got = readOnce(file.get(), buffer.data(), buffer.size());
         if (got == 0 || !handler(std::string_view(buffer.data(), got))) break;
     }
     if (!file.close()) fail(report::FileOperation::Close, ::GetLastError());
@@ -209,12 +213,7 @@ public:
     std::size_t read(std::span<std::uint8_t> into) override {
         std::size_t done = 0;
         while (done < into.size()) {
-            const auto chunk =
-                static_cast<DWORD>(std::min<std::size_t>(into.size() - done, std::numeric_limits<DWORD>::max()));
-            DWORD got = 0;
-            if (::ReadFile(file_.get(), into.data() + done, chunk, &got, nullptr) == 0) {
-                fail(report::FileOperation::Read, ::GetLastError());
-            }
+            const DWORD got = readOnce(file_.get(), into.data() + done, into.size() - done);
             if (got == 0) break;
             done += got;
         }

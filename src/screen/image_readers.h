@@ -30,6 +30,8 @@ public:
 
 private:
     bool fill();
+    // Takes up to `count` of the bytes held, reading more first where none are: empty at the end only.
+    std::span<const std::uint8_t> take(std::size_t count);
     ByteSource& source_;
     const ImageBudget& budget_;
     std::vector<std::uint8_t> buffer_;

@@ -2,9 +2,7 @@
 #include "screen/source_image.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <new>
 
 #include "report/messages.h"
 #include "screen/image_readers.h"
@@ -15,7 +13,10 @@ namespace reading {
 
 namespace {
 
-constexpr std::size_t kStreamBuffer = std::size_t{64} * 1024;
+// What the stream holds at once: enough for any signature and header that a reader looks at
+// first, and a piece as the PNG reader hands them on (64 KiB read a 35 MB PNG in 0.48 s, 4 KiB
+// in 0.49 s: no gain worth keeping).
+constexpr std::size_t kStreamBuffer = std::size_t{4} * 1024;
 
 }  // namespace
 
@@ -41,16 +42,20 @@ std::span<const std::uint8_t> SourceStream::peek(std::size_t count) {
     return std::span<const std::uint8_t>(buffer_).subspan(start_, std::min(count, end_ - start_));
 }
 
+std::span<const std::uint8_t> SourceStream::take(std::size_t count) {
+    const std::span<const std::uint8_t> held = takeHeld();
+    const std::span<const std::uint8_t> taken = held.first(std::min(held.size(), count));
+    start_ -= held.size() - taken.size();  // what was not wanted goes back
+    return taken;
+}
+
 std::size_t SourceStream::read(std::span<std::uint8_t> into) {
     std::size_t done = 0;
     while (done < into.size()) {
-        const std::span<const std::uint8_t> held = takeHeld();
-        if (held.empty()) break;
-        const std::size_t count = std::min(held.size(), into.size() - done);
-        std::copy_n(held.begin(), count, into.begin() + static_cast<std::ptrdiff_t>(done));
-        // What was not wanted goes back.
-        start_ -= held.size() - count;
-        done += count;
+        const std::span<const std::uint8_t> taken = take(into.size() - done);
+        if (taken.empty()) break;
+        std::copy(taken.begin(), taken.end(), into.begin() + static_cast<std::ptrdiff_t>(done));
+        done += taken.size();
     }
     return done;
 }
@@ -65,10 +70,8 @@ std::span<const std::uint8_t> SourceStream::takeHeld() {
 std::size_t SourceStream::skip(std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
-        const std::span<const std::uint8_t> held = takeHeld();
-        if (held.empty()) break;
-        const std::size_t taken = std::min(held.size(), count - done);
-        start_ -= held.size() - taken;
+        const std::size_t taken = take(count - done).size();
+        if (taken == 0) break;
         done += taken;
     }
     return done;
