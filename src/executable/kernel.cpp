@@ -216,10 +216,10 @@ public:
     Kernel planLines() {
         Kernel kernel;
         for (int y = 0; y < screen::kPictureHeight; ++y) {
-            const screen::LineProgram line = screen::timedLine(picture_.program[static_cast<std::size_t>(y)], y);
+            line_ = screen::timedLine(picture_.program[static_cast<std::size_t>(y)], y);
+            const screen::LineProgram& line = line_;
             // The model's line is drawn only when a plan must be measured against it.
             before_ = model_;
-            line_ = &line;
             drawn_ = false;
             for (std::size_t i = 0; i < line.count; ++i)
                 model_.run(line.instructions[i].slot, line.instructions[i].origin);
@@ -326,7 +326,7 @@ private:
             }
             if (!drawn_) {
                 screen::ModelMachine model = before_;
-                screen::drawScanLine(picture_, y, *line_, model, *reference_);
+                screen::drawScanLine(picture_, y, line_, model, *reference_);
                 drawn_ = true;
             }
             screen::drawScanLine(picture_, y, program, trial, *trial_);
@@ -356,13 +356,13 @@ private:
         std::size_t theirs = 0;
         for (;; ++mine, ++theirs) {
             while (mine < program.count && !changesState(program.instructions[mine])) ++mine;
-            while (theirs < line_->count && !changesState(line_->instructions[theirs])) ++theirs;
-            if (mine == program.count || theirs == line_->count) break;
+            while (theirs < line_.count && !changesState(line_.instructions[theirs])) ++theirs;
+            if (mine == program.count || theirs == line_.count) break;
             const screen::TimedInstruction& a = program.instructions[mine];
-            const screen::TimedInstruction& b = line_->instructions[theirs];
+            const screen::TimedInstruction& b = line_.instructions[theirs];
             if (a.slot != b.slot || a.start != b.start || a.origin != b.origin) return false;
         }
-        return mine == program.count && theirs == line_->count;
+        return mine == program.count && theirs == line_.count;
     }
 
     static bool changesState(const screen::TimedInstruction& timed) {
@@ -383,8 +383,8 @@ private:
     screen::ModelMachine model_;    // as the model leaves the registers
     screen::ModelMachine machine_;  // as the planned lines leave them
     screen::ModelMachine before_;   // as the model starts the line being planned
-    const screen::LineProgram* line_ = nullptr;
-    bool drawn_ = false;  // whether `reference_` holds the model's drawing of that line
+    screen::LineProgram line_;      // the line being planned, as the model times it
+    bool drawn_ = false;            // whether `reference_` holds the model's drawing of that line
     bool found_ = false;
     Outcome best_;
     Plan bestPlan_;

@@ -108,7 +108,8 @@ TEST(Dither, TheBlendTableCountsWhatThePairShowsOnceTheOtherBitmapIsChosen) {
     }
     screen::Picture other;
     chooseOtherBitmap(source, blends, mine, choices, false, other);
-    for (std::size_t at = std::size_t{10} * screen::kPictureWidth; at < std::size_t{12} * screen::kPictureWidth; ++at) {
+    constexpr auto kWidth = static_cast<std::size_t>(screen::kPictureWidth);
+    for (std::size_t at = 10 * kWidth; at < 12 * kWidth; ++at) {
         const std::size_t x = at % screen::kPictureWidth;
         const unsigned shown =
             other.bitmap[at / screen::kPictureWidth * output::kBitmapBytesPerLine + x / 4] >> (2 * (3 - x % 4)) & 3U;
