@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -68,19 +69,33 @@ double meanDifference(const std::vector<screen::RgbValues>& first, const std::ve
     return sum / static_cast<double>(first.size());
 }
 
+// The image as the measure and the search take it, and its error table as mchopt fills it.
+screen::StretchedSource sourceOf(const char* imagePath) {
+    return screen::stretchSource(screen::decodeSourceImage(bytesOf(imagePath)), screen::kPictureHeight);
+}
+std::unique_ptr<optimise::ErrorTable> tableOf(const screen::StretchedSource& source) {
+    auto table = std::make_unique<optimise::ErrorTable>();
+    static_cast<void>(optimise::fillErrorRows(source, screen::kLaooPalette, 0, screen::kPictureHeight, *table));
+    return table;
+}
+
+// The picture that a directory's output.mch holds; none where it holds no picture file.
+std::optional<screen::Picture> pictureIn(const char* directory) {
+    const std::vector<std::uint8_t> bytes = bytesOf((std::string(directory) + "/output.mch").c_str());
+    output::CombinedFile file{};
+    if (bytes.size() != file.size()) return std::nullopt;
+    std::copy(bytes.begin(), bytes.end(), file.begin());
+    return screen::pictureOf(file);
+}
+
 }  // namespace
 
 // Scan lines evaluated a second on this core, the picture's lines in turn.
 int rate(const char* imagePath, const char* directory) {
-    const screen::StretchedSource source =
-        screen::stretchSource(screen::decodeSourceImage(bytesOf(imagePath)), screen::kPictureHeight);
-    const auto table = std::make_unique<optimise::ErrorTable>();
-    static_cast<void>(optimise::fillErrorRows(source, screen::kLaooPalette, 0, screen::kPictureHeight, *table));
-    const std::vector<std::uint8_t> bytes = bytesOf((std::string(directory) + "/output.mch").c_str());
-    output::CombinedFile file{};
-    if (bytes.size() != file.size()) return 1;
-    std::copy(bytes.begin(), bytes.end(), file.begin());
-    const optimise::Candidate candidate = optimise::candidateOf(screen::pictureOf(file));
+    const auto table = tableOf(sourceOf(imagePath));
+    const std::optional<screen::Picture> picture = pictureIn(directory);
+    if (!picture) return 1;
+    const optimise::Candidate candidate = optimise::candidateOf(*picture);
     std::vector<optimise::MachineState> entries;
     optimise::MachineState machine = optimise::frameStart(candidate.registers);
     for (std::size_t y = 0; y < candidate.program.size(); ++y) {
@@ -107,15 +122,10 @@ int rate(const char* imagePath, const char* directory) {
 // The search's own scan lines a second on `threads` threads, each searching a band of the
 // picture's lines for 3 s, as mchopt's epochs do: how the cores keep their pace together.
 int searchRate(const char* imagePath, const char* directory, unsigned threads) {
-    const screen::StretchedSource source =
-        screen::stretchSource(screen::decodeSourceImage(bytesOf(imagePath)), screen::kPictureHeight);
-    const auto table = std::make_unique<optimise::ErrorTable>();
-    static_cast<void>(optimise::fillErrorRows(source, screen::kLaooPalette, 0, screen::kPictureHeight, *table));
-    const std::vector<std::uint8_t> bytes = bytesOf((std::string(directory) + "/output.mch").c_str());
-    output::CombinedFile file{};
-    if (bytes.size() != file.size() || threads == 0) return 1;
-    std::copy(bytes.begin(), bytes.end(), file.begin());
-    optimise::SearchState state(*table, optimise::candidateOf(screen::pictureOf(file)));
+    const auto table = tableOf(sourceOf(imagePath));
+    const std::optional<screen::Picture> picture = pictureIn(directory);
+    if (!picture || threads == 0) return 1;
+    optimise::SearchState state(*table, optimise::candidateOf(*picture));
     std::vector<std::unique_ptr<optimise::BandSearch>> bands;
     const int size = screen::kPictureHeight / static_cast<int>(threads);
     for (unsigned k = 0; k < threads; ++k) {
@@ -140,10 +150,8 @@ int searchRate(const char* imagePath, const char* directory, unsigned threads) {
 // The two baselines of a picture, as mchview --source measures them: four colours for the whole
 // picture, and each line's four best colours set before its pixels (the search's start).
 int baselines(const char* imagePath) {
-    const screen::StretchedSource source =
-        screen::stretchSource(screen::decodeSourceImage(bytesOf(imagePath)), screen::kPictureHeight);
-    const auto table = std::make_unique<optimise::ErrorTable>();
-    static_cast<void>(optimise::fillErrorRows(source, screen::kLaooPalette, 0, screen::kPictureHeight, *table));
+    const screen::StretchedSource source = sourceOf(imagePath);
+    const auto table = tableOf(source);
     const auto meanOf = [&](const optimise::Candidate& candidate) {
         const auto drawn = std::make_unique<screen::Screen>(screen::drawScreen(optimise::pictureOf(*table, candidate)));
         return screen::measureDifference(source,
@@ -164,15 +172,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: opt_figures IMAGE DIR [DIR2]\n");
         return 2;
     }
-    const screen::SourceImage image = screen::decodeSourceImage(bytesOf(argv[1]));
-    const screen::StretchedSource source = screen::stretchSource(image, screen::kPictureHeight);
+    const screen::StretchedSource source = sourceOf(argv[1]);
     std::vector<screen::Screen> screens;
     for (int k = 2; k < argc; ++k) {
-        const std::vector<std::uint8_t> bytes = bytesOf((std::string(argv[k]) + "/output.mch").c_str());
-        output::CombinedFile file{};
-        if (bytes.size() != file.size()) return 1;
-        std::copy(bytes.begin(), bytes.end(), file.begin());
-        screens.push_back(screen::drawScreen(screen::pictureOf(file)));
+        const std::optional<screen::Picture> picture = pictureIn(argv[k]);
+        if (!picture) return 1;
+        screens.push_back(screen::drawScreen(*picture));
     }
     const screen::BlendTable blends(screen::kLaooPalette, screen::BlendMode::Yuv);
     const screen::Image drawn = screens.size() == 1 ? screen::imageOf(screens[0], screen::kLaooPalette, 1)
