@@ -208,7 +208,11 @@ std::uint32_t evaluateLine(const ErrorTable& table, int y, const raster::ScanLin
     int x = 0;
     // A run of pixels between stores: each pixel's least of four entries, the background's first,
     // which the compiler takes several pixels at a time; then, where a player shows, its entry for
-    // the background's.
+    // the background's. With the players' pixels as masks (playerPixels), against a walk that marked
+    // each pixel and took every run with a player pixel by pixel: astronaut's 60 s picture 1.97 M
+    // lines a second a core against 1.72 M, motorcycle's 2.07 M against 1.75 M (mchopt's runs are
+    // of fixed seconds: that many more evaluations in each). Leaving `shows` unzeroed: 1.97 M
+    // against 1.90 M.
     const auto drawTo = [&](int end) {
         if (x >= end) return;
         const std::uint16_t* background = table.row(behind[kNoPlayer], y);
