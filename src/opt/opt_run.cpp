@@ -373,6 +373,17 @@ private:
         return began_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(request_.seconds));
     }
 
+    // How far the bands may climb this epoch: not at all in the first, which goes down from where
+    // the run starts; then by evaluations where they are counted, so that the same run is made
+    // alike every time, else by time.
+    std::uint32_t slack() const {
+        if (evaluations_ == 0) return 0;
+        if (request_.evaluations) return optimise::slackAt(evaluations_, *request_.evaluations);
+        constexpr double kMilliseconds = 1000;
+        return optimise::slackAt(static_cast<std::uint64_t>(elapsed() * kMilliseconds),
+                                 static_cast<std::uint64_t>(request_.seconds * kMilliseconds));
+    }
+
     // Whether the search is over: stopped, its evaluations made, or (without a count of them) its
     // time spent.
     bool over() const {
@@ -394,10 +405,11 @@ private:
             const std::uint64_t epoch = std::min(kEpochEvaluations, left / count + (left % count != 0 ? 1 : 0));
             const int shift = static_cast<int>(cuts_.below(static_cast<std::uint32_t>(bandSize))) - bandSize / 2;
             std::vector<std::unique_ptr<optimise::BandSearch>> bands;
+            const std::uint32_t climb = slack();
             for (unsigned k = 0; k < count; ++k) {
                 const int first = k == 0 ? 0 : static_cast<int>(k) * bandSize + shift;
                 const int last = k + 1 == count ? screen::kPictureHeight : static_cast<int>(k + 1) * bandSize + shift;
-                bands.push_back(std::make_unique<optimise::BandSearch>(state, first, last, cuts_.next()));
+                bands.push_back(std::make_unique<optimise::BandSearch>(state, first, last, cuts_.next(), climb));
             }
             runEpoch(bands, epoch, until);
             std::uint64_t epochMade = 0;

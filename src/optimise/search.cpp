@@ -315,7 +315,18 @@ std::uint64_t Random::next() {
     return result;
 }
 
-BandSearch::BandSearch(SearchState& state, int first, int last, std::uint64_t seed)
+std::uint32_t slackAt(std::uint64_t done, std::uint64_t whole) {
+    // Measured at 30 s on 15 cores, against none: astronaut 1.112 -> 1.104 x the floor, coffee
+    // 1.036 -> 1.031, motorcycle 1.085 -> 1.078, hubble 1.011 -> 1.008, chelsea 1.013 -> 1.012,
+    // rocket 1.006 as it was. Starting from 30 % did worse (coffee 1.036); a fixed allowance a
+    // move, in place of the late acceptance, falling alike, did as well as this and no better.
+    constexpr double kStart = 100000;
+    if (whole == 0 || done >= whole) return 0;
+    const double left = static_cast<double>(whole - done) / static_cast<double>(whole);
+    return static_cast<std::uint32_t>(kStart * left * left);
+}
+
+BandSearch::BandSearch(SearchState& state, int first, int last, std::uint64_t seed, std::uint32_t slack)
     : state_(state), first_(first), last_(last), random_(seed) {
     for (int y = first; y < last; ++y) cost_ += state.lineError(y);
     // A late acceptance looks back further the fewer lines share the moves: measured on the
@@ -323,7 +334,8 @@ BandSearch::BandSearch(SearchState& state, int first, int last, std::uint64_t se
     // better than 64) and ruinous for one band of 240 lines in 10 s (1.34 x the floor for 1.18).
     constexpr int kLookBackLines = 30000;
     const auto length = static_cast<std::size_t>(std::clamp(kLookBackLines / std::max(last - first, 1), 16, 2000));
-    history_.assign(length, cost_);
+    constexpr std::uint64_t kMillion = 1000000;
+    history_.assign(length, cost_ + cost_ * slack / kMillion);
 }
 
 std::uint8_t BandSearch::colourFor(int y, int from) {

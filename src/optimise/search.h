@@ -92,10 +92,17 @@ private:
 // The search over scan lines [first, last) of a state: each move changes one line (its program or
 // its players' rows; the first band also the register block), the lines after it are evaluated
 // again while the machine it hands on differs, and a move that would change what the band hands
-// to the line after it is refused, so that bands searched at once never meet.
+// to the line after it is refused, so that bands searched at once never meet. Its late acceptance
+// starts from the band's cost raised by `slack` millionths of it, so that it may first climb out
+// of where the band has settled.
+// The slack of the bands searched when `done` of a run's `whole` is done (in evaluations, or in
+// time where the run is of a time): a tenth of a band's cost at the start, falling with the square
+// of what is left, to none at the end.
+std::uint32_t slackAt(std::uint64_t done, std::uint64_t whole);
+
 class BandSearch {
 public:
-    BandSearch(SearchState& state, int first, int last, std::uint64_t seed);
+    BandSearch(SearchState& state, int first, int last, std::uint64_t seed, std::uint32_t slack = 0);
 
     // Makes moves until `evaluations` more lines have been evaluated, or `stop` is set.
     void run(std::uint64_t evaluations, const std::atomic<bool>& stop);
