@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "output/combined_file.h"
+
 namespace mchpack::optimise {
 
 namespace {
@@ -67,8 +69,8 @@ void diffuseBitmap(const screen::StretchedSource& source, const screen::Palette&
             carry(below[x], error, 3.0 / 16);
             carry(below[x + 1], error, 5.0 / 16);
             carry(below[x + 2], error, 1.0 / 16);
-            const auto shift = static_cast<unsigned>(2 * (3 - x % 4));
-            picture.bitmap[line * output::kBitmapBytesPerLine + x / 4] |= static_cast<std::uint8_t>(chosen << shift);
+            std::uint8_t& byte = picture.bitmap[output::bitmapByteOf(static_cast<int>(x), y)];
+            byte = output::withPixel(byte, static_cast<int>(x), static_cast<unsigned>(chosen));
         }
         here = below;
         below.fill({});

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "output/combined_file.h"
+
 namespace mchpack::optimise {
 
 namespace {
@@ -106,10 +108,9 @@ void chooseOtherBitmap(const screen::StretchedSource& source, const screen::Blen
                 chosen = value;
             }
         }
-        const std::size_t x = at % screen::kPictureWidth;
-        const std::size_t byte = at / screen::kPictureWidth * output::kBitmapBytesPerLine + x / 4;
-        const auto shift = static_cast<unsigned>(2 * (3 - x % 4));
-        other.bitmap[byte] = static_cast<std::uint8_t>((other.bitmap[byte] & ~(3U << shift)) | chosen << shift);
+        const auto x = static_cast<int>(at % screen::kPictureWidth);
+        std::uint8_t& byte = other.bitmap[output::bitmapByteOf(x, static_cast<int>(at / screen::kPictureWidth))];
+        byte = output::withPixel(byte, x, chosen);
     }
 }
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "output/combined_file.h"
+
 namespace mchpack::optimise {
 
 namespace {
@@ -239,9 +241,9 @@ screen::Picture pictureOf(const ErrorTable& table, const Candidate& candidate) {
         std::array<std::uint8_t, kWidth> values{};
         static_cast<void>(
             evaluateLine(table, y, candidate.program[line], candidate.rows[line], machine, values.data()));
-        for (std::size_t x = 0; x < values.size(); ++x) {
-            const auto shift = static_cast<unsigned>(2 * (3 - x % 4));
-            picture.bitmap[line * output::kBitmapBytesPerLine + x / 4] |= static_cast<std::uint8_t>(values[x] << shift);
+        for (int x = 0; x < kWidth; ++x) {
+            std::uint8_t& byte = picture.bitmap[output::bitmapByteOf(x, y)];
+            byte = output::withPixel(byte, x, values[static_cast<std::size_t>(x)]);
         }
     }
     return picture;

@@ -19,6 +19,24 @@ inline constexpr std::size_t kBitmapUsedBytes = kBitmapBytesPerLine * raster::kS
 // At most this much of the bitmap file is read; bytes past the used ones change nothing.
 inline constexpr std::size_t kBitmapReadLimit = 65536;
 
+// A pixel of the bitmap is 2 bits, four to a byte, the leftmost pixel in the top bits: pixel (x, y)
+// is in byte bitmapByteOf(x, y), shifted left by bitmapShiftOf(x).
+inline constexpr int kPixelsPerBitmapByte = 4;
+constexpr std::size_t bitmapByteOf(int x, int y) {
+    return static_cast<std::size_t>(y) * kBitmapBytesPerLine + static_cast<std::size_t>(x / kPixelsPerBitmapByte);
+}
+constexpr unsigned bitmapShiftOf(int x) {
+    return static_cast<unsigned>(2 * (kPixelsPerBitmapByte - 1 - x % kPixelsPerBitmapByte));
+}
+// The byte with pixel x's bits set to `value` (0-3), the other pixels' kept.
+constexpr std::uint8_t withPixel(std::uint8_t byte, int x, unsigned value) {
+    const unsigned shift = bitmapShiftOf(x);
+    return static_cast<std::uint8_t>((byte & ~(3U << shift)) | ((value & 3U) << shift));
+}
+static_assert(bitmapByteOf(5, 2) == 81 && bitmapShiftOf(0) == 6 && bitmapShiftOf(3) == 0 &&
+                  withPixel(0xFF, 1, 0) == 0xCF && withPixel(0, 4, 2) == 0x80,
+              "pixel 0 of a byte in its top two bits, 40 bytes a line");
+
 // What fills a block of the file.
 enum class BlockKind {
     Cells,          // 1200 cells of 9 bytes: an attribute byte, then 8 bitmap bytes top to bottom

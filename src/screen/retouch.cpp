@@ -8,20 +8,6 @@
 
 namespace mchpack::screen {
 
-namespace {
-
-constexpr int kPixelsPerByte = 4;
-
-std::size_t bitmapIndex(int x, int y) {
-    return static_cast<std::size_t>(y) * output::kBitmapBytesPerLine + static_cast<std::size_t>(x / kPixelsPerByte);
-}
-
-unsigned pixelShift(int x) {
-    return static_cast<unsigned>(2 * (kPixelsPerByte - 1 - x % kPixelsPerByte));
-}
-
-}  // namespace
-
 ByteEdit applyEdit(std::vector<std::uint8_t>& listing, const ByteEdit& edit) {
     if (edit.at > listing.size()) throw std::out_of_range("an edit past the end of its listing");
     const auto from = listing.begin() + static_cast<std::ptrdiff_t>(edit.at);
@@ -34,19 +20,16 @@ ByteEdit applyEdit(std::vector<std::uint8_t>& listing, const ByteEdit& edit) {
 }
 
 unsigned pixelBits(std::span<const std::uint8_t> bitmapListing, int x, int y) {
-    const std::size_t index = bitmapIndex(x, y);
-    return index < bitmapListing.size() ? (static_cast<unsigned>(bitmapListing[index]) >> pixelShift(x)) & 3U : 0;
+    const std::size_t index = output::bitmapByteOf(x, y);
+    return index < bitmapListing.size() ? (static_cast<unsigned>(bitmapListing[index]) >> output::bitmapShiftOf(x)) & 3U
+                                        : 0;
 }
 
 ByteEdit pixelEdit(std::span<const std::uint8_t> bitmapListing, int x, int y, unsigned bits) {
-    const std::size_t index = bitmapIndex(x, y);
-    const unsigned shift = pixelShift(x);
-    if (index < bitmapListing.size()) {
-        const unsigned kept = static_cast<unsigned>(bitmapListing[index]) & ~(3U << shift);
-        return {index, 1, {static_cast<std::uint8_t>(kept | ((bits & 3U) << shift))}};
-    }
+    const std::size_t index = output::bitmapByteOf(x, y);
+    if (index < bitmapListing.size()) return {index, 1, {output::withPixel(bitmapListing[index], x, bits)}};
     std::vector<std::uint8_t> added(index - bitmapListing.size() + 1, 0);
-    added.back() = static_cast<std::uint8_t>((bits & 3U) << shift);
+    added.back() = output::withPixel(0, x, bits);
     return {bitmapListing.size(), 0, std::move(added)};
 }
 

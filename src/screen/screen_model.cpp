@@ -50,11 +50,7 @@ struct PlayerCopy {
 
 // The bitmap value of a pixel: 2 bits, the leftmost pixel of a byte in its top bits.
 unsigned bitmapValue(const Picture& picture, int x, int y) {
-    constexpr int kPixelsPerByte = 4;
-    const std::uint8_t byte = picture.bitmap[static_cast<std::size_t>(y) * output::kBitmapBytesPerLine +
-                                             static_cast<std::size_t>(x / kPixelsPerByte)];
-    const auto shift = static_cast<unsigned>(2 * (kPixelsPerByte - 1 - x % kPixelsPerByte));
-    return (static_cast<unsigned>(byte) >> shift) & 3U;
+    return (static_cast<unsigned>(picture.bitmap[output::bitmapByteOf(x, y)]) >> output::bitmapShiftOf(x)) & 3U;
 }
 
 // The colour register that shows at a pixel of bitmap value `value`.
