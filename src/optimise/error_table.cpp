@@ -31,23 +31,17 @@ std::vector<screen::Lab> blendedPairs(const screen::BlendTable& blends, bool fir
     return pairs;
 }
 
-// Fills rows [first, last) with the difference of each pixel from each of 128 colours, the colours
-// of a pixel given by `coloursAt(pixel)` as 128 Lab values.
-template <typename Colours>
-double fillRows(const screen::StretchedSource& source, int first, int last, ErrorTable& table,
-                const Colours& coloursAt) {
+// Fills rows [first, last) of the table, pixel by pixel: `fill(pixel, entries)` gives the pixel's
+// 128 entries and its least difference, which are summed.
+template <typename Fill>
+double fillRows(int first, int last, ErrorTable& table, const Fill& fill) {
     double leastSum = 0;
+    std::array<std::uint16_t, kColours> entries{};
     for (int y = first; y < last; ++y) {
         for (int x = 0; x < screen::kPictureWidth; ++x) {
             const std::size_t at = static_cast<std::size_t>(y) * screen::kPictureWidth + static_cast<std::size_t>(x);
-            const screen::Lab* colours = coloursAt(at);
-            double least = std::numeric_limits<double>::infinity();
-            for (int k = 0; k < kColours; ++k) {
-                const double d = screen::ciede2000(source.lab[at], colours[k]);
-                least = std::min(least, d);
-                table.at(k, at) = unitsOf(d);
-            }
-            leastSum += least;
+            leastSum += fill(at, entries);
+            for (std::size_t k = 0; k < kColours; ++k) table.at(static_cast<int>(k), at) = entries[k];
         }
     }
     return leastSum;
@@ -59,38 +53,35 @@ double fillErrorRows(const screen::StretchedSource& source, const screen::Palett
                      ErrorTable& table) {
     std::array<screen::Lab, kColours> colours{};
     for (std::size_t k = 0; k < colours.size(); ++k) colours[k] = screen::labOf(palette[2 * k]);
-    return fillRows(source, first, last, table, [&](std::size_t) { return colours.data(); });
+    return fillRows(first, last, table, [&](std::size_t at, std::array<std::uint16_t, kColours>& entries) {
+        double least = std::numeric_limits<double>::infinity();  // exact, for the floor
+        for (std::size_t k = 0; k < kColours; ++k) {
+            const double d = screen::ciede2000(source.lab[at], colours[k]);
+            least = std::min(least, d);
+            entries[k] = unitsOf(d);
+        }
+        return least;
+    });
 }
 
 double fillBlendChoiceRows(const screen::StretchedSource& source, const screen::BlendTable& blends,
                            std::span<const std::array<std::uint8_t, 4>> choices, bool first, int firstRow, int lastRow,
                            ErrorTable& table) {
     const std::vector<screen::Lab> pairs = blendedPairs(blends, first);
-    double leastSum = 0;
-    for (int y = firstRow; y < lastRow; ++y) {
-        for (int x = 0; x < screen::kPictureWidth; ++x) {
-            const std::size_t at = static_cast<std::size_t>(y) * screen::kPictureWidth + static_cast<std::size_t>(x);
-            std::array<std::uint16_t, kColours> entries{};
-            entries.fill(UINT16_MAX);
-            std::uint16_t least = UINT16_MAX;
-            const std::array<std::uint8_t, 4>& theirs = choices[at];
-            for (std::size_t c = 0; c < theirs.size(); ++c) {
-                // A colour that an earlier choice shows too gives the same entries.
-                const auto same = [&](std::uint8_t value) { return (value >> 1U) == (theirs[c] >> 1U); };
-                if (std::any_of(theirs.begin(), theirs.begin() + static_cast<std::ptrdiff_t>(c), same)) continue;
-                const screen::Lab* colours = pairs.data() + (theirs[c] >> 1U) * std::size_t{kColours};
-                for (std::size_t k = 0; k < kColours; ++k) {
-                    entries[k] = std::min(entries[k], unitsOf(screen::ciede2000(source.lab[at], colours[k])));
-                }
-            }
+    return fillRows(firstRow, lastRow, table, [&](std::size_t at, std::array<std::uint16_t, kColours>& entries) {
+        entries.fill(UINT16_MAX);
+        const std::array<std::uint8_t, 4>& theirs = choices[at];
+        for (std::size_t c = 0; c < theirs.size(); ++c) {
+            // A colour that an earlier choice shows too gives the same entries.
+            const auto same = [&](std::uint8_t value) { return (value >> 1U) == (theirs[c] >> 1U); };
+            if (std::any_of(theirs.begin(), theirs.begin() + static_cast<std::ptrdiff_t>(c), same)) continue;
+            const screen::Lab* colours = pairs.data() + (theirs[c] >> 1U) * std::size_t{kColours};
             for (std::size_t k = 0; k < kColours; ++k) {
-                table.at(static_cast<int>(k), at) = entries[k];
-                least = std::min(least, entries[k]);
+                entries[k] = std::min(entries[k], unitsOf(screen::ciede2000(source.lab[at], colours[k])));
             }
-            leastSum += least / kErrorUnits;
         }
-    }
-    return leastSum;
+        return *std::min_element(entries.begin(), entries.end()) / kErrorUnits;
+    });
 }
 
 void chooseOtherBitmap(const screen::StretchedSource& source, const screen::BlendTable& blends,
