@@ -2,8 +2,10 @@
 // back when the list is made anew.
 
 export class OfferedFiles {
-  constructor(list) {
+  // `title`, the list's heading, shows only while a file is offered.
+  constructor(list, title = null) {
     this.list = list;
+    this.title = title;
     this.urls = [];
   }
 
@@ -18,6 +20,7 @@ export class OfferedFiles {
     const item = document.createElement('li');
     item.append(link, ` (${bytes.length} bytes)`);
     this.list.append(item);
+    if (this.title) this.title.hidden = false;
     return item;
   }
 
@@ -26,5 +29,6 @@ export class OfferedFiles {
     for (const url of this.urls) URL.revokeObjectURL(url);
     this.urls = [];
     this.list.replaceChildren();
+    if (this.title) this.title.hidden = true;
   }
 }

@@ -20,7 +20,7 @@ const state = $('state');
 const canvas = $('picture');
 const context = canvas.getContext('2d');
 const jobs = new Jobs();
-const files = new OfferedFiles($('downloads'));
+const files = new OfferedFiles($('downloads'), $('downloads-title'));
 let inspected = null; // the picture pixel that the readout names, { x, y }, or null
 let cursor = null;    // the pixel that the arrow keys move, { x, y }, or null before the first key
 // The picture shown, as the worker made it: its frames, images, readings, previews and messages.
@@ -32,7 +32,7 @@ let queue = Promise.resolve();  // edits, undos and redos, one after another
 let edits = new EditHistory();
 let selected = null;  // the picture pixel selected for retouching, { x, y }
 let stroke = null;    // the edit that a paint stroke makes, while it lasts
-let paintBits = 0;    // the bitmap value that painting sets: the last one chosen
+let paintBits = null; // the bitmap value that painting sets: the last one chosen for this picture
 let shownNow = false;  // whether the last choice gave the picture shown
 let nearestKnown = null;  // the palette's value nearest to the source at the pixel selected, { x, y, value }
 
@@ -237,6 +237,7 @@ function show(result) {
   }
   clearOutput();
   edits = new EditHistory();
+  paintBits = null;
   select(null);
   if (picture) shown = { ...picture, messages: result.messages, previews: [], maps: [], previewItem: null, mapItem: null };
   let messages = result.messages;
@@ -251,7 +252,7 @@ function show(result) {
     result.offers.forEach((file) => files.offer(file));
   }
   shownNow = Boolean(picture);
-  $('picture-row').hidden = !shown;
+  $('workspace').hidden = !shown;
   if (shown) document.body.dataset.shown = '';
   else delete document.body.dataset.shown;
   showEdits();
@@ -714,11 +715,16 @@ function bitsOf({ x, y }) {
 }
 
 // Sets the pixel selected to a bitmap value, where it has another; an edit that changes nothing is
-// none.
+// none, and is said to be.
 function setBits(bits) {
   paintBits = bits;
-  if (selected && bitsOf(selected) !== bits) change([{ kind: 'pixel', ...selected, value: bits }]);
+  if (!selected) return;
+  if (bitsOf(selected) !== bits) change([{ kind: 'pixel', ...selected, value: bits }]);
+  else $('colour-origin').textContent = `Pixel x ${selected.x}, y ${selected.y} has value ${bits} already.`;
 }
+
+// What Paint says while no value is chosen to paint with: it paints nothing.
+const kChooseFirst = 'Choose a value, 0 to 3, to paint with: Paint sets each pixel it crosses to the value chosen last.';
 
 // A colour value as a person writes it: "$" and hexadecimal, two hexadecimal digits as the page
 // shows them, or else a decimal number; null for none of 0-255.
@@ -741,6 +747,7 @@ function togglePaint() {
   $('paint').setAttribute('aria-pressed', String(on));
   if (on) document.body.dataset.paint = '';
   else delete document.body.dataset.paint;
+  if (on && paintBits === null) $('colour-origin').textContent = kChooseFirst;
 }
 $('paint').addEventListener('click', togglePaint);
 $('undo').addEventListener('click', undo);
@@ -794,6 +801,10 @@ const painting = () => $('paint').getAttribute('aria-pressed') === 'true' && edi
 function paintAt(clientX, clientY) {
   const pixel = view.pixelAt(clientX, clientY);
   if (!pixel) return;
+  if (paintBits === null) {
+    $('colour-origin').textContent = kChooseFirst;
+    return;
+  }
   const from = stroke.last ?? pixel;
   const steps = Math.max(Math.abs(pixel.x - from.x), Math.abs(pixel.y - from.y), 1);
   const changes = [];

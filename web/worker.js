@@ -89,11 +89,14 @@
     if (dir) kListingEndings.forEach((ending) => offer(`${name}.png${ending}`, fileOf(`${dir}/${kFixedNames[ending]}`), 'text/plain'));
   }
 
-  // The first lines of a program's messages, as the status line quotes them.
+  // The first lines of a program's messages, as the status line quotes them: two, and while the
+  // last ends in a colon (a departure's heading) the lines it introduces, so that the reason itself
+  // stands there in full.
   function firstWords(messages) {
     const lines = messages.split(/\r?\n/).map((line) => line.trim()).filter((line) => line !== '');
-    const words = lines.slice(0, 2).join(' ');
-    return words.length > 160 ? `${words.slice(0, 160)}…` : words;
+    let count = Math.min(2, lines.length);
+    while (count < lines.length && lines[count - 1].endsWith(':')) ++count;
+    return lines.slice(0, count).join(' ');
   }
 
   // The preview as mchview writes it from the same files, for image `image` (0 first frame, 1 second,

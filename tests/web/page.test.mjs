@@ -131,10 +131,27 @@ after(async () => {
 });
 
 describe('the page', () => {
-  test('converts the sample as mchpack does and draws it as mchview does', async () => {
+  test('a failure on a fresh page shows no picture area and no empty heading, and says why in full', async () => {
     // Before anything is chosen there is no empty picture box, and the page says its version.
     assert.equal(await page.$eval('#output', (section) => section.hidden), true);
     assert.match(await page.$eval('#version', (footer) => footer.textContent), /^mchpack, mchunpack, mchview and mchxex \d+\.\d+/);
+    const empty = path.join(work, 'empty.mch');
+    fs.writeFileSync(empty, '');
+    assert.equal(await choose([empty]), '1');
+    const native = runNative('mchunpack', ['empty.mch', 'unpacked-empty'], work);
+    assert.equal(await messages(), native.messages);
+    assert.equal(await outcome(), 'No picture: mchunpack stopped on empty.mch with exit status 1: mchunpack: empty.mch ' +
+      'is not a file that mchpack can rebuild. Where it departs from one: file: at 0 (0x0000): expected 30833 bytes; found 0 bytes');
+    // Nothing of a picture is laid out: no canvas, no zoom, no retouching notes, no heading over no files.
+    const boxes = await page.evaluate(() => ['picture', 'zoom', 'notes', 'retouch', 'downloads-title'].map((id) => {
+      const box = document.getElementById(id).getBoundingClientRect();
+      return `${id} ${box.width}x${box.height}`;
+    }));
+    assert.deepEqual(boxes, ['picture 0x0', 'zoom 0x0', 'notes 0x0', 'retouch 0x0', 'downloads-title 0x0']);
+    assert.equal(await page.$eval('#messages', (element) => element.getBoundingClientRect().height > 0), true);
+  });
+
+  test('converts the sample as mchpack does and draws it as mchview does', async () => {
     const dir = sample('plain');
     const files = listingsOf(dir);
     const status = await choose(files);
@@ -262,7 +279,7 @@ describe('the page', () => {
     assert.deepEqual(await page.$eval('#state', (element) => [element.getAttribute('role'), element.dataset.outcome]),
       ['alert', 'failure']);
     assert.deepEqual(await downloads(), shownBefore);
-    assert.equal(await page.$eval('#picture-row', (element) => element.hidden), false);
+    assert.equal(await page.$eval('#workspace', (element) => element.hidden), false);
   });
 
   test('mchview\'s own warnings stand with the converter\'s messages', async () => {
@@ -523,6 +540,20 @@ describe('the page', () => {
       for (const ending of endings) assert.ok(offered[`retouch.png${ending}`].equals(chosen[ending]), ending);
       assert.equal(await page.evaluate(() => document.body.dataset.edits), '0');
 
+      // Paint with no value chosen yet paints nothing, and says what it wants.
+      const chooseFirst = 'Choose a value, 0 to 3, to paint with: Paint sets each pixel it crosses to the value chosen last.';
+      const note = () => page.$eval('#colour-origin', (element) => element.textContent);
+      await page.click('#paint');
+      assert.equal(await note(), chooseFirst);
+      await page.mouse.move(...await pointAt(40, 60));
+      await page.mouse.down();
+      await page.mouse.move(...await pointAt(50, 60), { steps: 4 });
+      await page.mouse.up();
+      assert.equal(await note(), chooseFirst);
+      await page.click('#paint');
+      assert.equal(await page.evaluate(() => document.body.dataset.edits), '0');
+      assert.deepEqual(await downloads(), offered);
+
       // COLOR1 of the bar at x 85 comes from the initial-register listing's third line.
       assert.equal(await selectPixel(85, 10), 'COLOR1 has this value from line 3 of retouch.png.rp.ini: lda #$46');
       assert.deepEqual(await page.$$eval('#retouch button[data-bits]', (buttons) =>
@@ -556,6 +587,10 @@ describe('the page', () => {
       offered = await downloads();
       assert.deepEqual(differences(offered['retouch.png.mic'], chosen['.mic']), [40 * 10 + 21]);
       assert.equal(await page.$eval('#retouch button[data-bits="0"]', (element) => element.getAttribute('aria-pressed')), 'true');
+      // Again, it changes nothing, and says so.
+      await page.keyboard.press('0');
+      assert.equal(await note(), 'Pixel x 85, y 10 has value 0 already.');
+      assert.equal(await page.evaluate(() => document.body.dataset.edits), '2');
       await page.$eval('#retouch', (element) => element.scrollIntoView({ block: 'end' }));
       await page.screenshot({ path: screenshotPath.replace(/\.png$/, '-retouch.png') });
       await holdsAgainstNative('retouch', offered);
