@@ -618,25 +618,66 @@ function showSelection() {
 }
 
 // The palette's 128 colours as the machine numbers them, $00 to $FE: a column for each of the 16
-// hues, a row for each of the 8 luminances.
+// hues, a row for each of the 8 luminances, as a grid of ARIA's pattern: one Tab stop, the arrow
+// keys moving along a row or a column, Home and End to a row's ends (with Ctrl, the grid's).
+const kHues = 16;
+const kLuminances = 8;
 function buildPalette() {
-  $('palette').replaceChildren(...Array.from({ length: 128 }, (_, i) => {
-    const value = 2 * i;
-    const button = document.createElement('button');
-    button.type = 'button';
-    button.dataset.value = hex(value);
-    button.title = hex(value);
-    button.setAttribute('aria-label', hex(value));
-    button.setAttribute('aria-pressed', 'false');
-    button.style.background = `rgb(${shown.palette.slice(value * 3, value * 3 + 3).join(',')})`;
-    return button;
+  $('palette').replaceChildren(...Array.from({ length: kLuminances }, (_, luminance) => {
+    const row = document.createElement('div');
+    row.setAttribute('role', 'row');
+    row.append(...Array.from({ length: kHues }, (__, hue) => {
+      const value = 16 * hue + 2 * luminance;
+      const cell = document.createElement('span');
+      cell.setAttribute('role', 'gridcell');
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.dataset.value = hex(value);
+      button.title = hex(value);
+      button.tabIndex = -1;
+      button.setAttribute('aria-label', hex(value));
+      button.setAttribute('aria-pressed', 'false');
+      button.style.background = `rgb(${shown.palette.slice(value * 3, value * 3 + 3).join(',')})`;
+      cell.append(button);
+      return cell;
+    }));
+    return row;
   }));
+  paletteStop(paletteButtons()[0]);
 }
 
-// Marks the palette's colour of a value, or none.
+const paletteButtons = () => [...$('palette').querySelectorAll('button')];
+// Makes `button` the palette's one Tab stop.
+function paletteStop(button) {
+  for (const other of paletteButtons()) other.tabIndex = other === button ? 0 : -1;
+}
+$('palette').addEventListener('keydown', (event) => {
+  const buttons = paletteButtons();
+  const at = buttons.indexOf(event.target);
+  if (at < 0 || event.altKey || event.metaKey) return;
+  let [row, column] = [Math.floor(at / kHues), at % kHues];
+  const moves = { ArrowLeft: [0, -1], ArrowRight: [0, 1], ArrowUp: [-1, 0], ArrowDown: [1, 0] };
+  if (moves[event.key]) {
+    row = Math.min(Math.max(row + moves[event.key][0], 0), kLuminances - 1);
+    column = Math.min(Math.max(column + moves[event.key][1], 0), kHues - 1);
+  } else if (event.key === 'Home' || event.key === 'End') {
+    column = event.key === 'Home' ? 0 : kHues - 1;
+    if (event.ctrlKey) row = event.key === 'Home' ? 0 : kLuminances - 1;
+  } else {
+    return;
+  }
+  event.preventDefault();
+  const next = buttons[row * kHues + column];
+  paletteStop(next);
+  next.focus();
+});
+
+// Marks the palette's colour of a value, or none; the colour marked is the palette's Tab stop.
 function markPalette(value) {
-  for (const button of $('palette').querySelectorAll('button')) {
-    button.setAttribute('aria-pressed', String(value !== null && button.dataset.value === hex(value)));
+  for (const button of paletteButtons()) {
+    const marked = value !== null && button.dataset.value === hex(value);
+    button.setAttribute('aria-pressed', String(marked));
+    if (marked) paletteStop(button);
   }
 }
 

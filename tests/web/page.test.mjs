@@ -1062,6 +1062,26 @@ describe('the page', () => {
         await settled(1);
         assert.deepEqual(await downloads(), byButton);
         assert.equal(await page.$eval('#palette button[data-value="$18"]', (button) => button.getAttribute('aria-pressed')), 'true');
+        // And by the keys: the palette is one Tab stop, the pixel's own value; the arrows walk its
+        // grid (a column a hue, a row a luminance), Enter takes the colour, Tab leaves.
+        await page.click('#undo');
+        await settled(0);
+        const stops = () => page.$$eval('#palette button', (buttons) =>
+          buttons.filter((button) => button.tabIndex === 0).map((button) => button.dataset.value));
+        assert.deepEqual(await stops(), ['$46']);
+        await page.focus('#palette button[data-value="$46"]');
+        for (const key of ['ArrowLeft', 'ArrowLeft', 'ArrowLeft', 'ArrowDown', 'ArrowUp', 'ArrowDown']) await page.keyboard.press(key);
+        assert.equal(await page.evaluate(() => document.activeElement.dataset.value), '$18');
+        assert.deepEqual(await stops(), ['$18']);
+        // Its focus ring stands out from the darkest colour and from the lightest.
+        const ring = await page.$eval('#palette button[data-value="$18"]', (button) => getComputedStyle(button).boxShadow);
+        assert.match(ring, /4px/);
+        await page.keyboard.press('Enter');
+        await settled(1);
+        assert.deepEqual(await downloads(), byButton);
+        await page.focus('#palette button[data-value="$18"]');
+        await page.keyboard.press('Tab');
+        assert.equal(await page.evaluate(() => document.activeElement.closest('#palette')), null);
       });
 
       test('an image that cannot be read is refused with mchview\'s reason', async () => {

@@ -9,7 +9,7 @@ import net from 'node:net';
 
 const kMiniBrowser = process.env.MINIBROWSER ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const kKeys = { ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015', Enter: '\uE007',
-  Control: '\uE009', Shift: '\uE008', Home: '\uE011', End: '\uE010' };
+  Control: '\uE009', Shift: '\uE008', Home: '\uE011', End: '\uE010', Tab: '\uE004' };
 const keyOf = (key) => kKeys[key] ?? key;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
