@@ -5,8 +5,9 @@
 const kWidth = 320;
 const kHeight = 240;
 const kPictureWidth = kWidth / 2;
-// The most a picture is zoomed: 8 CSS pixels a canvas pixel.
+// The most a picture is zoomed: 8 CSS pixels a canvas pixel; the least, one.
 export const kMostZoom = 8;
+const kLeastZoom = 1;
 // A touch held this long without moving selects with the loupe; one that moves this far first pans.
 const kHoldMs = 250;
 const kMoveSlop = 6;
@@ -65,10 +66,15 @@ export class PictureView {
     this.frame.style.width = `${Math.floor(kWidth * factor)}px`;
     const top = this.scroll.getBoundingClientRect().top + window.scrollY;
     this.scroll.style.maxHeight = this.factor === null ? '' : `${Math.max(240, window.innerHeight - top - this.actions.reserve())}px`;
+    // A zoom that no choice names (the wheel's, a pinch's) is a choice of its own while it lasts.
     const option = [...this.zoom.options].find((o) => o.value === String(this.factor ?? 'fit'));
-    const custom = this.zoom.querySelector('option[value="custom"]');
-    custom.hidden = Boolean(option);
-    if (!option) custom.textContent = `${factor.toFixed(1)} ×`;
+    let custom = this.zoom.querySelector('option[value="custom"]');
+    if (option) {
+      custom?.remove();
+    } else {
+      custom ??= this.zoom.appendChild(new Option('', 'custom'));
+      custom.textContent = `${factor.toFixed(1)} ×`;
+    }
     this.zoom.value = option ? option.value : 'custom';
     this.actions.zoomed();
   }
@@ -81,8 +87,11 @@ export class PictureView {
     const y = (clientY ?? box.top + Math.min(box.height, (this.width * 3) / 4) / 2) - box.top;
     const before = this.width;
     const at = [(this.scroll.scrollLeft + x) / before, (this.scroll.scrollTop + y) / before];
+    // Fit, or any zoom from 1 x to the most, below fit too; a step that comes within a thousandth of
+    // fit is fit.
     const fit = this.fitFactor();
-    this.factor = factor === null || factor <= fit * 1.001 ? null : Math.min(kMostZoom, factor);
+    const near = factor !== null && Math.abs(factor - fit) <= fit * 0.001;
+    this.factor = factor === null || near ? null : Math.min(kMostZoom, Math.max(kLeastZoom, factor));
     this.layout();
     const after = this.width;
     this.scroll.scrollLeft = at[0] * after - x;

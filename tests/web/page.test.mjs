@@ -878,6 +878,23 @@ describe('the page', () => {
       assert.ok(await width() < 1280);
       await press('+');
       assert.ok(Math.abs(await width() - 1280) < 2, String(await width()));
+      // Every zoom offered applies, below fit too, and - goes below fit, to 1 x at the least; Zoom
+      // offers no choice without a name.
+      await page.select('#zoom', 'fit');
+      const fitWidth = await width();
+      assert.ok(fitWidth > 320, String(fitWidth));
+      for (const factor of ['1', '2', '3', '4']) {
+        await page.select('#zoom', factor);
+        assert.equal(await page.$eval('#zoom', (select) => select.value), factor);
+        assert.ok(Math.abs(await width() - 320 * Number(factor)) < 2, `${factor}: ${await width()}`);
+      }
+      await page.select('#zoom', 'fit');
+      await page.focus('#picture');
+      await press('-');
+      assert.ok(await width() < fitWidth - 2, `${await width()} < ${fitWidth}`);
+      for (let i = 0; i < 12; ++i) await press('-');
+      assert.ok(Math.abs(await width() - 320) < 2, String(await width()));
+      assert.deepEqual(await page.$$eval('#zoom option', (options) => options.filter((o) => o.textContent.trim() === '').length), 0);
       await page.select('#zoom', 'fit');
     });
 
