@@ -870,6 +870,14 @@ describe('the page', () => {
         return mark.left >= view.left - 1 && mark.right <= view.right + 1 && mark.top >= view.top - 1 && mark.bottom <= view.bottom + 1;
       });
       assert.equal(await inView(), true);
+      // The cursor covers nothing of its pixel: its box is the pixel's (8 x 4 CSS pixels at 4 x), and
+      // its ring lies outside it.
+      assert.deepEqual(await page.$eval('#cursor', (mark) => {
+        const box = mark.getBoundingClientRect();
+        const style = getComputedStyle(mark);
+        return [Math.round(box.width), Math.round(box.height), style.borderTopWidth, style.backgroundColor,
+          style.boxShadow.includes('2px') && style.boxShadow.includes('3px')];
+      }), [8, 4, '0px', 'rgba(0, 0, 0, 0)', true]);
       assert.equal(await press('Home'), '0,38');
       assert.equal(await inView(), true);
       // + and - zoom, around the cursor.
