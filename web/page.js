@@ -421,7 +421,7 @@ async function renderRecent() {
     const image = document.createElement('img');
     image.alt = '';
     if (record.thumbnail) image.src = record.thumbnail;
-    const name = record.names.join(' + ') || 'a picture kept before';
+    const name = (record.names.join(' + ') || 'a picture kept before') + (record.copyOf ? ' (a copy)' : '');
     const words = document.createElement('span');
     words.textContent = `${name}, ${record.edits} edit${record.edits === 1 ? '' : 's'}${current ? ' (shown)' : ''}`;
     const open = document.createElement('button');
@@ -450,6 +450,7 @@ async function reopen(record, outcome, copy) {
   const mine = latest;
   kept.chosen = record.chosen;
   kept.thumbnail = record.thumbnail;
+  if (copy) kept.copyOf = record.copyOf ?? record.id;
   for (const entry of record.done) {
     // A newer choice takes the place of this picture: its edits are not made on that one.
     if (latest !== mine) return;

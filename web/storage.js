@@ -16,7 +16,9 @@ export const kMostKept = 12;
 // A new picture's id, unlike any other tab's.
 export const newId = () => `${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 10)}`;
 
-const summaryOf = ({ id, names, done, thumbnail, updated }) => ({ id, names, edits: done.length, thumbnail, updated });
+// (`copyOf`: the id of the picture a copy was opened from, which another tab showed.)
+const summaryOf = ({ id, names, done, thumbnail, updated, copyOf = null }) =>
+  ({ id, names, edits: done.length, thumbnail, updated, copyOf });
 
 // The store, or null where the browser keeps nothing for the page (a private window, storage
 // turned off).

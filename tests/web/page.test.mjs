@@ -735,6 +735,11 @@ describe('the page', () => {
           const current = document.querySelector('#recent li[aria-current="true"]');
           return current && current.dataset.picture !== id && current.dataset.edits === '2';
         }, waits, keptId);
+        // The copy says it is one, in either tab's list; the picture itself does not.
+        assert.match(await second.evaluate(() => document.querySelector('#recent li[aria-current="true"] span').textContent),
+          /^kept \(a copy\), 2 edits \(shown\)$/);
+        assert.match(await second.evaluate((id) => document.querySelector(`#recent li[data-picture="${id}"] span`).textContent, keptId),
+          /^kept, 2 edits$/);
         await second.close();
         await page.bringToFront();
       } else {
