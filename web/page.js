@@ -488,11 +488,15 @@ async function bringBack() {
   }
 }
 
-// Pictures forgotten in this tab: nothing still under way keeps them again.
+// Pictures forgotten in this tab: nothing still under way keeps them again, unless the person
+// takes the last one back (`unforgotten`: the picture as it was kept, and whether it is the one shown).
 const forgotten = new Set();
+let unforgotten = null;
 async function forget(id) {
+  const shownOne = id === kept?.id;
+  const record = shownOne ? kept : await store?.get(id).catch(() => null);
   forgotten.add(id);
-  if (id === kept?.id) {
+  if (shownOne) {
     kept = null;
     tabs.holding = null;
     $('forget').hidden = true;
@@ -500,7 +504,33 @@ async function forget(id) {
   save(() => store.remove(id));
   await saving;
   renderRecent();
+  unforgotten = record ? { record, shownOne } : null;
+  $('forgotten').hidden = !unforgotten;
+  if (unforgotten) {
+    const name = record.names.join(' + ') || 'a picture kept before';
+    const count = shownOne ? edits.done.length : record.done.length;
+    $('forgotten').querySelector('span').textContent = `Forgotten: ${name}, with ${count} edit${count === 1 ? '' : 's'}.`;
+  }
 }
+// Takes the picture forgotten last back into the list, as it was.
+$('unforget').addEventListener('click', async () => {
+  if (!unforgotten) return;
+  const { record, shownOne } = unforgotten;
+  unforgotten = null;
+  $('forgotten').hidden = true;
+  forgotten.delete(record.id);
+  if (shownOne && !kept && shown) {
+    // Still shown: kept again with its edits as they are now.
+    kept = record;
+    tabs.holding = record.id;
+    $('forget').hidden = false;
+    keepEdits();
+  } else {
+    save(() => store.put(record));
+  }
+  await saving;
+  tell(`Kept again: ${record.names.join(' + ') || 'a picture kept before'}, as it was.`, false);
+});
 $('forget').addEventListener('click', async () => {
   await forget(kept?.id);
   tell('Forgotten: the picture shown is no longer kept in this browser; opening the page again does not bring it back.', false);

@@ -764,6 +764,15 @@ describe('the page', () => {
       await page.goto(pathToFileURL(pagePath).href);
       await page.waitForFunction((id) => document.querySelector(`#recent li[data-picture="${id}"] button[data-action="forget"]`), { timeout: 30000 }, keptId);
       await page.waitForFunction(() => document.body.dataset.status !== undefined, { timeout: 30000 });
+      await settled(2);
+      await press(page, 'forget');
+      await page.waitForFunction((id) => !document.querySelector(`#recent li[data-picture="${id}"]`), {}, keptId);
+      await page.waitForFunction(() => document.body.dataset.busy === undefined, { timeout: 30000 });
+      // A Forget can be taken back: the picture returns to the list with its edits.
+      assert.equal(await page.$eval('#forgotten span', (element) => element.textContent), 'Forgotten: kept, with 2 edits.');
+      await page.click('#unforget');
+      await page.waitForFunction((id) => document.querySelector(`#recent li[data-picture="${id}"][data-edits="2"]`), { timeout: 30000 }, keptId);
+      assert.equal(await page.$eval('#forgotten', (element) => element.hidden), true);
       await press(page, 'forget');
       await page.waitForFunction((id) => !document.querySelector(`#recent li[data-picture="${id}"]`), {}, keptId);
       await page.waitForFunction(() => document.body.dataset.busy === undefined, { timeout: 30000 });
