@@ -916,10 +916,12 @@ const view = new PictureView({ canvas, scroll: $('picture-scroll'), frame: $('pi
     + 8 + (getComputedStyle($('retouch')).position === 'fixed'
     ? $('retouch').getBoundingClientRect().height : 0),
 });
-// The tools' bar of a narrow screen leaves room for itself at the page's foot.
-new ResizeObserver(() => {
+// The tools' bar of a narrow screen leaves room for itself at the page's foot. (The two observers
+// change the layout in the next frame, not in their own: a change there that resizes what they
+// observe is a loop that WebKit reports as an error.)
+new ResizeObserver(() => requestAnimationFrame(() => {
   document.body.style.setProperty('--tools-height', `${$('retouch').getBoundingClientRect().height}px`);
-}).observe($('retouch'));
+})).observe($('retouch'));
 $('downloads').addEventListener('click', () => edits.saved());
 window.addEventListener('beforeunload', (event) => {
   if (wouldLose()) event.preventDefault();
@@ -993,7 +995,9 @@ window.addEventListener('drop', async (event) => {
   if (files.length + folders.size > 0) choose(choiceOf(files, folders));
 });
 // The bars stand beside the picture's scan lines at every size of it.
-new ResizeObserver(() => { $('line-bars').style.height = `${canvas.getBoundingClientRect().height}px`; }).observe(canvas);
+new ResizeObserver(() => requestAnimationFrame(() => {
+  $('line-bars').style.height = `${canvas.getBoundingClientRect().height}px`;
+})).observe(canvas);
 $('view').addEventListener('change', () => {
   paint();
   inspect(inspected);
