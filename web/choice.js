@@ -36,6 +36,15 @@ export function imageKindOf(bytes) {
   return null;
 }
 
+// An image chosen alone, with a palette if one: the image to make a picture of, { source, palette },
+// each an entry; null for any other choice.
+export function imageAloneOf(entries) {
+  const images = entries.filter((entry) => entry.image);
+  const palettes = entries.filter((entry) => ['.act', '.pal'].some((ending) => lower(entry.name).endsWith(ending)));
+  if (images.length !== 1 || palettes.length > 1 || images.length + palettes.length !== entries.length) return null;
+  return { source: images[0], palette: palettes[0] ?? null };
+}
+
 // The plan of a choice: its entries are { name, file, image }, `image` true for a file whose first
 // bytes are an image's. Gives { pictures, palette, source }, or { problem }.
 export function planOf(entries) {

@@ -18,6 +18,9 @@ export class Jobs {
     return this.spare.ready;
   }
 
+  // A worker of its own with the core started in it, for the caller to keep and end.
+  worker() { return this.#startWorker(); }
+
   // A worker with the core started in it; `ready` gives the programs' version once it can take a choice.
   #startWorker() {
     const worker = new Worker(this.workerUrl);

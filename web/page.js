@@ -1,10 +1,11 @@
 // The page's script: takes the chosen files, has the programs of the core run on them in a worker
 // (web/worker.js), and shows what they print, the picture and the files they make.
-import { choiceOf, imageKindOf, kSignatureBytes, planOf, takenByName, tooLarge } from './choice.js';
+import { choiceOf, imageAloneOf, imageKindOf, kSignatureBytes, planOf, takenByName, tooLarge } from './choice.js';
 import { OfferedFiles } from './files.js';
 import { drawBars, drawLegend, worstLineMeans } from './comparison.js';
 import { EditHistory } from './history.js';
 import { Jobs } from './jobs.js';
+import { MakingPanel, madeName } from './making-view.js';
 import { Tabs, newId, openStore } from './storage.js';
 import { PictureView } from './view.js';
 
@@ -276,8 +277,9 @@ function showOffers({ offers, previewMessages }) {
   return offerPreview();
 }
 
-// `reopened`: the id of the picture kept that the choice opens again, if it does.
-async function choose(chosen, reopened = null) {
+// `reopened`: the id of the picture kept that the choice opens again, if it does; `made`, that the
+// files are those the page made from an image.
+async function choose(chosen, reopened = null, made = false) {
   const mine = ++latest;
   jobs.stop();
   try {
@@ -296,6 +298,10 @@ async function choose(chosen, reopened = null) {
     ...entry, image: imageKindOf(new Uint8Array(await entry.file.slice(0, kSignatureBytes).arrayBuffer())) !== null,
   })));
   if (mine !== latest) return;
+  // An image alone (with a palette, say) is one to make a picture of; any other choice ends making.
+  const alone = imageAloneOf(entries);
+  if (alone && !made) return offerMaking(alone);
+  if (!made) maker.close();
   const plan = planOf(entries);
   if (plan.problem) return refuse(plan.problem);
   state.textContent = 'Working';
@@ -1034,6 +1040,50 @@ $('stop').addEventListener('click', () => {
   state.textContent = `Stopped before the programs ended${shown ? '; the last picture stays' : ''}.`;
   document.body.dataset.status = 'stopped';
 });
+
+// Making a picture of an image chosen alone. While the search runs its best picture is kept every
+// few seconds, as an edited one is, so that a reload loses at most those seconds; when it stops,
+// the files made are chosen as any picture's are, and kept under the same id.
+let makingId = null;
+const maker = new MakingPanel(() => jobs.worker(), {
+  said: (text, failed) => tell(text, failed),
+  picture: (entries, final) => (final ? chooseMade(entries) : keepMade(entries)),
+});
+function offerMaking({ source, palette }) {
+  working(false);
+  makingId = newId();
+  maker.offer(source, palette);
+  document.body.dataset.status = '0';
+  tell(`Make a picture of ${source.name}: choose one frame or two and the dithering, then Make a picture. ` +
+    'It runs until you stop it, and the files it makes are offered then.', false);
+}
+const madeNames = (entries) => entries.filter(({ name }) => name.endsWith('.png.rp')).map(({ name }) => name.slice(0, -7));
+const bytesOf = (entries) => Promise.all(entries.map(async ({ name, file }) => ({ name, bytes: await file.arrayBuffer() })));
+function keepMade(entries) {
+  const id = makingId;
+  if (!store || !id) return;
+  const canvas = $('making-picture');
+  save(async () => {
+    const chosen = await bytesOf(entries);
+    const small = document.createElement('canvas');
+    [small.width, small.height] = [80, 60];
+    small.getContext('2d').drawImage(canvas, 0, 0, 80, 60);
+    if (id === makingId && !forgotten.has(id)) {
+      await store.put({ id, names: madeNames(entries), chosen, done: [], thumbnail: small.toDataURL('image/png') });
+      $('making').dataset.kept = String(Number($('making').dataset.kept ?? 0) + 1);
+    }
+  });
+}
+async function chooseMade(entries) {
+  const id = makingId;
+  const result = await choose(entries, id, true);
+  if (!result?.picture || !kept || kept.id !== id) return;
+  kept.chosen = await bytesOf(entries);
+  keepEdits();
+  const figure = $('making').dataset.mean;
+  tell(`${$('making').dataset.state === 'done' ? 'Made' : 'Stopped'}: ${result.picture.names.join(' and ')}, ` +
+    `mean difference ${figure}, the best so far; Go on makes it better. Its files are offered below.`, false);
+}
 
 // Files chosen while the core starts wait for it.
 const coreStarted = startCore();

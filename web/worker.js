@@ -285,6 +285,55 @@
     return { forwards, undos: undos.reverse(), ...drawn() };
   }
 
+
+  // Making a picture: this worker's copy of the run (all the page's workers hold one alike), its band
+  // of each epoch, and the image's name, which the listings carry.
+  let making = null;
+  function makeBegin({ source, palette, frames, dither, seed, bands, band, budget }) {
+    if (palette) {
+      if (!putFile('palette', palette)) return { refused: kOutOfMemory };
+      const refusal = core.UTF8ToString(core.ccall('pageUsePalette', 'number', ['string', 'string'], ['palette', palette.name]));
+      if (refusal) return { refused: refusal };
+    }
+    if (!putFile('source', source)) return { refused: kOutOfMemory };
+    const refusal = core.UTF8ToString(core.ccall('pageUseSource', 'number', ['string', 'string'], ['source', source.name]));
+    if (refusal) return { refused: refusal };
+    core.ccall('pageMakeBegin', 'number', ['number', 'number', 'number', 'number', 'number'],
+      [frames, dither, seed, bands, budget]);
+    making = { band, source: source.name, frames };
+    return { ready: true, floor: core.UTF8ToString(core._pageMakeFloor()) };
+  }
+  // The next epoch's band of this worker, searched: its lines for the others.
+  function makeSearch() {
+    const made = core._pageMakeSearch(making.band);
+    const at = core._pageMakeLines();
+    const lines = core.HEAPU8.slice(at, at + core._pageMakeLinesSize());
+    self.postMessage({ band: making.band, lines, made }, [lines.buffer]);
+  }
+  // Every band of the epoch taken in; then, as the page asks, the best picture so far drawn and
+  // measured, its files written, and the next epoch searched.
+  function makeAdopt({ lines, made, sliceOver, stop, first, show, write }) {
+    if (!putFile('epoch', { bytes: lines })) throw new Error(kOutOfMemory);
+    const at = core.ccall('pageFileData', 'number', ['string'], ['epoch']);
+    const flags = core._pageMakeAdopt(at, lines.byteLength, made, sliceOver ? 1 : 0);
+    const counted = (flags & 2) !== 0;
+    const last = stop || counted;
+    if (first && (show || write || last)) {
+      const reply = { shown: true, last, counted, evaluations: core._pageMakeEvaluations(),
+        figure: core.UTF8ToString(core._pageMakeMeasure()), image: canvasPixels(core._pageMakeImage()) };
+      if (write || last) {
+        const frames = core.ccall('pageMakeWrite', 'number', ['string', 'string'], ['made', making.source]);
+        reply.files = [];
+        for (let frame = 1; frame <= frames; ++frame) {
+          const dir = frames === 1 ? 'made' : `made/${frame}`;
+          reply.files.push(Object.fromEntries(kListingEndings.map((ending) => [ending, fileOf(`${dir}/${kFixedNames[ending]}`)])));
+        }
+      }
+      self.postMessage(reply, transfers);
+    }
+    if (!last) makeSearch();
+  }
+
   self.onmessage = async ({ data }) => {
     try {
       if (data.wasm) {
@@ -302,7 +351,16 @@
         self.postMessage({ version: takeMessages().trim().split(' ').pop() });
         return;
       }
-      if (data.nearest) {
+      if (data.make) {
+        const begun = makeBegin(data.make);
+        self.postMessage(begun);
+        if (begun.ready) makeSearch();
+      } else if (data.adopt) {
+        makeAdopt(data.adopt);
+      } else if (data.goOn) {
+        core._pageMakeExtend(data.goOn.more);
+        makeSearch();
+      } else if (data.nearest) {
         self.postMessage({ nearest: core._pageNearest(data.nearest.x, data.nearest.y) });
       } else if (data.origin) {
         const { slot, x, y } = data.origin;

@@ -535,7 +535,9 @@ void BandSearch::run(std::uint64_t evaluations, const std::atomic<bool>& stop) {
         const bool registerBlock = first_ == 0 && random_.below(kRegisterBlockOdds) == 0;
         const int y = registerBlock ? 0 : first_ + static_cast<int>(random_.below(lines));
         const auto line = static_cast<std::size_t>(y);
-        const raster::RegisterImage oldRegisters = state_.candidate_.registers;
+        // Only the first band reads the register block: the others' threads never touch it.
+        const raster::RegisterImage oldRegisters =
+            registerBlock ? state_.candidate_.registers : raster::RegisterImage{};
         const raster::ScanLineSlots oldSlots = state_.candidate_.program[line];
         const PlayerRows oldRows = state_.candidate_.rows[line];
         if (!(registerBlock ? proposeRegisterBlock() : propose(y))) continue;

@@ -324,6 +324,12 @@ std::uint8_t nearestValue(const Palette& palette, const Lab& colour) {
 
 // Rounded as printf's "%.2f" rounds, from the double's exact binary value (ties to even), without
 // printf's floating-point formatting: the page's core is 5.8 KB smaller without it.
+std::string ratioText(double figure, double floor) {
+    const long long thousandths = std::llround(floor > 0 ? figure / floor * 1000 : 1000);
+    std::string digits = std::to_string(thousandths % 1000);
+    return std::to_string(thousandths / 1000) + "." + std::string(3 - digits.size(), '0') + digits;
+}
+
 std::string figureText(double figure) {
     if (figure < 0) return "-" + figureText(-figure);
     // Figures below 0.001 are 0.00; those from 0.001 to 2^52 are a 53-bit mantissa over 2^shift,

@@ -88,5 +88,7 @@ std::uint8_t nearestValue(const Palette& palette, const Lab& colour);
 std::array<std::string, 2> differenceLines(const Difference& difference, std::string_view source);
 // A figure as the lines print it: rounded to two decimals.
 std::string figureText(double figure);
+// A figure's ratio to the floor, to three decimals ("1.032"); 1.000 where the floor is 0.
+std::string ratioText(double figure, double floor);
 
 }  // namespace mchpack::screen

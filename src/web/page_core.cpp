@@ -3,15 +3,20 @@
 #include <emscripten/emscripten.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "optimise/picture_files.h"
+#include "optimise/picture_run.h"
 #include "output/combined_file.h"
 #include "platform/directory_environment.h"
 #include "raster/origins.h"
@@ -143,6 +148,53 @@ const std::uint8_t* canvasOf(std::size_t rows, const std::function<screen::Rgb(s
         }
     }
     return rgba.data();
+}
+
+// A search that makes a picture, as mchopt makes it: each of the page's workers holds a run of its
+// own, all alike, searches one band of each epoch and takes the others' bands from the rest.
+struct Making {
+    std::unique_ptr<optimise::PictureRun> run;
+    optimise::EpochPlan plan;         // the epoch in hand
+    std::vector<std::uint8_t> lines;  // the last band handed out, as bytes
+};
+
+Making& making() {
+    static Making theMaking;
+    return theMaking;
+}
+
+// A band's lines as bytes, the same run's copies in the page's other workers reading them: its
+// register block, its lines' programs, its lines' rows of players.
+static_assert(std::is_trivially_copyable_v<raster::RegisterImage> &&
+              std::is_trivially_copyable_v<raster::ScanLineSlots> &&
+              std::is_trivially_copyable_v<optimise::PlayerRows>);
+constexpr std::size_t kLineBytes = sizeof(raster::ScanLineSlots) + sizeof(optimise::PlayerRows);
+
+std::size_t bandBytes(const optimise::Band& band) {
+    return sizeof(raster::RegisterImage) + static_cast<std::size_t>(band.last - band.first) * kLineBytes;
+}
+
+void putLines(const optimise::BandLines& lines, std::vector<std::uint8_t>& bytes) {
+    const auto put = [&](const void* from, std::size_t size) {
+        const auto* begin = static_cast<const std::uint8_t*>(from);
+        bytes.insert(bytes.end(), begin, begin + size);
+    };
+    put(lines.registers.data(), sizeof(raster::RegisterImage));
+    put(lines.program.data(), lines.program.size() * sizeof(raster::ScanLineSlots));
+    put(lines.rows.data(), lines.rows.size() * sizeof(optimise::PlayerRows));
+}
+
+optimise::BandLines takeLines(const optimise::Band& band, const std::uint8_t* bytes) {
+    const auto size = static_cast<std::size_t>(band.last - band.first);
+    optimise::BandLines lines;
+    lines.program.resize(size);
+    lines.rows.resize(size);
+    std::memcpy(lines.registers.data(), bytes, sizeof(raster::RegisterImage));
+    bytes += sizeof(raster::RegisterImage);
+    std::memcpy(lines.program.data(), bytes, size * sizeof(raster::ScanLineSlots));
+    bytes += size * sizeof(raster::ScanLineSlots);
+    std::memcpy(lines.rows.data(), bytes, size * sizeof(optimise::PlayerRows));
+    return lines;
 }
 
 }  // namespace
@@ -520,6 +572,123 @@ EMSCRIPTEN_KEEPALIVE const char* pageApplyEdit(const char* edit) {
     } catch (const std::out_of_range&) {  // NOLINT(bugprone-empty-catch): the empty text says it
     }
     return thePage.result.c_str();
+}
+
+// Begins a search for a picture of the source taken last (pageUseSource), in the palette taken last:
+// `frames` 1 or 2, `dither` 0 none, 1 diffusion, 2 ordered, the run's seed, its bands (one a worker of
+// the page), and its count of evaluations (0: none, a run until stopped). Gives 1, or 0 without a source.
+EMSCRIPTEN_KEEPALIVE int pageMakeBegin(int frames, int dither, double seed, int bands, double evaluations) {
+    auto& thePage = page();
+    auto& theMaking = mchpack::web::making();
+    theMaking.run.reset();
+    if (!thePage.source) return 0;
+    mchpack::optimise::RunSettings settings;
+    settings.frames = frames == 2 ? 2 : 1;
+    settings.dither = dither == 1   ? mchpack::optimise::Dither::Diffusion
+                      : dither == 2 ? mchpack::optimise::Dither::Ordered
+                                    : mchpack::optimise::Dither::None;
+    settings.seed = static_cast<std::uint64_t>(seed);
+    settings.bands = static_cast<unsigned>(std::clamp(bands, 1, 30));
+    if (evaluations > 0) settings.evaluations = static_cast<std::uint64_t>(evaluations);
+    theMaking.run = std::make_unique<mchpack::optimise::PictureRun>(
+        mchpack::screen::stretchSource(*thePage.source, mchpack::screen::kPictureHeight), thePage.palette, settings,
+        mchpack::optimise::inTurn);
+    return 1;
+}
+
+// The floor, as mchopt prints it.
+EMSCRIPTEN_KEEPALIVE const char* pageMakeFloor() {
+    page().result = mchpack::screen::figureText(mchpack::web::making().run->floor());
+    return page().result.c_str();
+}
+
+// Plans the next epoch and searches band `band` of it; gives the evaluations made.
+EMSCRIPTEN_KEEPALIVE double pageMakeSearch(int band) {
+    auto& theMaking = mchpack::web::making();
+    theMaking.plan = theMaking.run->planEpoch(theMaking.run->slackFor(0, 0));
+    const std::atomic<bool> never{false};
+    const auto k = static_cast<unsigned>(band);
+    const std::uint64_t made = theMaking.run->searchBand(theMaking.plan, k, never);
+    theMaking.lines.clear();
+    mchpack::web::putLines(theMaking.run->linesOf(theMaking.plan, k, made), theMaking.lines);
+    return static_cast<double>(made);
+}
+
+// The band searched last, as bytes for the other workers.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* pageMakeLines() {
+    return mchpack::web::making().lines.data();
+}
+EMSCRIPTEN_KEEPALIVE int pageMakeLinesSize() {
+    return static_cast<int>(mchpack::web::making().lines.size());
+}
+
+// Takes every band of the epoch (`bytes`, the bands' bytes one after another in their order), made in
+// `made` evaluations in all, and ends the epoch, the slice too where `sliceOver`. Gives 1 where a
+// slice ended, 2 more where the run's evaluations are all made; -1 where the bytes are not the plan's.
+EMSCRIPTEN_KEEPALIVE int pageMakeAdopt(const std::uint8_t* bytes, int size, double made, int sliceOver) {
+    auto& theMaking = mchpack::web::making();
+    std::vector<mchpack::optimise::BandLines> bands;
+    std::size_t at = 0;
+    for (const mchpack::optimise::Band& band : theMaking.plan.bands) {
+        if (at + mchpack::web::bandBytes(band) > static_cast<std::size_t>(size)) return -1;
+        bands.push_back(mchpack::web::takeLines(band, bytes + at));
+        at += mchpack::web::bandBytes(band);
+    }
+    theMaking.run->adopt(theMaking.plan, bands);
+    const bool ended = theMaking.run->endEpoch(static_cast<std::uint64_t>(made), sliceOver != 0);
+    return (ended ? 1 : 0) + (theMaking.run->counted() ? 2 : 0);
+}
+
+// The search's best so far: its mean in the search's measure, drawn (as pageImage draws, the blend
+// of two frames in yuv), measured as mchview measures it, and written as listings into `directory`
+// (or its 1 and 2), where the page's files are.
+EMSCRIPTEN_KEEPALIVE double pageMakeMean() {
+    return mchpack::web::making().run->bestMean();
+}
+EMSCRIPTEN_KEEPALIVE double pageMakeEvaluations() {
+    return static_cast<double>(mchpack::web::making().run->evaluations());
+}
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* pageMakeImage() {
+    auto& thePage = page();
+    const std::vector<mchpack::screen::Picture> pictures = mchpack::web::making().run->bestPictures();
+    thePage.frames = {};
+    for (std::size_t f = 0; f < pictures.size() && f < 2; ++f)
+        thePage.frames[f] = mchpack::screen::drawScreen(pictures[f]);
+    return pageImage(pictures.size() == 2 ? 2 : 0);
+}
+// The figure of the best so far as mchview prints it, and its ratio to the floor: "7.16 1.113".
+EMSCRIPTEN_KEEPALIVE const char* pageMakeMeasure() {
+    auto& thePage = page();
+    const auto& run = *mchpack::web::making().run;
+    const double mean = run.measure(run.bestPictures()).mean;
+    thePage.result = mchpack::screen::figureText(mean) + " " + mchpack::screen::ratioText(mean, run.floor());
+    return thePage.result.c_str();
+}
+EMSCRIPTEN_KEEPALIVE int pageMakeWrite(const char* directory, const char* source) {
+    auto& thePage = page();
+    const std::vector<mchpack::screen::Picture> pictures = mchpack::web::making().run->bestPictures();
+    for (std::size_t f = 0; f < pictures.size(); ++f) {
+        const std::string frame =
+            pictures.size() == 1 ? std::string(directory) : std::string(directory) + "/" + std::to_string(f + 1);
+        const mchpack::output::Listings listings = mchpack::optimise::listingsOf(pictures[f], source);
+        const std::array<std::pair<std::string_view, const std::string*>, 4> files{{
+            {mchpack::report::kRasterListing, &listings.raster},
+            {mchpack::report::kInitListing, &listings.init},
+            {mchpack::report::kPmgListing, &listings.pmg},
+            {mchpack::report::kBitmapFile, &listings.bitmap},
+        }};
+        thePage.environment.directories.emplace(frame);
+        for (const auto& [name, text] : files) {
+            thePage.environment.files[frame + "/" + std::string(name)].assign(text->begin(), text->end());
+        }
+    }
+    return static_cast<int>(pictures.size());
+}
+
+// Gives a run of a count, gone on with, `more` evaluations to make.
+EMSCRIPTEN_KEEPALIVE void pageMakeExtend(double more) {
+    auto& theMaking = mchpack::web::making();
+    if (more > 0 && theMaking.run) theMaking.run->extend(static_cast<std::uint64_t>(more));
 }
 
 }  // extern "C"

@@ -66,6 +66,26 @@ async function choose(files) {
   return page.evaluate(() => document.body.dataset.status);
 }
 
+// An image drawn in the page, written as a file of `type`: a gradient of 333 x 250 pixels
+// (not a multiple of 160 or 240), half transparent on its right for a PNG.
+const drawnImage = async (name, type) => {
+  const base64 = await page.evaluate((mime) => {
+    const canvas = document.createElement('canvas');
+    [canvas.width, canvas.height] = [333, 250];
+    const draw = canvas.getContext('2d');
+    for (let y = 0; y < 250; ++y) {
+      for (let x = 0; x < 333; ++x) {
+        draw.fillStyle = `rgba(${(x * 7) % 256}, ${(y * 3) % 256}, ${(x + y) % 256}, ${x > 250 && mime === 'image/png' ? 0.5 : 1})`;
+        draw.fillRect(x, y, 1, 1);
+      }
+    }
+    return canvas.toDataURL(mime, 0.85).split(',')[1];
+  }, type);
+  const file = path.join(work, name);
+  fs.writeFileSync(file, Buffer.from(base64, 'base64'));
+  return file;
+};
+
 const messages = () => page.$eval('#messages', (element) => element.textContent);
 const outcome = () => page.$eval('#state', (element) => element.textContent);
 
@@ -973,25 +993,6 @@ describe('the page', () => {
     });
 
     describe('against the source', () => {
-      // An image drawn in the page, written as a file of `type`: a gradient of 333 x 250 pixels
-      // (not a multiple of 160 or 240), half transparent on its right for a PNG.
-      const drawnImage = async (name, type) => {
-        const base64 = await page.evaluate((mime) => {
-          const canvas = document.createElement('canvas');
-          [canvas.width, canvas.height] = [333, 250];
-          const draw = canvas.getContext('2d');
-          for (let y = 0; y < 250; ++y) {
-            for (let x = 0; x < 333; ++x) {
-              draw.fillStyle = `rgba(${(x * 7) % 256}, ${(y * 3) % 256}, ${(x + y) % 256}, ${x > 250 && mime === 'image/png' ? 0.5 : 1})`;
-              draw.fillRect(x, y, 1, 1);
-            }
-          }
-          return canvas.toDataURL(mime, 0.85).split(',')[1];
-        }, type);
-        const file = path.join(work, name);
-        fs.writeFileSync(file, Buffer.from(base64, 'base64'));
-        return file;
-      };
       // What the native mchview prints of the listings in `dir` against `image`, beside it in `work`.
       const nativeFigures = (dir, image) => {
         const run = runNative('mchview', ['--force', '--source', path.basename(image), dir, '-o', path.join(work, 'native.png')], work);
@@ -1136,12 +1137,88 @@ describe('the page', () => {
     });
   });
 
+  describe('making a picture from an image', () => {
+    const endings = ['.rp', '.rp.ini', '.pmg', '.mic'];
+    // The image as a file beside the native programs' runs, and mchopt's own run of it.
+    const madeNatively = (image, args) => {
+      const dir = path.join(work, `native-made-${process.hrtime.bigint()}`);
+      const run = runNative('mchopt', [...args, '-o', dir, path.basename(image)], work);
+      assert.equal(run.status, 0, run.messages);
+      return { dir, messages: run.messages };
+    };
+    const making = () => page.$eval('#making', (panel) => ({ ...panel.dataset, hidden: panel.hidden }));
+    const chooseImage = async (image, settings) => {
+      await page.evaluate((given) => {
+        for (const key of ['makeBudget', 'makeSeed', 'makeWorkers']) delete document.body.dataset[key];
+        Object.assign(document.body.dataset, given);
+      }, settings);
+      assert.equal(await choose([image]), '0', await outcome());
+      assert.equal((await making()).hidden, false);
+    };
+    const make = async () => {
+      await page.evaluate(() => delete document.body.dataset.status);
+      await page.click('#make');
+    };
+    const madeFiles = async () => {
+      await page.waitForFunction(() => document.body.dataset.status !== undefined && document.body.dataset.shown !== undefined,
+        { timeout: 60000 });
+      return downloads();
+    };
+
+    test('makes the files that mchopt makes with the same seed and count, on one worker and on three', async () => {
+      const image = await drawnImage('made.png', 'image/png');
+      for (const [workers, budget, seed] of [[1, 400000, 5], [3, 900000, 2]]) {
+        await chooseImage(image, { makeBudget: String(budget), makeSeed: String(seed), makeWorkers: String(workers) });
+        await page.select('#make-frames', '1');
+        await page.select('#make-dither', 'none');
+        await make();
+        await page.waitForFunction(() => document.getElementById('making').dataset.state === 'done', { timeout: 120000 });
+        const offered = await madeFiles();
+        assert.deepEqual(Object.keys(offered).sort(), [...pictureFiles('made'), 'made.difference.png'].sort());
+        const native = madeNatively(image, ['--threads', String(workers), '--seed', String(seed), '--evaluations', String(budget)]);
+        for (const ending of endings) {
+          assert.ok(offered[`made.png${ending}`].equals(fs.readFileSync(path.join(native.dir, `output.png${ending}`))),
+            `${ending} on ${workers} workers differs from mchopt's`);
+        }
+        const { mean, floor } = await making();
+        assert.match(native.messages, new RegExp(`mean ${mean.replace('.', '\\.')},`));
+        assert.match(native.messages, new RegExp(`Floor \\(.*\\): ${floor.replace('.', '\\.')};`));
+        assert.match(await outcome(), new RegExp(`^Made: made, mean difference ${mean.replace('.', '\\.')}`));
+        // It is a picture like any other: compared with its source, in the list of pictures kept.
+        assert.equal(await page.$eval('#view-choice', (label) => label.hidden), false);
+        assert.match(await page.$eval('#recent', (list) => list.textContent), /made, 0 edits \(shown\)/);
+      }
+    });
+
+    test('stops with the best so far, goes on from it, and keeps it over a reload', async () => {
+      const image = await drawnImage('running.jpg', 'image/jpeg');
+      await chooseImage(image, {});
+      await make();
+      await page.waitForFunction(() => Number(document.getElementById('making').dataset.evaluations ?? 0) > 0, { timeout: 60000 });
+      assert.equal((await making()).state, 'running');
+      await page.click('#stop-making');
+      await page.waitForFunction(() => document.getElementById('making').dataset.state === 'stopped', { timeout: 30000 });
+      assert.deepEqual(Object.keys(await madeFiles()).sort(), [...pictureFiles('running'), 'running.difference.png'].sort());
+      const first = Number((await making()).evaluations);
+      await make();
+      assert.equal((await making()).state, 'running');
+      await page.waitForFunction((before) => Number(document.getElementById('making').dataset.evaluations) > before,
+        { timeout: 60000 }, first);
+      // Kept as it improves: a reload mid-run brings the best so far back.
+      await page.waitForFunction(() => Number(document.getElementById('making').dataset.kept ?? 0) > 0, { timeout: 30000 });
+      await page.reload();
+      await page.waitForFunction(() => document.body.dataset.shown !== undefined, { timeout: 60000 });
+      assert.match(await outcome(), /^Brought back: running, with 0 edits/);
+      assert.equal((await making()).hidden, true);
+    });
+  });
+
   // 98,077 bytes before the page made executables; mchxex's kernel planner and display program
   // brought it to 111,795, and later work to 136,581. The image libraries that read sources as the
   // programs read them (libpng, libjpeg-turbo, giflib and zlib, at most 400,000 bytes in all) took
-  // 102,837 more: 239,418.
-  test('is small: at most 260,000 bytes', () => {
-    assert.ok(fs.statSync(pagePath).size <= 260000, `${fs.statSync(pagePath).size} bytes`);
+  // 102,837 more: 239,418; making pictures (mchopt's search and its panel) 24 KB more.
+  test('is small: at most 400,000 bytes, with the image libraries in it', () => {
+    assert.ok(fs.statSync(pagePath).size <= 400000, `${fs.statSync(pagePath).size} bytes`);
   });
 
   test('asked nothing of any server, logged no error and threw nothing', async () => {

@@ -69,6 +69,8 @@ export async function launchWebKit() {
   const elementOf = async (selector) =>
     Object.values(await session('/element', { using: 'css selector', value: selector }))[0];
 
+  // The errors caught before a reload, which the page itself forgets.
+  const caughtBefore = [];
   const page = {
     async goto(url) {
       await session('/url', { url });
@@ -82,6 +84,11 @@ export async function launchWebKit() {
         const error = console.error.bind(console);
         console.error = (...parts) => { keep(parts.join(' ')); error(...parts); };
       });
+    },
+    // As puppeteer reloads: the same address again, the errors caught so far still reported.
+    async reload() {
+      caughtBefore.push(...(await evaluate(() => window.caughtErrors ?? [])));
+      await page.goto(await evaluate(() => document.location.href));
     },
     evaluate,
     $eval: (selector, fn, ...args) =>
@@ -147,10 +154,13 @@ export async function launchWebKit() {
       fs.writeFileSync(path, Buffer.from(await session('/screenshot', undefined, 'GET'), 'base64'));
     },
     // The errors caught in the page, and the addresses it loaded anything from.
-    report: () => evaluate(() => ({
-      errors: window.caughtErrors,
-      requests: [document.location.href, ...performance.getEntriesByType('resource').map((entry) => entry.name)],
-    })),
+    report: async () => {
+      const report = await evaluate(() => ({
+        errors: window.caughtErrors,
+        requests: [document.location.href, ...performance.getEntriesByType('resource').map((entry) => entry.name)],
+      }));
+      return { ...report, errors: [...caughtBefore, ...report.errors] };
+    },
   };
   return {
     page,

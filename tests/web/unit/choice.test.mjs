@@ -4,7 +4,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fc from 'fast-check';
-import { choiceOf, fromFolder, imageKindOf, kExpected, kMostBytes, planOf, tooLarge } from '../../../web/choice.js';
+import { choiceOf, fromFolder, imageAloneOf, imageKindOf, kExpected, kMostBytes, planOf, tooLarge } from '../../../web/choice.js';
 
 const listings = (base) => ['.rp', '.rp.ini', '.pmg', '.mic'].map((ending) => `${base}${ending}`);
 const entries = (names, images = []) => names.map((name) => ({ name, file: { name }, image: images.includes(name) }));
@@ -16,6 +16,20 @@ const summary = (plan) => (plan.problem ? { problem: plan.problem }
 const baseName = fc.stringMatching(/^[A-Za-z0-9][A-Za-z0-9 ._-]{0,11}$/).filter((name) => !/\.(rp|ini|pmg|mic|mch|act|pal)$/i.test(name));
 
 describe('a choice of files', () => {
+  test('is an image to make a picture of only where the image is alone, or with one palette', () => {
+    const alone = (names, images) => {
+      const found = imageAloneOf(entries(names, images));
+      return found && { source: found.source.name, palette: found.palette?.name ?? null };
+    };
+    assert.deepEqual(alone(['photo.jpg'], ['photo.jpg']), { source: 'photo.jpg', palette: null });
+    assert.deepEqual(alone(['my.PAL', 'photo.png'], ['photo.png']), { source: 'photo.png', palette: 'my.PAL' });
+    for (const [names, images] of [[['photo.jpg', 'a.jpg'], ['photo.jpg', 'a.jpg']], [['photo.jpg', 'a.act', 'b.pal'], ['photo.jpg']],
+      [['photo.jpg', 'castle.mch'], ['photo.jpg']], [[...listings('castle.png'), 'photo.jpg'], ['photo.jpg']],
+      [['a.act'], []], [['notes.txt'], []]]) {
+      assert.equal(alone(names, images), null, names.join(' '));
+    }
+  });
+
   test('gives the pictures, the palette and the source that people choose', () => {
     const cases = [
       [listings('castle.png'), { pictures: ['listings:castle'], palette: null, source: null }],
