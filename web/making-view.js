@@ -13,13 +13,18 @@ export const madeName = (image) => image.replace(/\.[^./\\]*$/, '') || image;
 export class MakingPanel {
   // `startWorker` gives a worker with the core started in it, as { worker, ready }. `events`:
   // picture(entries, final), the files made as a choice's entries (the listings, the image, the
-  // palette), kept as they improve and chosen when the run stops; said(text, failed).
+  // palette), kept as they improve and chosen when the run stops; said(text, failed); running(on), as
+  // a run starts or goes on, and as it ends.
   constructor(startWorker, events) {
     this.startWorker = startWorker;
     this.events = events;
     this.offered = null;  // { source, palette }: the image chosen alone, and the palette with it
     this.floor = null;
     this.making = new Making({
+      onFloor: (floor) => {
+        this.floor = floor;
+        this.panel.dataset.floor = floor;
+      },
       onShow: (shown) => this.#show(shown),
       onKeep: (files) => this.events.picture(this.#entriesOf(files), false),
       onEnd: (ended) => this.#ended(ended),
@@ -52,6 +57,7 @@ export class MakingPanel {
 
   // Another choice: the run ends and the panel goes.
   close() {
+    if (this.making.running) this.events.running(false);
     this.making.end();
     this.offered = null;
     this.panel.hidden = true;
@@ -77,8 +83,9 @@ export class MakingPanel {
     this.panel.dataset.state = state;
     const going = state === 'running';
     $('make').disabled = going;
-    $('make').textContent = going || state === 'stopped' || state === 'done' ? 'Go on' : 'Make a picture';
+    if (!going) $('make').textContent = 'Go on';
     $('stop-making').disabled = !going;
+    this.events.running(going);
   }
 
   async #make() {
@@ -109,9 +116,7 @@ export class MakingPanel {
       'of its colours first, then the search.', false);
     const begun = await this.making.start(this.startWorker, workers, settings);
     if (!begun || this.offered?.source !== source) return;
-    if (begun.refused) return this.#failed(begun.refused);
-    this.floor = begun.floor;
-    this.panel.dataset.floor = begun.floor;
+    if (begun.refused) this.#failed(begun.refused);
   }
 
   #stop() {
@@ -139,6 +144,7 @@ export class MakingPanel {
 
   #failed(reason) {
     this.making.end();
+    this.events.running(false);
     this.#choicesOpen(true);
     delete this.panel.dataset.state;
     $('make').textContent = 'Make a picture';

@@ -36,8 +36,9 @@ export function afterEpoch(run, now, stopping) {
 }
 
 export class Making {
-  // `events`: onShow({ image, figure, evaluations }), onKeep(files) with each frame's four listings,
-  // onEnd({ files, figure, counted }) when stopped or its evaluations made, onFail(reason).
+  // `events`: onFloor(floor) once the first table is filled, onShow({ image, figure, evaluations }),
+  // onKeep(files) with each frame's four listings, onEnd({ files, figure, counted }) when stopped or
+  // its evaluations made, onFail(reason).
   constructor(events) {
     this.events = events;
     this.workers = [];
@@ -48,12 +49,13 @@ export class Making {
 
   // Starts a run on `count` workers made by `startWorker` (each gives { worker, ready }): `source` and
   // `palette` as { name, bytes }, frames 1 or 2, dither 0 none, 1 diffusion, 2 ordered, the seed, and
-  // a count of evaluations (0: until stopped). Gives the floor, or null where the image is refused.
+  // a count of evaluations (0: until stopped). Gives {} once every worker took the image, { refused }
+  // where one did not, or null where another run took its place.
   async start(startWorker, count, { source, palette, frames, dither, seed, budget }) {
     this.end();
     const started = Array.from({ length: count }, () => startWorker());
     this.workers = started.map(({ worker }) => worker);
-    const run = { frames, budget, going: true, stopping: false, parts: [], made: 0, waiting: count,
+    const run = { frames, budget, going: true, stopping: false, parts: [], sums: [], made: 0, waiting: count,
       shownAt: 0, keptAt: Date.now(), turnAt: Date.now() };
     this.run = run;
     await Promise.all(started.map(({ ready }) => ready));
@@ -80,7 +82,7 @@ export class Making {
       this.end();
       return { refused: refused.refused ?? refused.outcome ?? 'the worker stopped' };
     }
-    return { floor: begun[0].floor };
+    return {};
   }
 
   // Stops the run at the end of the epoch in hand: the best picture so far is its end.
@@ -92,7 +94,7 @@ export class Making {
   goOn() {
     const { run } = this;
     if (!run || run.going) return;
-    Object.assign(run, { going: true, stopping: false, parts: [], made: 0, waiting: this.workers.length,
+    Object.assign(run, { going: true, stopping: false, parts: [], sums: [], made: 0, waiting: this.workers.length,
       keptAt: Date.now(), turnAt: Date.now() });
     for (const worker of this.workers) worker.postMessage({ goOn: { more: run.counted ? run.budget : 0 } });
   }
@@ -123,13 +125,26 @@ export class Making {
       }
       return;
     }
-    run.parts[band] = data.lines;
-    run.made += data.made;
+    if (data.floor) return this.events.onFloor(data.floor);
+    // A round is of every worker's part of a table, or of every worker's band of an epoch.
+    run.parts[band] = data.part ?? data.lines;
+    run.sums[band] = data.sum;
+    run.made += data.made ?? 0;
     if (--run.waiting > 0) return;
+    if (data.part) {
+      const parts = joined(run.parts);
+      const sums = run.sums;
+      Object.assign(run, { parts: [], sums: [], made: 0, waiting: this.workers.length });
+      this.workers.forEach((worker) => {
+        const copy = parts.slice();
+        worker.postMessage({ table: { parts: copy, sums } }, [copy.buffer]);
+      });
+      return;
+    }
     const lines = joined(run.parts);
     const { sliceOver, stop, show, write } = afterEpoch(run, Date.now(), run.stopping);
     const made = run.made;
-    Object.assign(run, { parts: [], made: 0, waiting: this.workers.length });
+    Object.assign(run, { parts: [], sums: [], made: 0, waiting: this.workers.length });
     this.workers.forEach((worker, k) => {
       const copy = lines.slice();
       worker.postMessage({ adopt: { lines: copy, made, sliceOver, stop, first: k === 0, show, write } },

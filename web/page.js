@@ -1047,6 +1047,13 @@ $('stop').addEventListener('click', () => {
 let makingId = null;
 const maker = new MakingPanel(() => jobs.worker(), {
   said: (text, failed) => tell(text, failed),
+  // While a run goes on, the picture it will replace is not shown; a picture with edits is not
+  // replaced at all: the run goes on as a new picture of the list.
+  running: (on) => {
+    if (on && kept?.id === makingId && edits.done.length > 0) makingId = newId();
+    if (on) document.body.dataset.making = '';
+    else delete document.body.dataset.making;
+  },
   picture: (entries, final) => (final ? chooseMade(entries) : keepMade(entries)),
 });
 function offerMaking({ source, palette }) {
@@ -1080,6 +1087,7 @@ async function chooseMade(entries) {
   if (!result?.picture || !kept || kept.id !== id) return;
   kept.chosen = await bytesOf(entries);
   keepEdits();
+  $('making-picture').hidden = true;  // the workspace shows it now
   const figure = $('making').dataset.mean;
   tell(`${$('making').dataset.state === 'done' ? 'Made' : 'Stopped'}: ${result.picture.names.join(' and ')}, ` +
     `mean difference ${figure}, the best so far; Go on makes it better. Its files are offered below.`, false);

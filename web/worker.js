@@ -301,7 +301,28 @@
     core.ccall('pageMakeBegin', 'number', ['number', 'number', 'number', 'number', 'number'],
       [frames, dither, seed, bands, budget]);
     making = { band, source: source.name, frames };
-    return { ready: true, floor: core.UTF8ToString(core._pageMakeFloor()) };
+    return { ready: true };
+  }
+  // What this worker does next: its part of a table that is due, or its band of the next epoch.
+  function makeNext() {
+    if (core._pageMakeNeedsTable() !== 1) return makeSearch();
+    const sum = core._pageMakeFillPart(making.band);
+    const at = core._pageMakeLines();
+    const part = core.HEAPU8.slice(at, at + core._pageMakeLinesSize());
+    self.postMessage({ band: making.band, part, sum }, [part.buffer]);
+  }
+  // Every part of the table taken in, each worker's own too; then the first epoch after it.
+  function makeTable({ parts, sums }) {
+    if (!putFile('epoch', { bytes: parts }) || !putFile('sums', { bytes: new Float64Array(sums).buffer })) {
+      throw new Error(kOutOfMemory);
+    }
+    const at = (name) => core.ccall('pageFileData', 'number', ['string'], [name]);
+    core._pageMakeTakeTable(at('sums'), sums.length, at('epoch'), parts.byteLength);
+    if (making.band === 0 && !making.floorSaid) {
+      making.floorSaid = true;
+      self.postMessage({ floor: core.UTF8ToString(core._pageMakeFloor()) });
+    }
+    makeNext();
   }
   // The next epoch's band of this worker, searched: its lines for the others.
   function makeSearch() {
@@ -331,7 +352,7 @@
       }
       self.postMessage(reply, transfers);
     }
-    if (!last) makeSearch();
+    if (!last) makeNext();
   }
 
   self.onmessage = async ({ data }) => {
@@ -354,12 +375,14 @@
       if (data.make) {
         const begun = makeBegin(data.make);
         self.postMessage(begun);
-        if (begun.ready) makeSearch();
+        if (begun.ready) makeNext();
       } else if (data.adopt) {
         makeAdopt(data.adopt);
+      } else if (data.table) {
+        makeTable(data.table);
       } else if (data.goOn) {
         core._pageMakeExtend(data.goOn.more);
-        makeSearch();
+        makeNext();
       } else if (data.nearest) {
         self.postMessage({ nearest: core._pageNearest(data.nearest.x, data.nearest.y) });
       } else if (data.origin) {

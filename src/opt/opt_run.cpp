@@ -177,15 +177,6 @@ std::string secondsText(double seconds) {
 constexpr std::array<std::string_view, 4> kFileNames{report::kRasterListing, report::kInitListing, report::kPmgListing,
                                                      report::kBitmapFile};
 
-// The tasks on threads of their own, the first on this one.
-void onThreads(unsigned count, const std::function<void(unsigned)>& task) {
-    std::vector<std::thread> workers;
-    workers.reserve(count);
-    for (unsigned k = 1; k < count; ++k) workers.emplace_back([&, k] { task(k); });
-    if (count > 0) task(0);
-    for (std::thread& worker : workers) worker.join();
-}
-
 class Optimiser {
 public:
     Optimiser(const Request& request, platform::Environment& environment)
@@ -231,7 +222,8 @@ public:
         const optimise::RunSettings settings{request_.frames, request_.dither, request_.seed, threads(),
                                              request_.evaluations};
         run_ = std::make_unique<optimise::PictureRun>(screen::stretchSource(*image, screen::kPictureHeight), palette_,
-                                                      settings, onThreads, resumedPictures);
+                                                      settings, resumedPictures);
+        fillTables();
         return search();
     }
 
@@ -308,6 +300,21 @@ private:
         return began_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(request_.seconds));
     }
 
+    // The tables the run needs before its next epoch, their parts filled on threads of their own
+    // (the first on this one).
+    void fillTables() {
+        while (run_->needsTable()) {
+            const unsigned count = threads();
+            std::vector<double> sums(count);
+            std::vector<std::thread> workers;
+            workers.reserve(count);
+            for (unsigned k = 1; k < count; ++k) workers.emplace_back([&, k] { sums[k] = run_->fillPart(k); });
+            sums[0] = run_->fillPart(0);
+            for (std::thread& worker : workers) worker.join();
+            run_->tableFilled(sums);
+        }
+    }
+
     // How far the bands may climb this epoch: by evaluations where they are counted, so that the
     // same run is made alike every time, else by time.
     std::uint32_t slack() const {
@@ -340,6 +347,7 @@ private:
         auto until = Clock::now() + sliceTime;
         auto lastCheckpoint = Clock::now();
         while (!over()) {
+            fillTables();
             const optimise::EpochPlan plan = run_->planEpoch(slack());
             const std::uint64_t made = runEpoch(plan, until);
             const bool timeUp = !request_.evaluations && Clock::now() >= until;

@@ -1,6 +1,7 @@
 #include "optimise/picture_run.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "optimise/dither.h"
@@ -9,73 +10,104 @@ namespace mchpack::optimise {
 
 namespace {
 
-// Each band is searched for so many line evaluations an epoch (about half a second on a core);
-// then the bands are cut afresh, so that every line is, in turn, far from a band's ends.
-constexpr std::uint64_t kEpochEvaluations = 600000;
 // A run of a count of evaluations is cut into so many slices: a checkpoint after each, and for
 // two frames a turn of one frame each.
 constexpr std::uint64_t kSlices = 20;
+// A part of the table is a run of rows of every colour: kColours spans of a row's pixels.
+constexpr std::size_t kRowEntries = screen::kPictureWidth;
 
 }  // namespace
 
-void inTurn(unsigned count, const std::function<void(unsigned)>& task) {
-    for (unsigned k = 0; k < count; ++k) task(k);
-}
-
 PictureRun::PictureRun(const screen::StretchedSource& source, const screen::Palette& palette,
-                       const RunSettings& settings, const ForEach& forEach, std::span<const screen::Picture> resumed)
+                       const RunSettings& settings, std::span<const screen::Picture> resumed)
     : settings_(settings),
-      forEach_(forEach),
       palette_(palette),
       stretched_(source),
       aimed_(settings.dither == Dither::Ordered ? withOrderedPattern(source) : source),
       table_(std::make_unique<ErrorTable>()),
+      resumed_(resumed.begin(), resumed.end()),
       cuts_(settings.seed) {
     settings_.bands = std::max(settings_.bands, 1U);
-    floor_ = floorOf(fillTable(
-        [&](int first, int last, ErrorTable& table) { return fillErrorRows(aimed_, palette_, first, last, table); }));
+    settings_.epochEvaluations = std::max<std::uint64_t>(settings_.epochEvaluations, 1);
     if (settings_.frames == 2) blends_ = std::make_unique<screen::BlendTable>(palette_, screen::BlendMode::Yuv);
+}
+
+PictureRun::~PictureRun() = default;
+
+int PictureRun::partFirst(unsigned k) const {
+    return static_cast<int>(k) * screen::kPictureHeight / static_cast<int>(settings_.bands);
+}
+
+// The first table is each pixel's difference from each colour; a turn's, with two frames, is of
+// the blends of each colour with the other frame's choices there.
+double PictureRun::fillPart(unsigned k) {
+    const int first = partFirst(k);
+    const int last = partFirst(k + 1);
+    if (!started_) return fillErrorRows(aimed_, palette_, first, last, *table_);
+    return fillBlendChoiceRows(aimed_, *blends_, other_->choices, frame_ == 0, first, last, *table_);
+}
+
+std::span<const std::uint8_t> PictureRun::partBytes(unsigned k) const {
+    // The part of one colour: its rows side by side; the colours' parts lie kPixels apart, and go
+    // one after another into a buffer of the run's own.
+    auto& bytes = partBuffer_;
+    bytes.clear();
+    const auto first = static_cast<std::size_t>(partFirst(k));
+    const auto rows = static_cast<std::size_t>(partFirst(k + 1)) - first;
+    for (int colour = 0; colour < kColours; ++colour) {
+        const auto* from = reinterpret_cast<const std::uint8_t*>(table_->row(colour, static_cast<int>(first)));
+        bytes.insert(bytes.end(), from, from + rows * kRowEntries * sizeof(std::uint16_t));
+    }
+    return bytes;
+}
+
+std::size_t PictureRun::partSize(unsigned k) const {
+    const auto rows = static_cast<std::size_t>(partFirst(k + 1) - partFirst(k));
+    return rows * kRowEntries * sizeof(std::uint16_t) * kColours;
+}
+
+void PictureRun::takePart(unsigned k, std::span<const std::uint8_t> bytes) {
+    const auto first = static_cast<std::size_t>(partFirst(k));
+    const std::size_t size = partSize(k) / kColours;
+    if (bytes.size() != partSize(k)) return;
+    for (int colour = 0; colour < kColours; ++colour) {
+        std::memcpy(&table_->at(colour, first * kRowEntries), bytes.data() + static_cast<std::size_t>(colour) * size,
+                    size);
+    }
+}
+
+void PictureRun::tableFilled(std::span<const double> sums) {
+    tableDue_ = false;
+    other_.reset();
+    if (started_) return;
+    started_ = true;
+    double sum = 0;
+    for (const double part : sums) sum += part;
+    floor_ = floorOf(sum);
     const auto frames = static_cast<std::size_t>(settings_.frames);
-    if (resumed.size() == frames) {
-        pictures_.assign(resumed.begin(), resumed.end());
+    if (resumed_.size() == frames) {
+        pictures_ = std::move(resumed_);
         for (const screen::Picture& picture : pictures_) candidates_.push_back(candidateOf(picture));
     } else {
         const Candidate start = greedyStart(*table_);
         candidates_.assign(frames, start);
         pictures_.assign(frames, optimise::pictureOf(*table_, start));
     }
+    resumed_.clear();
     best_ = candidates_.front();
+    // With two frames, the first turn's table is the first frame's blends.
+    if (settings_.frames == 2) dueTurnTable();
 }
 
-PictureRun::~PictureRun() = default;
-
-// The table made afresh, its rows shared out among the bands' tasks; the sum of the pixels' least
-// differences, added in the bands' order, the same sum however the tasks ran.
-template <typename Fill>
-double PictureRun::fillTable(const Fill& fill) {
-    const unsigned count = settings_.bands;
-    std::vector<double> sums(count);
-    const auto rowsOf = [&](unsigned k) {
-        return static_cast<int>(k) * screen::kPictureHeight / static_cast<int>(count);
-    };
-    forEach_(count, [&](unsigned k) { sums[k] = fill(rowsOf(k), rowsOf(k + 1), *table_); });
-    double sum = 0;
-    for (const double part : sums) sum += part;
-    return sum;
+void PictureRun::dueTurnTable() {
+    other_ = std::make_unique<screen::Screen>(screen::drawScreen(pictures_[1 - frame_]));
+    tableDue_ = true;
 }
 
-// A slice begins: with one frame the search goes on in the state it has; with two, the frame
-// whose turn it is gets a table of its blends with the other frame's picture as it stands, so that
-// what lowers its sum lowers the blend's figure.
+// A slice begins: with one frame the search goes on in the state it has; with two, in the table
+// of the frame whose turn it is, filled before, so that what lowers its sum lowers the blend's figure.
 void PictureRun::beginSlice() {
-    if (settings_.frames == 2) {
-        const std::size_t other = 1 - frame_;
-        const auto screen = std::make_unique<screen::Screen>(screen::drawScreen(pictures_[other]));
-        static_cast<void>(fillTable([&](int first, int last, ErrorTable& table) {
-            return fillBlendChoiceRows(aimed_, *blends_, screen->choices, frame_ == 0, first, last, table);
-        }));
-        state_.reset();
-    }
+    if (settings_.frames == 2) state_.reset();
     if (!state_) {
         state_ = std::make_unique<SearchState>(*table_, candidates_[frame_]);
         best_ = candidates_[frame_];
@@ -106,6 +138,7 @@ void PictureRun::endSlice() {
     const auto others = std::make_unique<screen::Screen>(screen::drawScreen(pictures_[other]));
     chooseOtherBitmap(aimed_, *blends_, mine->colours, others->choices, frame_ == 1, pictures_[other]);
     frame_ = other;
+    dueTurnTable();
 }
 
 // A frame's picture from its candidate: the bitmap chosen by the table in hand, or by error
@@ -127,7 +160,7 @@ EpochPlan PictureRun::planEpoch(std::uint32_t slack) {
     const unsigned count = settings_.bands;
     const int bandSize = screen::kPictureHeight / static_cast<int>(count);
     EpochPlan plan;
-    plan.evaluations = std::min(kEpochEvaluations, sliceLeft_ / count + (sliceLeft_ % count != 0 ? 1 : 0));
+    plan.evaluations = std::min(settings_.epochEvaluations, sliceLeft_ / count + (sliceLeft_ % count != 0 ? 1 : 0));
     plan.slack = slack;
     // The bands' ends move by up to half a band each epoch.
     const int shift = static_cast<int>(cuts_.below(static_cast<std::uint32_t>(bandSize))) - bandSize / 2;

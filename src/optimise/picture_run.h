@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -32,13 +31,10 @@ struct RunSettings {
     // The run's evaluations, where it is of a count of them: then it is cut into slices of a
     // twentieth each, and its climbs follow the count, so that it is made alike every time.
     std::optional<std::uint64_t> evaluations;
+    // The evaluations of a band an epoch (about half a second on a core), after which the bands
+    // are cut afresh, so that every line is, in turn, far from a band's ends.
+    std::uint64_t epochEvaluations = 600000;
 };
-
-// Runs task(0) ... task(count - 1), at once or in turn; the run's results are the same either way.
-using ForEach = std::function<void(unsigned count, const std::function<void(unsigned)>& task)>;
-
-// Runs the tasks one after another.
-void inTurn(unsigned count, const std::function<void(unsigned)>& task);
 
 // One band of an epoch: scan lines [first, last), and its generator's seed.
 struct Band {
@@ -65,14 +61,28 @@ struct BandLines {
 
 class PictureRun {
 public:
-    // A run from the greedy start, or from the pictures gone on from (one a frame).
+    // A run from the greedy start, or from the pictures gone on from (one a frame); its table is
+    // filled first (needsTable).
     PictureRun(const screen::StretchedSource& source, const screen::Palette& palette, const RunSettings& settings,
-               const ForEach& forEach, std::span<const screen::Picture> resumed = {});
+               std::span<const screen::Picture> resumed = {});
     PictureRun(const PictureRun&) = delete;
     PictureRun& operator=(const PictureRun&) = delete;
     PictureRun(PictureRun&&) = delete;
     PictureRun& operator=(PictureRun&&) = delete;
     ~PictureRun();
+
+    // Whether a table is to be filled before the next epoch: at the start, and with two frames at
+    // each turn, the table of the frame's blends with the other's picture as it stands. Its rows
+    // are cut into one part a band: fillPart(k) fills part k (the parts may be filled at once, on
+    // threads) and gives its pixels' least differences; a copy of the run may take a part that
+    // another filled as bytes (partBytes, takePart); tableFilled then takes every part's sum, in
+    // the parts' order, so that the floor is the same sum however they were filled.
+    bool needsTable() const { return tableDue_; }
+    double fillPart(unsigned k);
+    std::span<const std::uint8_t> partBytes(unsigned k) const;
+    std::size_t partSize(unsigned k) const;
+    void takePart(unsigned k, std::span<const std::uint8_t> bytes);
+    void tableFilled(std::span<const double> sums);
 
     // The floor: each pixel's least difference from a palette colour, on average.
     double floor() const { return floor_; }
@@ -110,14 +120,13 @@ public:
     screen::Difference measure(std::span<const screen::Picture> pictures) const;
 
 private:
-    template <typename Fill>
-    double fillTable(const Fill& fill);
+    int partFirst(unsigned k) const;
+    void dueTurnTable();
     void beginSlice();
     void endSlice();
     screen::Picture pictureOf(const Candidate& candidate) const;
 
     RunSettings settings_;
-    ForEach forEach_;
     screen::Palette palette_;
     screen::StretchedSource stretched_;  // the image as the measure takes it
     screen::StretchedSource aimed_;      // what the search aims at: the same, or with the threshold pattern
@@ -125,6 +134,11 @@ private:
     std::unique_ptr<screen::BlendTable> blends_;  // for two frames
     std::vector<Candidate> candidates_;
     std::vector<screen::Picture> pictures_;
+    std::vector<screen::Picture> resumed_;          // until the first table is filled
+    std::unique_ptr<screen::Screen> other_;         // with two frames: the other frame, while its table is filled
+    mutable std::vector<std::uint8_t> partBuffer_;  // the part handed out last
+    bool tableDue_ = true;
+    bool started_ = false;  // the first table filled, the start made
     Random cuts_;
     double floor_ = 0;
     std::uint64_t evaluations_ = 0;

@@ -589,15 +589,50 @@ EMSCRIPTEN_KEEPALIVE int pageMakeBegin(int frames, int dither, double seed, int 
                                     : mchpack::optimise::Dither::None;
     settings.seed = static_cast<std::uint64_t>(seed);
     settings.bands = static_cast<unsigned>(std::clamp(bands, 1, 30));
-    if (evaluations > 0) settings.evaluations = static_cast<std::uint64_t>(evaluations);
+    if (evaluations > 0) {
+        settings.evaluations = static_cast<std::uint64_t>(evaluations);
+    } else {
+        // A run until stopped shows its picture after each epoch: at least twice a second. Epochs of
+        // mchopt's 600,000 evaluations a band took 1.3 s on 15 workers in Chromium.
+        constexpr std::uint64_t kShownEpoch = 200000;
+        settings.epochEvaluations = kShownEpoch;
+    }
     theMaking.run = std::make_unique<mchpack::optimise::PictureRun>(
-        mchpack::screen::stretchSource(*thePage.source, mchpack::screen::kPictureHeight), thePage.palette, settings,
-        mchpack::optimise::inTurn);
+        mchpack::screen::stretchSource(*thePage.source, mchpack::screen::kPictureHeight), thePage.palette, settings);
     return 1;
 }
 
+// Whether a table is to be filled before the next epoch; then this worker fills its part `part`,
+// gives its sum, and hands out its bytes (pageMakeLines) for the others.
+EMSCRIPTEN_KEEPALIVE int pageMakeNeedsTable() {
+    return mchpack::web::making().run->needsTable() ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE double pageMakeFillPart(int part) {
+    auto& theMaking = mchpack::web::making();
+    const auto k = static_cast<unsigned>(part);
+    const double sum = theMaking.run->fillPart(k);
+    const std::span<const std::uint8_t> bytes = theMaking.run->partBytes(k);
+    theMaking.lines.assign(bytes.begin(), bytes.end());
+    return sum;
+}
+
+// Takes every part of the table: `sums`, the parts' sums in their order, `count` of them, and
+// `bytes`, the parts one after another.
+EMSCRIPTEN_KEEPALIVE void pageMakeTakeTable(const double* sums, int count, const std::uint8_t* bytes, int size) {
+    auto& run = *mchpack::web::making().run;
+    std::size_t at = 0;
+    const std::span<const std::uint8_t> all(bytes, static_cast<std::size_t>(size));
+    for (int k = 0; k < count; ++k) {
+        const std::size_t part = run.partSize(static_cast<unsigned>(k));
+        if (at + part > all.size()) break;
+        run.takePart(static_cast<unsigned>(k), all.subspan(at, part));
+        at += part;
+    }
+    run.tableFilled(std::span<const double>(sums, static_cast<std::size_t>(count)));
+}
+
 // The floor, as mchopt prints it.
-EMSCRIPTEN_KEEPALIVE const char* pageMakeFloor() {
+EMSCRIPTEN_KEEPALIVE const char* pageMakeFloor() {  // once the first table is filled
     page().result = mchpack::screen::figureText(mchpack::web::making().run->floor());
     return page().result.c_str();
 }

@@ -1,6 +1,6 @@
-// A whole run of the search: copies of it that each search one band of every epoch and take the
-// others' bands from the rest (as the page's workers do) stay the very run that searched them all
-// in one state (as mchopt's threads do).
+// A whole run of the search: copies of it that each fill one part of the table and search one band
+// of every epoch, taking the others' parts and bands from the rest (as the page's workers do), stay
+// the very run that filled and searched them all in one state (as mchopt's threads do).
 #include "optimise/picture_run.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +32,35 @@ screen::StretchedSource gradientSource() {
     return screen::stretchSource(image, screen::kPictureHeight);
 }
 
+// The tables a run needs before its next epoch, each part filled in turn.
+void fillTables(PictureRun& run, unsigned parts) {
+    while (run.needsTable()) {
+        std::vector<double> sums;
+        for (unsigned k = 0; k < parts; ++k) sums.push_back(run.fillPart(k));
+        run.tableFilled(sums);
+    }
+}
+
+// The same for copies of a run: copy k fills part k alone and hands its bytes to the others.
+template <std::size_t kCopies>
+void fillTables(std::array<std::unique_ptr<PictureRun>, kCopies>& copies) {
+    while (copies[0]->needsTable()) {
+        std::vector<double> sums;
+        std::vector<std::vector<std::uint8_t>> parts;
+        for (unsigned k = 0; k < kCopies; ++k) {
+            sums.push_back(copies[k]->fillPart(k));
+            const std::span<const std::uint8_t> bytes = copies[k]->partBytes(k);
+            parts.emplace_back(bytes.begin(), bytes.end());
+        }
+        for (unsigned j = 0; j < kCopies; ++j) {
+            for (unsigned k = 0; k < kCopies; ++k) {
+                if (k != j) copies[j]->takePart(k, parts[k]);
+            }
+            copies[j]->tableFilled(sums);
+        }
+    }
+}
+
 std::string filesOf(const PictureRun& run) {
     std::string files;
     for (const screen::Picture& picture : run.bestPictures()) {
@@ -46,9 +75,12 @@ TEST(PictureRun, CopiesThatEachSearchABandStayTheRunThatSearchedThemAll) {
     const screen::StretchedSource source = gradientSource();
     // A run of a count, whose epochs are short: a slice of a twentieth, shared among the bands.
     const RunSettings settings{1, Dither::None, 11, kBands, 600000};
-    PictureRun whole(source, screen::kLaooPalette, settings, inTurn);
+    PictureRun whole(source, screen::kLaooPalette, settings);
     std::array<std::unique_ptr<PictureRun>, kBands> copies;
-    for (auto& copy : copies) copy = std::make_unique<PictureRun>(source, screen::kLaooPalette, settings, inTurn);
+    for (auto& copy : copies) copy = std::make_unique<PictureRun>(source, screen::kLaooPalette, settings);
+    fillTables(whole, kBands);
+    fillTables(copies);
+    for (const auto& copy : copies) EXPECT_EQ(copy->floor(), whole.floor());
     const std::atomic<bool> stop{false};
     const std::string start = filesOf(whole);
     for (int epoch = 0; epoch < 6; ++epoch) {

@@ -1190,9 +1190,32 @@ describe('the page', () => {
       }
     });
 
+    test('makes two frames, dithered in order, each frame\'s files offered', async () => {
+      const image = await drawnImage('pair.png', 'image/png');
+      await chooseImage(image, { makeWorkers: '4' });
+      await page.select('#make-frames', '2');
+      // Error diffusion is of one frame: not offered for two.
+      assert.equal(await page.$eval('#make-dither option[value="diffusion"]', (option) => option.disabled), true);
+      await page.select('#make-dither', 'ordered');
+      await make();
+      await page.waitForFunction(() => Number(document.getElementById('making').dataset.evaluations ?? 0) > 0, { timeout: 60000 });
+      await page.click('#stop-making');
+      const offered = await madeFiles();
+      for (const frame of ['pair-frame1', 'pair-frame2']) {
+        for (const ending of endings) assert.ok(offered[`${frame}.png${ending}`], `${frame}.png${ending} offered`);
+      }
+      assert.ok(offered['pair-frame1.frames.xex']);
+      assert.equal((await making()).state, 'stopped');
+      assert.match(await page.$eval('#messages', (element) => element.textContent), /^Difference from pair\.png/m);
+    });
+
     test('stops with the best so far, goes on from it, and keeps it over a reload', async () => {
       const image = await drawnImage('running.jpg', 'image/jpeg');
       await chooseImage(image, {});
+      // The choices stay as the last run left them.
+      assert.equal(await page.$eval('#make-frames', (select) => select.value), '2');
+      await page.select('#make-frames', '1');
+      await page.select('#make-dither', 'none');
       await make();
       await page.waitForFunction(() => Number(document.getElementById('making').dataset.evaluations ?? 0) > 0, { timeout: 60000 });
       assert.equal((await making()).state, 'running');

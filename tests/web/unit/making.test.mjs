@@ -5,9 +5,9 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Making, afterEpoch, joined, kKeepEveryMs, kShowEveryMs, kTurnMs } from '../../../web/making.js';
 
-// A worker that answers as the page's does: ready after `make`, a band of `size` bytes (its band's
-// number, `epoch` times) after each epoch it is told to search, and the picture when it is asked for
-// it or the run ends.
+// A worker that answers as the page's does: ready after `make`, then its part of the table (a byte,
+// its band's number), then a band of `size` bytes (its band's number and the epoch's) after each
+// epoch it is told to search, and the picture when it is asked for it or the run ends.
 function fakeWorker(heard, { size = 3, counted = () => false } = {}) {
   const worker = {
     band: null, epoch: 0, terminated: false, onmessage: null, onerror: null,
@@ -21,7 +21,10 @@ function fakeWorker(heard, { size = 3, counted = () => false } = {}) {
       if (data.wasm) return;
       if (data.make) {
         worker.band = data.make.band;
-        worker.answer({ ready: true, floor: '6.43' });
+        worker.answer({ ready: true });
+        worker.answer({ band: worker.band, part: new Uint8Array([worker.band]), sum: worker.band + 0.5 });
+      } else if (data.table) {
+        if (worker.band === 0) worker.answer({ floor: '6.43' });
         worker.search();
       } else if (data.adopt) {
         const { stop, first, show, write } = data.adopt;
@@ -59,8 +62,9 @@ describe('making a picture in workers', () => {
   test('hands every worker every band, stops at an epoch\'s end, and goes on from there', async () => {
     const heard = [];
     const workers = [];
-    const events = { shown: [], kept: [], ended: [], failed: [] };
+    const events = { floors: [], shown: [], kept: [], ended: [], failed: [] };
     const making = new Making({
+      onFloor: (floor) => events.floors.push(floor),
       onShow: (shown) => events.shown.push(shown), onKeep: (files) => events.kept.push(files),
       onEnd: (ended) => events.ended.push(ended), onFail: (reason) => events.failed.push(reason),
     });
@@ -71,10 +75,14 @@ describe('making a picture in workers', () => {
     };
     const begun = await making.start(startWorker, 3, { source: { name: 'a.png', bytes: new ArrayBuffer(1) }, palette: null,
       frames: 1, dither: 0, seed: 7, budget: 0 });
-    assert.deepEqual(begun, { floor: '6.43' });
+    assert.deepEqual(begun, {});
     assert.deepEqual(heard.filter(({ data }) => data.make).map(({ data }) => [data.make.band, data.make.bands, data.make.seed]),
       [[0, 3, 7], [1, 3, 7], [2, 3, 7]]);
     await settle();
+    // Every worker is given every part of the table, in the parts' order, and their sums.
+    assert.deepEqual(heard.filter(({ data }) => data.table).map(({ band, data }) => [band, [...data.table.parts], data.table.sums]),
+      [0, 1, 2].map((band) => [band, [0, 1, 2], [0.5, 1.5, 2.5]]));
+    assert.deepEqual(events.floors, ['6.43']);
     assert.equal(making.running, true);
     making.stop();
     await settle();
@@ -107,7 +115,7 @@ describe('making a picture in workers', () => {
   test('ends by itself when its evaluations are made, and is given as many again to go on', async () => {
     const heard = [];
     const ended = [];
-    const making = new Making({ onShow: () => {}, onKeep: () => {}, onEnd: (end) => ended.push(end), onFail: assert.fail });
+    const making = new Making({ onFloor: () => {}, onShow: () => {}, onKeep: () => {}, onEnd: (end) => ended.push(end), onFail: assert.fail });
     const startWorker = () => ({ worker: fakeWorker(heard, { counted: (epoch) => epoch >= 2 }), ready: Promise.resolve('1.0') });
     await making.start(startWorker, 2, { source: { name: 'a.png', bytes: new ArrayBuffer(1) }, palette: null,
       frames: 1, dither: 0, seed: 1, budget: 5000 });
@@ -122,7 +130,7 @@ describe('making a picture in workers', () => {
   });
 
   test('says why where a worker refuses the image, and ends them all', async () => {
-    const making = new Making({ onShow: assert.fail, onKeep: assert.fail, onEnd: assert.fail, onFail: assert.fail });
+    const making = new Making({ onFloor: assert.fail, onShow: assert.fail, onKeep: assert.fail, onEnd: assert.fail, onFail: assert.fail });
     const workers = [];
     const startWorker = () => {
       const worker = fakeWorker([]);
