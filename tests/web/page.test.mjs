@@ -1223,15 +1223,33 @@ describe('the page', () => {
       await page.waitForFunction(() => document.getElementById('making').dataset.state === 'stopped', { timeout: 30000 });
       assert.deepEqual(Object.keys(await madeFiles()).sort(), [...pictureFiles('running'), 'running.difference.png'].sort());
       const first = Number((await making()).evaluations);
+      // An edit of the picture made: going on keeps it, as it is, and goes on as a new picture.
+      const box = await (await page.$('#picture')).boundingBox();
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      await page.mouse.down();
+      await page.mouse.up();
+      await page.waitForFunction(() => document.body.dataset.selected !== undefined);
+      const before = await page.$eval('#picture', (canvas) => canvas.toDataURL());
+      for (const key of ['0', '1']) {
+        await page.keyboard.press(key);
+        await page.waitForFunction(() => document.body.dataset.busy === undefined);
+      }
+      assert.notEqual(await page.$eval('#picture', (canvas) => canvas.toDataURL()), before);
+      await page.waitForFunction(() => Number(document.body.dataset.edits) > 0);
       await make();
       assert.equal((await making()).state, 'running');
       await page.waitForFunction((before) => Number(document.getElementById('making').dataset.evaluations) > before,
         { timeout: 60000 }, first);
+      // Its picture is not shown while the run goes on.
+      assert.equal(await page.$eval('#output', (output) => output.getBoundingClientRect().height), 0);
       // Kept as it improves: a reload mid-run brings the best so far back.
       await page.waitForFunction(() => Number(document.getElementById('making').dataset.kept ?? 0) > 0, { timeout: 30000 });
       await page.reload();
       await page.waitForFunction(() => document.body.dataset.shown !== undefined, { timeout: 60000 });
       assert.match(await outcome(), /^Brought back: running, with 0 edits/);
+      await page.waitForFunction(() => document.querySelectorAll('#recent li').length >= 2);
+      const listed = await page.$$eval('#recent li', (items) => items.map((item) => item.textContent));
+      assert.ok(listed.some((text) => /^running, 1 edit$|^running, 2 edits$/.test(text.replace(/OpenForget$/, ''))), listed.join(' | '));
       assert.equal((await making()).hidden, true);
     });
   });
