@@ -112,6 +112,7 @@ export class MakingPanel {
     };
     const workers = Math.min(kMostWorkers, Math.max(1, Number(dataset.makeWorkers ?? navigator.hardwareConcurrency ?? 1)));
     this.panel.dataset.workers = String(workers);
+    this.panel.scrollIntoView({ block: 'start' });
     this.events.said(`Making a picture of ${source.name} on ${workers} worker${workers === 1 ? '' : 's'}: the table ` +
       'of its colours first, then the search.', false);
     const begun = await this.making.start(this.startWorker, workers, settings);
@@ -127,6 +128,10 @@ export class MakingPanel {
   }
 
   #show({ image, figure, evaluations }) {
+    if ($('making-picture').hidden && this.panel.dataset.state === 'running') {
+      this.events.said(`Making a picture of ${this.offered.source.name}: it gets better as it runs; Stop keeps the ` +
+        'best so far.', false);
+    }
     const [mean, ratio] = figure.split(' ');
     this.panel.dataset.mean = mean;
     this.panel.dataset.evaluations = String(evaluations);
