@@ -1147,12 +1147,12 @@ describe('the page', () => {
       return { dir, messages: run.messages };
     };
     const making = () => page.$eval('#making', (panel) => ({ ...panel.dataset, hidden: panel.hidden }));
-    const chooseImage = async (image, settings) => {
+    const chooseImage = async (image, settings, palette = null) => {
       await page.evaluate((given) => {
         for (const key of ['makeBudget', 'makeSeed', 'makeWorkers']) delete document.body.dataset[key];
         Object.assign(document.body.dataset, given);
       }, settings);
-      assert.equal(await choose([image]), '0', await outcome());
+      assert.equal(await choose(palette ? [image, palette] : [image]), '0', await outcome());
       assert.equal((await making()).hidden, false);
     };
     const make = async () => {
@@ -1165,17 +1165,24 @@ describe('the page', () => {
       return downloads();
     };
 
-    test('makes the files that mchopt makes with the same seed and count, on one worker and on three', async () => {
+    test('makes the files that mchopt makes with the same seed and count, on one worker and on three, in a palette', async () => {
       const image = await drawnImage('made.png', 'image/png');
-      for (const [workers, budget, seed] of [[1, 400000, 5], [3, 900000, 2]]) {
-        await chooseImage(image, { makeBudget: String(budget), makeSeed: String(seed), makeWorkers: String(workers) });
+      // A palette of warm colours, as an .act file.
+      const warm = Buffer.alloc(768);
+      for (let i = 0; i < 256; ++i) [warm[3 * i], warm[3 * i + 1], warm[3 * i + 2]] = [i, Math.floor(i * 0.7), Math.floor(i * 0.4)];
+      const act = path.join(work, 'warm.act');
+      fs.writeFileSync(act, warm);
+      for (const [workers, budget, seed, dither, palette] of [[1, 400000, 5, 'none', null], [3, 900000, 2, 'none', null],
+        [2, 300000, 3, 'ordered', act]]) {
+        await chooseImage(image, { makeBudget: String(budget), makeSeed: String(seed), makeWorkers: String(workers) }, palette);
         await page.select('#make-frames', '1');
-        await page.select('#make-dither', 'none');
+        await page.select('#make-dither', dither);
         await make();
         await page.waitForFunction(() => document.getElementById('making').dataset.state === 'done', { timeout: 120000 });
         const offered = await madeFiles();
         assert.deepEqual(Object.keys(offered).sort(), [...pictureFiles('made'), 'made.difference.png'].sort());
-        const native = madeNatively(image, ['--threads', String(workers), '--seed', String(seed), '--evaluations', String(budget)]);
+        const native = madeNatively(image, ['--threads', String(workers), '--seed', String(seed), '--evaluations', String(budget),
+          '--dither', dither, ...(palette ? ['--palette', palette] : [])]);
         for (const ending of endings) {
           assert.ok(offered[`made.png${ending}`].equals(fs.readFileSync(path.join(native.dir, `output.png${ending}`))),
             `${ending} on ${workers} workers differs from mchopt's`);
