@@ -288,6 +288,9 @@ async function choose(chosen, reopened = null, made = false) {
     return;  // the page has said why it cannot convert
   }
   if (mine !== latest) return;
+  // Edits that neither saved files nor the store hold are not dropped unasked.
+  if (!made && !(await mayDrop())) return;
+  if (mine !== latest) return;
   delete document.body.dataset.status;
   if (chosen.problem) return refuse(chosen.problem);
   const large = tooLarge(chosen.map((entry) => entry.file.size));
@@ -385,10 +388,27 @@ const keepEdits = () => save(async () => {
   record.done = edits.done.map(({ slot, forwards, undos }) => ({ slot, forwards, undos }));
   record.thumbnail = thumbnail();
   await store.put(record);
+  if (document.body.dataset.storage === 'full') showStorage(true);
   if (record === kept) keptLast = last;
 });
 // Edits are lost on leaving only where neither saved files nor the store hold them.
 const wouldLose = () => edits.unsaved && !(store && kept && keptLast === edits.last && document.body.dataset.busy === undefined);
+// Whether a choice may take the place of the picture shown: yes where its edits are held (once what
+// is being kept is kept), else as the person answers: keep working, or go on and drop them.
+async function mayDrop() {
+  await saving;
+  if (!shown || !edits.unsaved || (store && kept && keptLast === edits.last)) return true;
+  const ask = $('ask-drop');
+  const count = edits.done.length;
+  ask.querySelector('p').textContent = `The picture shown has ${count} edit${count === 1 ? '' : 's'} that this browser ` +
+    'has not kept and no saved file holds. Save its files first, or drop the edits?';
+  ask.showModal();
+  const answer = await new Promise((resolve) => ask.addEventListener('close', () => resolve(ask.returnValue), { once: true }));
+  if (answer === 'drop') return true;
+  tell('Kept working: the picture shown stays, with its edits. Save its files below to keep them.', false);
+  document.body.dataset.status = 'kept';
+  return false;
+}
 
 // A small image of the picture shown, for the list.
 function thumbnail() {
@@ -401,14 +421,16 @@ function thumbnail() {
   return small.toDataURL('image/png');
 }
 
+// Storage that refused to keep more (`error`) is still read and emptied: the list stays, so that
+// a picture can be opened or forgotten to free room.
 function showStorage(working, error = null) {
-  if (!working) store = null;
-  document.body.dataset.storage = working ? 'kept' : 'none';
+  if (!working && !error) store = null;
+  document.body.dataset.storage = working ? 'kept' : error ? 'full' : 'none';
   $('storage').textContent = working ? 'The pictures and their edits are kept in this browser as you make them.'
     : `${error ? `This browser refused to keep the picture (${reasonOf(error)}): its storage for the page is full or turned off.`
       : 'This browser keeps nothing for this page.'} Edits last only until it is closed; save the files to keep them.`;
   if (error) tell(`Not kept: ${$('storage').textContent}`, true);
-  $('recent-section').hidden = !working;
+  if (!store) $('recent-section').hidden = true;
 }
 
 // The list of pictures kept: each with its name, a small image, its count of edits, open and forget.

@@ -775,6 +775,18 @@ describe('the page', () => {
       await settled(1);
       await page.waitForFunction(() => /^Not kept: This browser refused to keep the picture \(The quota has been exceeded\)/.test(document.getElementById('state').textContent));
       assert.equal(await page.$eval('#state', (element) => element.dataset.outcome), 'failure');
+      // The list stays, so that room can be freed; another choice asks before it drops the edits
+      // that nothing holds, and keeping them keeps the picture as it is.
+      assert.equal(await page.evaluate(() => document.body.dataset.storage), 'full');
+      assert.equal(await page.$eval('#recent-section', (section) => section.hidden), false);
+      await page.evaluate(() => delete document.body.dataset.status);
+      await (await page.$('#files')).uploadFile(...listingsOf(sample('other', 'other.png'), 'other.png'));
+      await page.waitForFunction(() => document.getElementById('ask-drop').open);
+      assert.match(await page.$eval('#ask-drop p', (element) => element.textContent), /^The picture shown has 1 edit that this browser has not kept/);
+      await page.click('#keep-working');
+      await page.waitForFunction(() => document.body.dataset.status === 'kept');
+      assert.equal(await page.evaluate(() => document.body.dataset.edits), '1');
+      assert.match(await outcome(), /^Kept working: the picture shown stays, with its edits/);
       await page.click('#redo');
       await settled(2);
 
