@@ -195,6 +195,7 @@ function finish(status, messages, outcome) {
 // view wherever the page is scrolled to.
 function tell(outcome, failed) {
   state.textContent = outcome;
+  delete state.dataset.open;
   state.setAttribute('role', failed ? 'alert' : 'status');
   state.dataset.outcome = failed ? 'failure' : 'success';
   const box = state.getBoundingClientRect();
@@ -850,6 +851,24 @@ function togglePaint() {
   if (on && paintBits === null) $('colour-origin').textContent = kChooseFirst;
 }
 $('paint').addEventListener('click', togglePaint);
+// The palette's drawer of a narrow screen, opened and closed from the tools' bar.
+function openPalette(open) {
+  if (open) $('retouch').dataset.drawer = '';
+  else delete $('retouch').dataset.drawer;
+  $('palette-open').setAttribute('aria-expanded', String(open));
+}
+$('palette-open').addEventListener('click', () => openPalette($('retouch').dataset.drawer === undefined));
+$('palette').addEventListener('keydown', (event) => {
+  if (event.key === 'Escape' && $('retouch').dataset.drawer !== undefined) {
+    openPalette(false);
+    $('palette-open').focus();
+  }
+});
+// The status line of a narrow screen is one line until it is tapped.
+state.addEventListener('click', () => {
+  if (state.dataset.open === undefined) state.dataset.open = '';
+  else delete state.dataset.open;
+});
 $('undo').addEventListener('click', undo);
 $('redo').addEventListener('click', redo);
 $('colour-value').addEventListener('keydown', (event) => {

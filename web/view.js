@@ -62,6 +62,9 @@ export class PictureView {
 
   // Sizes the picture for the zoom in effect, and the scroll box to the free height.
   layout() {
+    // At fit nothing scrolls: the room kept for a scrollbar goes to the picture.
+    if (this.factor === null) this.scroll.dataset.fit = '';
+    else delete this.scroll.dataset.fit;
     const factor = this.factor ?? this.fitFactor();
     this.frame.style.width = `${Math.floor(kWidth * factor)}px`;
     const top = this.scroll.getBoundingClientRect().top + window.scrollY;

@@ -844,10 +844,13 @@ describe('the page', () => {
 
     // The boxes that retouching needs at once: inside the window, each the element found at its own
     // middle (nothing lies over it), the page not scrolled.
-    const workspaceBoxes = () => page.evaluate(() => {
+    // (`more`: the further elements that must be in view; the palette's value, by default.)
+    const workspaceBoxes = (more = ['palette value']) => page.evaluate((further) => {
       const selected = document.querySelector('#palette button[aria-pressed="true"]');
-      const wanted = ['#picture', ...[0, 1, 2, 3].map((b) => `#retouch button[data-bits="${b}"]`), '#colour-value', '#undo', '#redo'];
-      const elements = [...wanted.map((selector) => [selector, document.querySelector(selector)]), ['palette value', selected]];
+      const wanted = ['#picture', ...[0, 1, 2, 3].map((b) => `#retouch button[data-bits="${b}"]`), '#colour-value', '#undo', '#redo',
+        ...further.filter((name) => name !== 'palette value')];
+      const elements = [...wanted.map((selector) => [selector, document.querySelector(selector)]),
+        ...(further.includes('palette value') ? [['palette value', selected]] : [])];
       return {
         scrolled: window.scrollY,
         out: elements.filter(([, element]) => {
@@ -858,7 +861,7 @@ describe('the page', () => {
           return !inside || !(under === element || element.contains(under));
         }).map(([name, element]) => `${name} ${JSON.stringify(element?.getBoundingClientRect())}`),
       };
-    });
+    }, more);
 
     test('a workspace: at 1440 x 900 and at a phone\'s size the whole picture and its tools are in view at once', async () => {
       const dir = sample('workspace', 'workspace.png');
@@ -883,8 +886,24 @@ describe('the page', () => {
         await page.waitForFunction(() => document.body.dataset.selected === '85,10');
         await page.waitForFunction(() => document.querySelector('#palette button[aria-pressed="true"]'));
         await page.evaluate(() => window.scrollTo(0, 0));
-        assert.deepEqual(await workspaceBoxes(), { scrolled: 0, out: [] });
+        // The picture has the window's width, nearly; it, its tools, the readout and the colour's note
+        // are in view, over the bar; the palette is in the drawer the bar opens.
+        const phone = await (await page.$('#picture')).boundingBox();
         await page.screenshot({ path: screenshotPath.replace(/\.png$/, '-workspace-phone.png') });
+        assert.ok(phone.width >= 360, JSON.stringify(phone));
+        assert.deepEqual(await workspaceBoxes(['#pixel', '#colour-origin']), { scrolled: 0, out: [] });
+        assert.equal(await page.$eval('#palette', (palette) => palette.getBoundingClientRect().height), 0);
+        const drawer = await (await page.$('#palette-open')).boundingBox();
+        await page.touchscreen.tap(drawer.x + drawer.width / 2, drawer.y + drawer.height / 2);
+        await page.waitForFunction(() => document.getElementById('palette-open').getAttribute('aria-expanded') === 'true');
+        assert.equal(await page.evaluate(() => {
+          const value = document.querySelector('#palette button[aria-pressed="true"]');
+          const at = value.getBoundingClientRect();
+          const under = document.elementFromPoint(at.left + at.width / 2, at.top + at.height / 2);
+          return at.top >= 0 && at.bottom <= window.innerHeight && (under === value || value.contains(under));
+        }), true);
+        await page.screenshot({ path: screenshotPath.replace(/\.png$/, '-workspace-phone.png') });
+        await page.touchscreen.tap(drawer.x + drawer.width / 2, drawer.y + drawer.height / 2);
       } finally {
         await page.setViewport({ width: 1100, height: 1000 });
         await page.waitForFunction(() => document.body.dataset.ready !== undefined, { timeout: 30000 });
