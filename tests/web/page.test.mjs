@@ -910,6 +910,50 @@ describe('the page', () => {
       }
     });
 
+    test('nothing jumps: the picture keeps its box to 1 px across choose, select, edit, compare and a failed choice', async () => {
+      const dir = sample('steady', 'steady.png');
+      const image = await drawnImage('steady-source.png', 'image/png');
+      const empty = path.join(work, 'steady-empty.mch');
+      fs.writeFileSync(empty, '');
+      for (const [width, height] of [[1440, 900], [390, 844]]) {
+        try {
+          await page.setViewport({ width, height });
+          assert.equal(await choose([...listingsOf(dir, 'steady.png'), image]), '0');
+          await page.select('#zoom', 'fit');
+          await page.evaluate(() => window.scrollTo(0, 0));
+          const boxOf = async (step) => ({ step, ...(await (await page.$('#picture')).boundingBox()) });
+          const boxes = [await boxOf('chosen')];
+          await selectPixel(30, 40);
+          await page.evaluate(() => window.scrollTo(0, 0));
+          boxes.push(await boxOf('selected'));
+          for (const key of ['0', '1']) {
+            await page.keyboard.press(key);
+            await page.waitForFunction(() => document.body.dataset.busy === undefined);
+          }
+          boxes.push(await boxOf('edited'));
+          await page.select('#view', 'compare');
+          boxes.push(await boxOf('compared'));
+          await page.select('#view', 'picture');
+          assert.equal(await choose([empty]), '1');
+          await page.evaluate(() => window.scrollTo(0, 0));
+          boxes.push(await boxOf('failed'));
+          const moved = boxes.filter((box) => ['x', 'y', 'width', 'height'].some((side) => Math.abs(box[side] - boxes[0][side]) > 1));
+          assert.deepEqual(moved, [], `at ${width} x ${height}: ${JSON.stringify(boxes)}`);
+          if (width === 1440) {
+            await page.screenshot({ path: screenshotPath.replace(/\.png$/, '-source.png') });
+            // The source's figures, legend and worst lines stand in view beside the picture.
+            const below = await page.evaluate(() => ['difference', 'legend', 'worst-lines'].map((id) => {
+              const box = document.getElementById(id).getBoundingClientRect();
+              return box.bottom <= window.innerHeight + 0.5 && box.height > 0 ? null : `${id} ${JSON.stringify(box)}`;
+            }).filter(Boolean));
+            assert.deepEqual(below, []);
+          }
+        } finally {
+          await page.setViewport({ width: 1100, height: 1000 });
+        }
+      }
+    });
+
     test('keys move the cursor by one or 8 pixels and to a line\'s ends, and the zoomed view follows it', async () => {
       const dir = sample('keys', 'keys.png');
       assert.equal(await choose(listingsOf(dir, 'keys.png')), '0');
