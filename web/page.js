@@ -62,7 +62,8 @@ const viewShown = () => (shown?.comparison ? $('view').value : 'picture');
 // The difference of the image shown from the source, as measured; null without a source.
 const differenceShown = () => shown?.differences?.[shownImage()] ?? null;
 
-function paint() {
+// The canvas's pixels, of the view and image shown.
+function drawCanvas() {
   if (!shown) return;
   const view = viewShown();
   const pixels = view === 'source' ? shown.comparison.sourceImage
@@ -74,6 +75,12 @@ function paint() {
     context.clearRect(0, 0, across, kHeight);
     context.putImageData(new ImageData(shown.comparison.sourceImage, kWidth, kHeight), 0, 0, 0, 0, across, kHeight);
   }
+}
+
+function paint() {
+  if (!shown) return;
+  drawCanvas();
+  const view = viewShown();
   $('compare-choice').hidden = view !== 'compare';
   $('compare-hint').hidden = view !== 'compare';
   showDifference();
@@ -942,6 +949,7 @@ function paintAt(clientX, clientY) {
 // What the view's gestures do: a pointer over the picture names the pixel under it; a click, a tap
 // or a finger held and let go selects it (marked as the arrow keys' cursor, which they move on from
 // there); with Paint on, a stroke paints. A mouse that leaves goes back to the cursor's reading.
+let drawnWidth = 0;  // the canvas's width as it was drawn last
 const view = new PictureView({ canvas, scroll: $('picture-scroll'), frame: $('picture-frame'), loupe: $('loupe'),
   zoom: $('zoom'), bars: $('line-bars') }, {
   hover: (pixel) => inspect(pixel),
@@ -956,7 +964,14 @@ const view = new PictureView({ canvas, scroll: $('picture-scroll'), frame: $('pi
     if (stroke) paintAt(clientX, clientY);
     if (phase === 'end') stroke = null;
   },
-  zoomed: () => { $('line-bars').style.height = `${canvas.getBoundingClientRect().height}px`; },
+  // WebKitGTK shows a canvas that was resized twice black until it is drawn again (its pixels kept):
+  // each new size is drawn anew.
+  zoomed: () => {
+    const { width, height } = canvas.getBoundingClientRect();
+    $('line-bars').style.height = `${height}px`;
+    if (width !== drawnWidth) requestAnimationFrame(drawCanvas);
+    drawnWidth = width;
+  },
   // What stands below the picture in the window: the readout, and on a narrow screen the tools' bar.
   // (two lines of the readout at least: a narrow window wraps it)
   reserve: () => Math.max($('pixel').getBoundingClientRect().height, 2.8 * parseFloat(getComputedStyle($('pixel')).fontSize))

@@ -910,6 +910,36 @@ describe('the page', () => {
       }
     });
 
+    test('the picture stays drawn as the window is resized (WebKitGTK showed it black after two)', async () => {
+      const dir = sample('resized', 'resized.png');
+      try {
+        assert.equal(await choose(listingsOf(dir, 'resized.png')), '0');
+        for (const [width, height] of [[800, 700], [1300, 900], [900, 800]]) {
+          await page.setViewport({ width, height });
+          await new Promise((resolve) => setTimeout(resolve, 500));
+        }
+        await page.evaluate(() => window.scrollTo(0, 0));
+        const shot = path.join(work, 'resized-screen.png');
+        await page.screenshot({ path: shot });
+        // The screenshot read back in the page: the colour at four fifths across the picture, half
+        // way down, where the sample is green.
+        const seen = await page.evaluate(async (base64) => {
+          const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+          const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+          const scale = bitmap.width / window.innerWidth;
+          const box = document.getElementById('picture').getBoundingClientRect();
+          const canvas = document.createElement('canvas');
+          [canvas.width, canvas.height] = [bitmap.width, bitmap.height];
+          const draw = canvas.getContext('2d');
+          draw.drawImage(bitmap, 0, 0);
+          return [...draw.getImageData(Math.round((box.left + box.width * 0.8) * scale), Math.round((box.top + box.height / 2) * scale), 1, 1).data];
+        }, fs.readFileSync(shot).toString('base64'));
+        assert.ok(seen[1] > 100 && seen[0] < seen[1], `the screen shows rgba(${seen})`);
+      } finally {
+        await page.setViewport({ width: 1100, height: 1000 });
+      }
+    });
+
     test('nothing jumps: the picture keeps its box to 1 px across choose, select, edit, compare and a failed choice', async () => {
       const dir = sample('steady', 'steady.png');
       const image = await drawnImage('steady-source.png', 'image/png');
