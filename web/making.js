@@ -1,10 +1,12 @@
 // Making a picture from an image: the search that mchopt runs, in workers, one band of each epoch a
 // worker. Every worker holds a copy of the same run; after each epoch the page hands each one every
-// band's lines, so that all the copies stay alike, and says whether the run goes on, stops here, or
-// (in the first worker) shows and keeps the best picture so far. Needs no page: only workers.
+// band's lines, so that all the copies stay alike, and says whether the run goes on or stops there.
+// One more worker, the viewer, searches nothing: it follows the epochs and shows and keeps the best
+// picture so far, while the others search (drawing and measuring it took 50 ms of each epoch's 550 in
+// the first worker, which all the others waited for). Needs no page: only workers.
 
 // How often the picture is drawn again and its figure measured, and how often its files are kept.
-export const kShowEveryMs = 400;
+export const kShowEveryMs = 250;
 export const kKeepEveryMs = 5000;
 // A turn of one frame of two, without a count of evaluations: its table is made afresh each turn.
 export const kTurnMs = 12000;
@@ -53,7 +55,8 @@ export class Making {
   // where one did not, or null where another run took its place.
   async start(startWorker, count, { source, palette, frames, dither, seed, budget }) {
     this.end();
-    const started = Array.from({ length: count }, () => startWorker());
+    // (the viewer last, its band past the others')
+    const started = Array.from({ length: count + 1 }, () => startWorker());
     this.workers = started.map(({ worker }) => worker);
     const run = { frames, budget, going: true, stopping: false, parts: [], sums: [], made: 0, waiting: count,
       shownAt: 0, keptAt: Date.now(), turnAt: Date.now() };
@@ -94,7 +97,7 @@ export class Making {
   goOn() {
     const { run } = this;
     if (!run || run.going) return;
-    Object.assign(run, { going: true, stopping: false, parts: [], sums: [], made: 0, waiting: this.workers.length,
+    Object.assign(run, { going: true, stopping: false, parts: [], sums: [], made: 0, waiting: this.workers.length - 1,
       keptAt: Date.now(), turnAt: Date.now() });
     for (const worker of this.workers) worker.postMessage({ goOn: { more: run.counted ? run.budget : 0 } });
   }
@@ -134,7 +137,7 @@ export class Making {
     if (data.part) {
       const parts = joined(run.parts);
       const sums = run.sums;
-      Object.assign(run, { parts: [], sums: [], made: 0, waiting: this.workers.length });
+      Object.assign(run, { parts: [], sums: [], made: 0, waiting: this.workers.length - 1 });
       this.workers.forEach((worker) => {
         const copy = parts.slice();
         worker.postMessage({ table: { parts: copy, sums } }, [copy.buffer]);
@@ -144,11 +147,10 @@ export class Making {
     const lines = joined(run.parts);
     const { sliceOver, stop, show, write } = afterEpoch(run, Date.now(), run.stopping);
     const made = run.made;
-    Object.assign(run, { parts: [], sums: [], made: 0, waiting: this.workers.length });
-    this.workers.forEach((worker, k) => {
+    Object.assign(run, { parts: [], sums: [], made: 0, waiting: this.workers.length - 1 });
+    this.workers.forEach((worker) => {
       const copy = lines.slice();
-      worker.postMessage({ adopt: { lines: copy, made, sliceOver, stop, first: k === 0, show, write } },
-        [copy.buffer]);
+      worker.postMessage({ adopt: { lines: copy, made, sliceOver, stop, show, write } }, [copy.buffer]);
     });
   }
 }

@@ -300,11 +300,15 @@
     if (refusal) return { refused: refusal };
     core.ccall('pageMakeBegin', 'number', ['number', 'number', 'number', 'number', 'number'],
       [frames, dither, seed, bands, budget]);
-    making = { band, source: source.name, frames };
+    // The viewer, a band past the others, searches nothing: it follows the epochs, and draws,
+    // measures and writes the best picture so far while the others search.
+    making = { band, source: source.name, frames, viewer: band >= bands };
     return { ready: true };
   }
-  // What this worker does next: its part of a table that is due, or its band of the next epoch.
+  // What this worker does next: its part of a table that is due, or its band of the next epoch; the
+  // viewer waits for the others'.
   function makeNext() {
+    if (making.viewer) return;
     if (core._pageMakeNeedsTable() !== 1) return makeSearch();
     const sum = core._pageMakeFillPart(making.band);
     const at = core._pageMakeLines();
@@ -318,7 +322,7 @@
     }
     const at = (name) => core.ccall('pageFileData', 'number', ['string'], [name]);
     core._pageMakeTakeTable(at('sums'), sums.length, at('epoch'), parts.byteLength);
-    if (making.band === 0 && !making.floorSaid) {
+    if (making.viewer && !making.floorSaid) {
       making.floorSaid = true;
       self.postMessage({ floor: core.UTF8ToString(core._pageMakeFloor()) });
     }
@@ -333,13 +337,14 @@
   }
   // Every band of the epoch taken in; then, as the page asks, the best picture so far drawn and
   // measured, its files written, and the next epoch searched.
-  function makeAdopt({ lines, made, sliceOver, stop, first, show, write }) {
+  function makeAdopt({ lines, made, sliceOver, stop, show, write }) {
+    if (making.viewer) core._pageMakeSearch(making.band);  // the epoch's plan, as the others made it
     if (!putFile('epoch', { bytes: lines })) throw new Error(kOutOfMemory);
     const at = core.ccall('pageFileData', 'number', ['string'], ['epoch']);
     const flags = core._pageMakeAdopt(at, lines.byteLength, made, sliceOver ? 1 : 0);
     const counted = (flags & 2) !== 0;
     const last = stop || counted;
-    if (first && (show || write || last)) {
+    if (making.viewer && (show || write || last)) {
       const reply = { shown: true, last, counted, evaluations: core._pageMakeEvaluations(),
         figure: core.UTF8ToString(core._pageMakeMeasure()), image: canvasPixels(core._pageMakeImage()) };
       if (write || last) {

@@ -592,9 +592,10 @@ EMSCRIPTEN_KEEPALIVE int pageMakeBegin(int frames, int dither, double seed, int 
     if (evaluations > 0) {
         settings.evaluations = static_cast<std::uint64_t>(evaluations);
     } else {
-        // A run until stopped shows its picture after each epoch: at least twice a second. Epochs of
-        // mchopt's 600,000 evaluations a band took 1.3 s on 15 workers in Chromium.
-        constexpr std::uint64_t kShownEpoch = 200000;
+        // A run until stopped shows its picture after each epoch: at least twice a second. A band's
+        // 200,000 evaluations took 0.5 s in Chromium (400,000 a second; mchopt's 600,000, 1.5 s);
+        // epochs of 150,000 were shown every 0.48 s, the longest wait 0.59 s, on 15 workers.
+        constexpr std::uint64_t kShownEpoch = 120000;
         settings.epochEvaluations = kShownEpoch;
     }
     theMaking.run = std::make_unique<mchpack::optimise::PictureRun>(
@@ -637,14 +638,16 @@ EMSCRIPTEN_KEEPALIVE const char* pageMakeFloor() {  // once the first table is f
     return page().result.c_str();
 }
 
-// Plans the next epoch and searches band `band` of it; gives the evaluations made.
+// Plans the next epoch and searches band `band` of it; gives the evaluations made. A band past the
+// plan's is the page's viewer's, which searches nothing and follows the others.
 EMSCRIPTEN_KEEPALIVE double pageMakeSearch(int band) {
     auto& theMaking = mchpack::web::making();
     theMaking.plan = theMaking.run->planEpoch(theMaking.run->slackFor(0, 0));
-    const std::atomic<bool> never{false};
-    const auto k = static_cast<unsigned>(band);
-    const std::uint64_t made = theMaking.run->searchBand(theMaking.plan, k, never);
     theMaking.lines.clear();
+    const auto k = static_cast<unsigned>(band);
+    if (k >= theMaking.plan.bands.size()) return 0;
+    const std::atomic<bool> never{false};
+    const std::uint64_t made = theMaking.run->searchBand(theMaking.plan, k, never);
     mchpack::web::putLines(theMaking.run->linesOf(theMaking.plan, k, made), theMaking.lines);
     return static_cast<double>(made);
 }

@@ -7,7 +7,8 @@ import { Making, afterEpoch, joined, kKeepEveryMs, kShowEveryMs, kTurnMs } from 
 
 // A worker that answers as the page's does: ready after `make`, then its part of the table (a byte,
 // its band's number), then a band of `size` bytes (its band's number and the epoch's) after each
-// epoch it is told to search, and the picture when it is asked for it or the run ends.
+// epoch it is told to search; the viewer, a band past the others, only the floor and the picture when
+// it is asked for it or the run ends.
 function fakeWorker(heard, { size = 3, counted = () => false } = {}) {
   const worker = {
     band: null, epoch: 0, terminated: false, onmessage: null, onerror: null,
@@ -21,20 +22,22 @@ function fakeWorker(heard, { size = 3, counted = () => false } = {}) {
       if (data.wasm) return;
       if (data.make) {
         worker.band = data.make.band;
+        worker.viewer = data.make.band >= data.make.bands;
         worker.answer({ ready: true });
-        worker.answer({ band: worker.band, part: new Uint8Array([worker.band]), sum: worker.band + 0.5 });
+        if (!worker.viewer) worker.answer({ band: worker.band, part: new Uint8Array([worker.band]), sum: worker.band + 0.5 });
       } else if (data.table) {
-        if (worker.band === 0) worker.answer({ floor: '6.43' });
-        worker.search();
+        if (worker.viewer) worker.answer({ floor: '6.43' });
+        else worker.search();
       } else if (data.adopt) {
-        const { stop, first, show, write } = data.adopt;
+        const { stop, show, write } = data.adopt;
+        if (worker.viewer) worker.epoch += 1;
         const last = stop || counted(worker.epoch);
-        if (first && (show || write || last)) {
+        if (worker.viewer && (show || write || last)) {
           worker.answer({ shown: true, last, counted: counted(worker.epoch), evaluations: worker.epoch * 300,
             figure: '7.00 1.089', image: new Uint8ClampedArray(4), files: write || last ? [{ '.rp': new Uint8Array(1) }] : undefined });
         }
-        if (!last) worker.search();
-      } else if (data.goOn) {
+        if (!last && !worker.viewer) worker.search();
+      } else if (data.goOn && !worker.viewer) {
         worker.search();
       }
     },
@@ -77,34 +80,33 @@ describe('making a picture in workers', () => {
       frames: 1, dither: 0, seed: 7, budget: 0 });
     assert.deepEqual(begun, {});
     assert.deepEqual(heard.filter(({ data }) => data.make).map(({ data }) => [data.make.band, data.make.bands, data.make.seed]),
-      [[0, 3, 7], [1, 3, 7], [2, 3, 7]]);
+      [[0, 3, 7], [1, 3, 7], [2, 3, 7], [3, 3, 7]]);
     await settle();
     // Every worker is given every part of the table, in the parts' order, and their sums.
     assert.deepEqual(heard.filter(({ data }) => data.table).map(({ band, data }) => [band, [...data.table.parts], data.table.sums]),
-      [0, 1, 2].map((band) => [band, [0, 1, 2], [0.5, 1.5, 2.5]]));
+      [0, 1, 2, 3].map((band) => [band, [0, 1, 2], [0.5, 1.5, 2.5]]));
     assert.deepEqual(events.floors, ['6.43']);
     assert.equal(making.running, true);
     making.stop();
     await settle();
     assert.equal(making.running, false);
     const adopts = heard.filter(({ data }) => data.adopt).map(({ band, data }) => ({ band, ...data.adopt, lines: [...data.adopt.lines] }));
-    assert.ok(adopts.length >= 3 && adopts.length % 3 === 0, `${adopts.length} epochs' messages`);
-    // Each epoch every worker is given the bands' lines of that epoch in band order, and the sum of
-    // the evaluations; only the first is asked for the picture.
+    assert.ok(adopts.length >= 4 && adopts.length % 4 === 0, `${adopts.length} epochs' messages`);
+    // Each epoch every worker, the viewer too, is given the bands' lines of that epoch in band order,
+    // and the sum of the evaluations.
     for (const [i, adopt] of adopts.entries()) {
-      const epoch = Math.floor(i / 3) + 1;
+      const epoch = Math.floor(i / 4) + 1;
       assert.deepEqual(adopt.lines, [0, 1, 2].flatMap((band) => Array(3).fill(band * 10 + epoch)));
       assert.equal(adopt.made, 300);
-      assert.equal(adopt.first, adopt.band === 0);
     }
-    const last = adopts.slice(-3);
+    const last = adopts.slice(-4);
     assert.ok(last.every((adopt) => adopt.stop && adopt.sliceOver));
-    assert.ok(adopts.slice(0, -3).every((adopt) => !adopt.stop));
+    assert.ok(adopts.slice(0, -4).every((adopt) => !adopt.stop));
     assert.equal(events.ended.length, 1);
     assert.equal(events.ended[0].counted, false);
     // Going on: every worker searches again from where they stopped, given no more evaluations.
     making.goOn();
-    assert.deepEqual(heard.filter(({ data }) => data.goOn).map(({ band, data }) => [band, data.goOn.more]), [[0, 0], [1, 0], [2, 0]]);
+    assert.deepEqual(heard.filter(({ data }) => data.goOn).map(({ band, data }) => [band, data.goOn.more]), [[0, 0], [1, 0], [2, 0], [3, 0]]);
     await settle();
     assert.equal(making.running, true);
     making.end();
@@ -123,9 +125,9 @@ describe('making a picture in workers', () => {
     assert.equal(making.running, false);
     assert.equal(ended.length, 1);
     assert.equal(ended[0].counted, true);
-    assert.equal(heard.filter(({ data }) => data.adopt).length, 4);
+    assert.equal(heard.filter(({ data }) => data.adopt).length, 6);
     making.goOn();
-    assert.deepEqual(heard.filter(({ data }) => data.goOn).map(({ data }) => data.goOn.more), [5000, 5000]);
+    assert.deepEqual(heard.filter(({ data }) => data.goOn).map(({ data }) => data.goOn.more), [5000, 5000, 5000]);
     making.end();
   });
 
