@@ -7,6 +7,7 @@ import { EditHistory } from './history.js';
 import { Jobs } from './jobs.js';
 import { MakingPanel, madeName } from './making-view.js';
 import { Tabs, newId, openStore } from './storage.js';
+import { cursorAfter, hex, kSources, readingOf, slotsOf } from './readout.js';
 import { PictureView } from './view.js';
 
 const kWidth = 320;
@@ -15,7 +16,6 @@ const kHeight = 240;
 const kPictureWidth = kWidth / 2;
 // Files of a picture that the page keeps a worker for, to retouch it, at most.
 const kMostRetouched = 16 * 1024 * 1024;
-const kSources = ['COLBAK', 'COLOR0', 'COLOR1', 'COLOR2', 'player 0', 'player 1', 'player 2', 'player 3'];
 const $ = (id) => document.getElementById(id);
 const state = $('state');
 const canvas = $('picture');
@@ -118,27 +118,9 @@ function showDifference() {
 }
 
 
-// What the screen model says of a picture pixel: its colour value and the register it comes from,
-// in each frame shown.
-function reading(x, y) {
-  const parts = [];
-  const image = shownImage();
-  const slots = shown.frames === 1 ? [0] : image === 0 ? [0] : image === 1 ? [1] : [0, 1];
-  for (const slot of slots) {
-    const pixel = shown.readings[slot][y * kPictureWidth + x];
-    const value = (pixel & 0xff).toString(16).toUpperCase().padStart(2, '0');
-    const frame = shown.frames === 2 ? (slot === 0 ? 'first frame ' : 'second frame ') : '';
-    parts.push(`${frame}$${value} from ${kSources[pixel >> 8]}`);
-  }
-  const difference = differenceShown();
-  if (difference && y < difference.lines) {
-    const at = (y * kWidth + 2 * x) * 4;
-    const rgb = shown.comparison.sourceImage.slice(at, at + 3).join(', ');
-    const nearest = nearestKnown && nearestKnown.x === x && nearestKnown.y === y ? `, nearest ${hex(nearestKnown.value)}` : '';
-    parts.push(`source rgb(${rgb}), difference ${difference.pixels[y * kPictureWidth + x].toFixed(2)}${nearest}`);
-  }
-  return `x ${x}, y ${y} (scan line ${y}): ${parts.join('; ')}`;
-}
+// What the screen model says of a picture pixel, in each frame shown.
+const reading = (x, y) => readingOf({ ...shown, sourceImage: shown.comparison?.sourceImage }, slotsOf(shown.frames, shownImage()),
+  differenceShown(), nearestKnown, x, y);
 
 // Names the pixel in the readout, or clears the readout for null.
 function inspect(pixel) {
@@ -161,7 +143,6 @@ function moveCursor(pixel) {
 
 // The keys of the picture: the arrows move the cursor a pixel, with Shift 8; Home and End go to the
 // ends of its line; + and - zoom around it. The view follows the cursor.
-const kSteps = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
 function onKey(event) {
   if (!shown) return;
   if (['+', '=', '-'].includes(event.key) && !event.ctrlKey && !event.metaKey) {
@@ -171,18 +152,11 @@ function onKey(event) {
     view.step(event.key === '-' ? 1 / 1.25 : 1.25, ...at);
     return;
   }
-  const step = kSteps[event.key];
-  if (!step && event.key !== 'Home' && event.key !== 'End') return;
+  const moved = cursorAfter(event.key, event.shiftKey, cursor, inspected);
+  if (!moved) return;
   event.preventDefault();
-  // The first key shows the cursor where it starts: at the pixel read last, or at the top left.
-  const first = cursor === null;
-  const from = cursor ?? inspected ?? { x: 0, y: 0 };
-  const by = first ? 0 : event.shiftKey ? 8 : 1;
-  const x = event.key === 'Home' ? 0 : event.key === 'End' ? kPictureWidth - 1
-    : Math.min(kPictureWidth - 1, Math.max(0, from.x + by * step[0]));
-  const y = step ? Math.min(kHeight - 1, Math.max(0, from.y + by * step[1])) : from.y;
-  moveCursor({ x, y });
-  select({ x, y });
+  moveCursor(moved);
+  select(moved);
   view.follow($('cursor'));
 }
 
@@ -614,8 +588,6 @@ function editedSlot() {
   const slot = shownImage() > 1 ? null : shownImage();
   return slot !== null && shown.retouchable[slot] ? slot : null;
 }
-
-const hex = (value) => `$${value.toString(16).toUpperCase().padStart(2, '0')}`;
 
 // Selects a picture pixel to retouch, or none.
 function select(pixel) {

@@ -107,7 +107,10 @@ export async function launchWebKit() {
     },
     async waitForFunction(fn, { timeout = 30000 } = {}, ...args) {
       const end = Date.now() + timeout;
-      while (!(await evaluate(fn, ...args))) {
+      // Only whether it holds comes back: an element would come back as a reference to it, stale
+      // where the page replaced it meanwhile.
+      const holds = `async (...rest) => Boolean(await (${fn})(...rest))`;
+      while (!(await evaluate(holds, ...args))) {
         if (Date.now() > end) throw new Error(`Waiting failed: ${timeout}ms exceeded`);
         await sleep(50);
       }
