@@ -1111,11 +1111,11 @@ function keepMade(entries) {
 }
 async function chooseMade(entries) {
   const id = makingId;
+  $('making-picture').hidden = true;  // the workspace shows it, laid out without it
   const result = await choose(entries, id, true);
   if (!result?.picture || !kept || kept.id !== id) return;
   kept.chosen = await bytesOf(entries);
   keepEdits();
-  $('making-picture').hidden = true;  // the workspace shows it now
   const figure = $('making').dataset.mean;
   tell(`${$('making').dataset.state === 'done' ? 'Made' : 'Stopped'}: ${result.picture.names.join(' and ')}, ` +
     `mean difference ${figure}, the best so far; Go on makes it better. Its files are offered below.`, false);
