@@ -1302,6 +1302,21 @@ describe('the page', () => {
       }
     });
 
+    test('says why where the image cannot be read, as mchopt does, and makes nothing', async () => {
+      const broken = path.join(work, 'broken.png');
+      fs.writeFileSync(broken, Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), Buffer.alloc(40, 7)]));
+      await chooseImage(broken, {});
+      await make();
+      await page.waitForFunction(() => document.getElementById('state').dataset.outcome === 'failure', { timeout: 30000 });
+      const native = runNative('mchopt', ['-o', path.join(work, 'broken-native'), 'broken.png'], work);
+      assert.equal(native.status, 2);
+      // The reason mchopt gives, after its name.
+      const reason = native.messages.trim().split('\n')[0].replace(/^mchopt: /, '');
+      assert.equal(await outcome(), `No picture: ${reason}`);
+      assert.equal((await making()).state, undefined);
+      assert.equal(await page.$eval('#make', (button) => button.disabled), false);
+    });
+
     test('makes two frames, dithered in order, each frame\'s files offered', async () => {
       const image = await drawnImage('pair.png', 'image/png');
       await chooseImage(image, { makeWorkers: '4' });
