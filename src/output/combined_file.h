@@ -33,8 +33,13 @@ constexpr std::uint8_t withPixel(std::uint8_t byte, int x, unsigned value) {
     const unsigned shift = bitmapShiftOf(x);
     return static_cast<std::uint8_t>((byte & ~(3U << shift)) | ((value & 3U) << shift));
 }
+// Pixel x's bits (0-3) of the byte that holds it.
+constexpr unsigned pixelIn(std::uint8_t byte, int x) {
+    return (static_cast<unsigned>(byte) >> bitmapShiftOf(x)) & 3U;
+}
 static_assert(bitmapByteOf(5, 2) == 81 && bitmapShiftOf(0) == 6 && bitmapShiftOf(3) == 0 &&
-                  withPixel(0xFF, 1, 0) == 0xCF && withPixel(0, 4, 2) == 0x80,
+                  withPixel(0xFF, 1, 0) == 0xCF && withPixel(0, 4, 2) == 0x80 && pixelIn(0x80, 4) == 2 &&
+                  pixelIn(0x1B, 1) == 1 && pixelIn(0x1B, 3) == 3,
               "pixel 0 of a byte in its top two bits, 40 bytes a line");
 
 // What fills a block of the file.

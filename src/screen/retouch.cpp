@@ -21,8 +21,7 @@ ByteEdit applyEdit(std::vector<std::uint8_t>& listing, const ByteEdit& edit) {
 
 unsigned pixelBits(std::span<const std::uint8_t> bitmapListing, int x, int y) {
     const std::size_t index = output::bitmapByteOf(x, y);
-    return index < bitmapListing.size() ? (static_cast<unsigned>(bitmapListing[index]) >> output::bitmapShiftOf(x)) & 3U
-                                        : 0;
+    return index < bitmapListing.size() ? output::pixelIn(bitmapListing[index], x) : 0;
 }
 
 ByteEdit pixelEdit(std::span<const std::uint8_t> bitmapListing, int x, int y, unsigned bits) {

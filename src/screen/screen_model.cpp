@@ -50,7 +50,7 @@ struct PlayerCopy {
 
 // The bitmap value of a pixel: 2 bits, the leftmost pixel of a byte in its top bits.
 unsigned bitmapValue(const Picture& picture, int x, int y) {
-    return (static_cast<unsigned>(picture.bitmap[output::bitmapByteOf(x, y)]) >> output::bitmapShiftOf(x)) & 3U;
+    return output::pixelIn(picture.bitmap[output::bitmapByteOf(x, y)], x);
 }
 
 // The colour register that shows at a pixel of bitmap value `value`.
