@@ -128,6 +128,9 @@ Executable makeExecutable(std::span<const output::CombinedFile> files) {
     std::vector<screen::Picture> pictures;
     std::vector<raster::RegisterImage> registers;
     ValueCells cells;
+    pictures.reserve(files.size());
+    registers.reserve(files.size());
+    executable.kernels.reserve(files.size());
     for (const output::CombinedFile& file : files) {
         pictures.push_back(screen::pictureOf(file));
         registers.push_back(pictures.back().registers);

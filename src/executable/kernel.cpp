@@ -76,6 +76,7 @@ public:
         for (const Step& step : other) push_back(step);
     }
     void pop_back() { --size_; }
+    void clear() { size_ = 0; }
     std::size_t size() const { return size_; }
     Step& operator[](std::size_t at) { return steps_[at]; }
     const Step* begin() const { return steps_.data(); }
@@ -226,8 +227,10 @@ public:
             const Plan& chosen = choose(line, y);
             if (!best_.exact()) kernel.problems.push_back({y, faultOf(line)});
             std::vector<MachineStep>& steps = kernel.lines[static_cast<std::size_t>(y)];
-            steps.reserve(chosen.size());
-            for (const Step& step : chosen) steps.push_back(step.machine);
+            // Gathered, then put in the line at once: one copy rather than a checked push a step.
+            std::transform(chosen.begin(), chosen.end(), machineSteps_.begin(),
+                           [](const Step& step) { return step.machine; });
+            steps.assign(machineSteps_.begin(), machineSteps_.begin() + static_cast<std::ptrdiff_t>(chosen.size()));
         }
         return kernel;
     }
@@ -242,14 +245,16 @@ private:
     // The first plan that shows the line as the model does, else the nearest; the machine is left
     // as that plan leaves it.
     const Plan& choose(const screen::LineProgram& line, int y) {
-        Plan steps;
+        Plan& steps = steps_;
+        steps.clear();
         for (std::size_t i = 0; i < line.count; ++i) {
             // A slot that no instruction gives (none that a file mchunpack accepts holds one) does nothing.
             if (raster::instructionOf(line.instructions[i].slot) != nullptr)
                 steps.push_back(stepOf(line.instructions[i]));
         }
         found_ = false;
-        Plan whole = steps;
+        Plan& whole = whole_;
+        whole = steps;
         if (padded(whole) && consider(whole, y)) return finish();
         if (cyclesOfPlan(steps) == kFreeCycles - 1 && oneCycleMore(steps, y)) return finish();
         // A prefix of the line's own instructions on their cycles, then stores that hand the
@@ -388,6 +393,14 @@ private:
     bool found_ = false;
     Outcome best_;
     Plan bestPlan_;
+    // Held, not made anew a line: the line's own instructions, the first plan made of them, and
+    // the machine's steps of the plan chosen, gathered to go into the kernel's line in one copy
+    // rather than one checked push a step. For the executable's fuzz target (its allocations and
+    // copies tracked by the sanitizers) the plans held took 12,000 runs from 20.1 s to 19.1 s, and
+    // the steps gathered its runs in 30 s from 22,470 to 24,650.
+    Plan steps_;
+    Plan whole_;
+    std::array<MachineStep, Plan::kCapacity> machineSteps_{};
     screen::ModelMachine bestMachine_{raster::RegisterImage{}};
 };
 

@@ -179,7 +179,7 @@ std::uint64_t PictureRun::searchBand(const EpochPlan& plan, unsigned k, const st
     return search.evaluations();
 }
 
-BandLines PictureRun::linesOf(const EpochPlan& plan, unsigned k, std::uint64_t evaluations) const {
+BandLines PictureRun::linesOf(const EpochPlan& plan, unsigned k) const {
     const Band& band = plan.bands[k];
     const Candidate& candidate = state_->candidate();
     BandLines lines;
@@ -188,7 +188,6 @@ BandLines PictureRun::linesOf(const EpochPlan& plan, unsigned k, std::uint64_t e
     const auto last = static_cast<std::ptrdiff_t>(band.last);
     lines.program.assign(candidate.program.begin() + first, candidate.program.begin() + last);
     lines.rows.assign(candidate.rows.begin() + first, candidate.rows.begin() + last);
-    lines.evaluations = evaluations;
     return lines;
 }
 

@@ -56,7 +56,6 @@ struct BandLines {
     raster::RegisterImage registers{};
     std::vector<raster::ScanLineSlots> program;
     std::vector<PlayerRows> rows;
-    std::uint64_t evaluations = 0;
 };
 
 class PictureRun {
@@ -104,7 +103,7 @@ public:
     // set; gives the evaluations made. The bands of a plan may be searched at once, on threads.
     std::uint64_t searchBand(const EpochPlan& plan, unsigned k, const std::atomic<bool>& stop);
     // Band k's lines as they stand, for another copy of the run; and such lines taken in.
-    BandLines linesOf(const EpochPlan& plan, unsigned k, std::uint64_t evaluations) const;
+    BandLines linesOf(const EpochPlan& plan, unsigned k) const;
     void adopt(const EpochPlan& plan, std::span<const BandLines> bands);
     // The epoch ended after `made` evaluations in all; `sliceOver` where the driver ends the slice
     // (its time up, or the run over). True where a slice ended: the pictures are then as its best.

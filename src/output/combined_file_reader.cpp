@@ -304,13 +304,13 @@ std::string pmgListing(std::span<const std::uint8_t> file, const std::string& so
 }  // namespace
 
 void copyBitmap(std::span<const std::uint8_t> file, std::span<std::uint8_t, kBitmapUsedBytes> bitmap) {
-    for (std::size_t row = 0; row < kCellRows; ++row) {
-        for (std::size_t column = 0; column < kCellColumns; ++column) {
-            const std::size_t record = (row * kCellColumns + column) * kCellRecordSize;
-            for (std::size_t k = 0; k < kCellRecordSize - 1; ++k) {
-                bitmap[(8 * row + k) * kBitmapBytesPerLine + column] = file[record + 1 + k];
-            }
-        }
+    // One pass over the records, each copied down its column: the inner loop of a fixed count
+    // unrolls. Under the fuzzer's comparison tracing the three nested loops of before took a tenth
+    // of the executable target's time (12,000 runs: 22.5 s, 20.2 s so).
+    for (std::size_t cell = 0; cell < kCellRows * kCellColumns; ++cell) {
+        const std::uint8_t* from = file.data() + cell * kCellRecordSize + 1;
+        std::uint8_t* to = bitmap.data() + 8 * (cell / kCellColumns) * kBitmapBytesPerLine + cell % kCellColumns;
+        for (std::size_t k = 0; k < kCellRecordSize - 1; ++k) to[k * kBitmapBytesPerLine] = from[k];
     }
 }
 

@@ -648,7 +648,7 @@ EMSCRIPTEN_KEEPALIVE double pageMakeSearch(int band) {
     if (k >= theMaking.plan.bands.size()) return 0;
     const std::atomic<bool> never{false};
     const std::uint64_t made = theMaking.run->searchBand(theMaking.plan, k, never);
-    mchpack::web::putLines(theMaking.run->linesOf(theMaking.plan, k, made), theMaking.lines);
+    mchpack::web::putLines(theMaking.run->linesOf(theMaking.plan, k), theMaking.lines);
     return static_cast<double>(made);
 }
 

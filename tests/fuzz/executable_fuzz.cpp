@@ -4,7 +4,9 @@
 // that a finding replays), the model draws each kernel as the picture on every line not named as
 // one that cannot be shown. Most inputs patch a few bytes of a picture that the converter wrote,
 // which keeps the corpus small. Drawing back costs about fifteen runs' making: with one input in 16
-// drawn, the target ran 420 times a second a worker; in 64, 560 (60 s from the kept corpus).
+// drawn, the target ran 420 times a second a worker; in 64, 560; with the bitmap copied in one pass
+// and the kernel planner's plans held, 670-716 in 64, and 790-846 in 256 (60 s from the kept
+// corpus, three runs each, alternating).
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -21,7 +23,7 @@ using namespace mchpack;
 
 namespace {
 
-constexpr std::uint32_t kDrawnSample = 64;
+constexpr std::uint32_t kDrawnSample = 256;
 
 // A picture that the converter wrote, in the optimiser's shapes: every line loads and stores its
 // colours and moves a player, whose rows are set.

@@ -102,7 +102,7 @@ TEST(PictureRun, CopiesThatEachSearchABandStayTheRunThatSearchedThemAll) {
             }
             const std::uint64_t bandMade = copies[k]->searchBand(plans[k], k, stop);
             copiesMade += bandMade;
-            lines.push_back(copies[k]->linesOf(plans[k], k, bandMade));
+            lines.push_back(copies[k]->linesOf(plans[k], k));
         }
         EXPECT_EQ(copiesMade, made);
         for (unsigned k = 0; k < kBands; ++k) {
