@@ -3,11 +3,13 @@
 import { choiceOf, imageAloneOf, imageKindOf, kSignatureBytes, planOf, takenByName, tooLarge } from './choice.js';
 import { OfferedFiles } from './files.js';
 import { drawBars, drawLegend, worstLineMeans } from './comparison.js';
-import { EditHistory } from './history.js';
+import { Editor } from './editor.js';
 import { Jobs } from './jobs.js';
-import { MakingPanel, madeName } from './making-view.js';
+import { MakingPanel } from './making-view.js';
+import { PageState } from './page-state.js';
 import { Tabs, newId, openStore } from './storage.js';
-import { cursorAfter, hex, kSources, readingOf, slotsOf } from './readout.js';
+import { cursorAfter, readingOf, slotsOf } from './readout.js';
+import { RetouchPanel } from './retouch-view.js';
 import { PictureView } from './view.js';
 
 const kWidth = 320;
@@ -22,49 +24,37 @@ const canvas = $('picture');
 const context = canvas.getContext('2d');
 const jobs = new Jobs();
 const files = new OfferedFiles($('downloads'), $('downloads-title'));
-let inspected = null; // the picture pixel that the readout names, { x, y }, or null
-let cursor = null;    // the pixel that the arrow keys move, { x, y }, or null before the first key
-// The picture shown, as the worker made it: its frames, images, readings, previews and messages.
-let shown = null;
+// The picture shown, the readout's pixel, the cursor, the selection and the edits: the parts below
+// change them there and follow them from there.
+const pageState = new PageState();
 let latest = 0;       // the number of the latest choice: it wins over every earlier one
-let editor = null;    // the worker that holds the picture shown, for its edits
-let replies = [];     // what waits for the editor's next answer
-let queue = Promise.resolve();  // edits, undos and redos, one after another
-let edits = new EditHistory();
-let selected = null;  // the picture pixel selected for retouching, { x, y }
-let stroke = null;    // the edit that a paint stroke makes, while it lasts
-let paintBits = null; // the bitmap value that painting sets: the last one chosen for this picture
 let shownNow = false;  // whether the last choice gave the picture shown
-let nearestKnown = null;  // the palette's value nearest to the source at the pixel selected, { x, y, value }
 
 const reasonOf = (error) => String(error && error.message ? error.message : error).replace(/\.$/, '');
 
-function clearOutput() {
-  files.clear();
-  $('messages').textContent = '';
-  inspect(null);
-  cursor = null;
-  $('cursor').hidden = true;
-  $('frame-choice').hidden = true;
-  shown = null;
-  context.clearRect(0, 0, kWidth, kHeight);
-}
-
-// The shown image, by the frame choice: 0 first frame, 1 second, 2 blend in yuv, 3 in rgb.
+// The frame choice's image: 0 first frame, 1 second, 2 blend in yuv, 3 in rgb.
+const imageChosen = () => ({ a: 0, b: 1, 'blend-yuv': 2, 'blend-rgb': 3 }[$('frame').value]);
+pageState.update({ image: imageChosen() });
+// The image shown: the frame choice's where the picture has two frames.
 function shownImage() {
+  const { shown } = pageState;
   if (!shown || shown.frames < 2) return 0;
-  return { a: 0, b: 1, 'blend-yuv': 2, 'blend-rgb': 3 }[$('frame').value];
+  return pageState.image;
 }
 
 // What the picture's box shows, by the view chosen: the picture, the source, the two side by side
 // at the slider's share, or the map of their difference; the picture where there is no source.
-const viewShown = () => (shown?.comparison ? $('view').value : 'picture');
+const viewShown = () => (pageState.shown?.comparison ? $('view').value : 'picture');
 // The difference of the image shown from the source, as measured; null without a source.
-const differenceShown = () => shown?.differences?.[shownImage()] ?? null;
+const differenceShown = () => pageState.shown?.differences?.[shownImage()] ?? null;
 
-// The canvas's pixels, of the view and image shown.
+// The canvas's pixels, of the view and image shown; none without a picture.
 function drawCanvas() {
-  if (!shown) return;
+  const { shown } = pageState;
+  if (!shown) {
+    context.clearRect(0, 0, kWidth, kHeight);
+    return;
+  }
   const view = viewShown();
   const pixels = view === 'source' ? shown.comparison.sourceImage
     : view === 'difference' ? differenceShown().map : shown.images[shownImage()];
@@ -78,7 +68,7 @@ function drawCanvas() {
 }
 
 function paint() {
-  if (!shown) return;
+  if (!pageState.shown) return;
   drawCanvas();
   const view = viewShown();
   $('compare-choice').hidden = view !== 'compare';
@@ -104,7 +94,7 @@ function showDifference() {
   figures.textContent = difference.text;
   figures.dataset.mean = difference.mean;
   figures.dataset.largest = difference.largest;
-  drawBars($('line-bars'), difference, shown.comparison.legend);
+  drawBars($('line-bars'), difference, pageState.shown.comparison.legend);
   const worstMeans = worstLineMeans(difference.text);
   $('worst-lines').replaceChildren(...difference.worst.map((line) => {
     const item = document.createElement('li');
@@ -119,44 +109,51 @@ function showDifference() {
 
 
 // What the screen model says of a picture pixel, in each frame shown.
-const reading = (x, y) => readingOf({ ...shown, sourceImage: shown.comparison?.sourceImage }, slotsOf(shown.frames, shownImage()),
-  differenceShown(), nearestKnown, x, y);
+function reading(x, y) {
+  const { shown } = pageState;
+  return readingOf({ ...shown, sourceImage: shown.comparison?.sourceImage }, slotsOf(shown.frames, shownImage()),
+    differenceShown(), pageState.nearest, x, y);
+}
 
 // Names the pixel in the readout, or clears the readout for null.
 function inspect(pixel) {
-  const text = pixel && shown ? reading(pixel.x, pixel.y) : null;
-  inspected = text ? pixel : null;
+  const text = pixel && pageState.shown ? reading(pixel.x, pixel.y) : null;
+  pageState.update({ inspected: text ? pixel : null });
   $('pixel').textContent = text ?? '\u00a0';
 }
 
-// The cursor pixel of the arrow keys, drawn over the picture where it is and read.
-function moveCursor(pixel) {
-  cursor = pixel;
+// The cursor pixel of the arrow keys, drawn over the picture where it is, or hidden before the first key.
+function showCursor() {
   const mark = $('cursor');
-  mark.style.left = `${(100 * pixel.x) / kPictureWidth}%`;
-  mark.style.top = `${(100 * pixel.y) / kHeight}%`;
+  const { cursor } = pageState;
+  mark.hidden = !cursor;
+  if (!cursor) return;
+  mark.style.left = `${(100 * cursor.x) / kPictureWidth}%`;
+  mark.style.top = `${(100 * cursor.y) / kHeight}%`;
   mark.style.width = `${100 / kPictureWidth}%`;
   mark.style.height = `${100 / kHeight}%`;
-  mark.hidden = false;
+}
+// The cursor moved to a pixel, and that pixel read and selected.
+function cursorTo(pixel) {
+  pageState.update({ cursor: pixel, selected: pixel });
   inspect(pixel);
 }
 
 // The keys of the picture: the arrows move the cursor a pixel, with Shift 8; Home and End go to the
 // ends of its line; + and - zoom around it. The view follows the cursor.
 function onKey(event) {
-  if (!shown) return;
+  if (!pageState.shown) return;
   if (['+', '=', '-'].includes(event.key) && !event.ctrlKey && !event.metaKey) {
     event.preventDefault();
     const mark = $('cursor').getBoundingClientRect();
-    const at = cursor ? [mark.left + mark.width / 2, mark.top + mark.height / 2] : [];
+    const at = pageState.cursor ? [mark.left + mark.width / 2, mark.top + mark.height / 2] : [];
     view.step(event.key === '-' ? 1 / 1.25 : 1.25, ...at);
     return;
   }
-  const moved = cursorAfter(event.key, event.shiftKey, cursor, inspected);
+  const moved = cursorAfter(event.key, event.shiftKey, pageState.cursor, pageState.inspected);
   if (!moved) return;
   event.preventDefault();
-  moveCursor(moved);
-  select(moved);
+  cursorTo(moved);
   view.follow($('cursor'));
 }
 
@@ -168,7 +165,7 @@ function finish(status, messages, outcome) {
   working(false);
   // The picture is laid out before the run is said to be over, so that what waits for the status
   // finds it in place.
-  if (shown) view.layout();
+  if (pageState.shown) view.layout();
   document.body.dataset.status = String(status);
 }
 
@@ -193,6 +190,7 @@ function refuse(reason) {
 // The preview for the image shown, in the place of the one offered before; gives mchview's messages
 // for it.
 function offerPreview() {
+  const { shown } = pageState;
   const image = shownImage();
   shown.previewItem?.remove();
   shown.previewItem = shown.previews[image] ? files.offer(shown.previews[image]) : null;
@@ -213,40 +211,51 @@ function show(result) {
   const picture = result.picture;
   // A choice that gives no picture leaves the picture shown, its edits and its files as they were;
   // its messages stand in the place of the picture's, and the outcome says why.
-  if (!picture && shown) {
+  if (!picture && pageState.shown) {
     shownNow = false;
     finish(result.status, result.messages, `${result.outcome} The picture shown before stays, with its edits.`);
     return;
   }
-  clearOutput();
-  edits = new EditHistory();
-  paintBits = null;
-  select(null);
-  if (picture) shown = { ...picture, messages: result.messages, previews: [], maps: [], previewItem: null, mapItem: null };
+  files.clear();
+  $('messages').textContent = '';
+  const shown = picture && { ...picture, messages: result.messages, previews: [], maps: [], previewItem: null, mapItem: null };
+  if (shown && !shown.comparison) $('view').value = 'picture';
+  if (shown?.comparison) drawLegend($('legend'), shown.comparison.legend);
+  // Everything that follows the picture shows it: its drawing, the readout, the retouch tools.
+  pageState.reset(shown);
   let messages = result.messages;
-  if (shown) {
-    $('frame-choice').hidden = shown.frames < 2;
-    messages += showOffers({ offers: result.offers, previewMessages: picture.previewMessages });
-    buildPalette();
-    if (shown.comparison) drawLegend($('legend'), shown.comparison.legend);
-    else $('view').value = 'picture';
-    paint();
-  } else {
-    result.offers.forEach((file) => files.offer(file));
-  }
+  if (shown) messages += showOffers({ offers: result.offers, previewMessages: picture.previewMessages });
+  else result.offers.forEach((file) => files.offer(file));
   shownNow = Boolean(picture);
-  $('workspace').hidden = !shown;
-  if (shown) document.body.dataset.shown = '';
-  else delete document.body.dataset.shown;
-  showEdits();
-  showSelection();
   if (shown) window.scrollTo(0, 0);
   finish(result.status, messages, result.outcome);
 }
 
+// What follows the picture shown, and the frame chosen: the picture drawn, the frame choice, the
+// workspace and the readout.
+pageState.follow(['shown', 'image'], (changed) => {
+  const { shown } = pageState;
+  $('frame-choice').hidden = !shown || shown.frames < 2;
+  $('workspace').hidden = !shown;
+  if (shown) document.body.dataset.shown = '';
+  else delete document.body.dataset.shown;
+  if (shown) paint();
+  else drawCanvas();
+  // The preview offered follows the frame shown, with mchview's messages for it in place of the last ones.
+  if (changed.includes('image') && !changed.includes('shown') && shown) $('messages').textContent = shown.messages + offerPreview();
+});
+pageState.follow(['shown', 'image', 'nearest'], () => inspect(pageState.inspected));
+pageState.follow(['cursor'], showCursor);
+pageState.follow(['selected'], () => {
+  const { selected } = pageState;
+  if (selected) document.body.dataset.selected = `${selected.x},${selected.y}`;
+  else delete document.body.dataset.selected;
+});
+
 // The files of the picture as it now is, in the place of those offered before; gives mchview's
 // messages for the preview of the image shown.
 function showOffers({ offers, previewMessages }) {
+  const { shown } = pageState;
   files.clear();
   shown.previews = [];
   shown.maps = [];
@@ -308,17 +317,15 @@ async function choose(chosen, reopened = null, made = false) {
     const palette = plan.palette && await read(plan.palette);
     const source = plan.source && { ...await read(plan.source.file), name: plan.source.name };
     if (mine !== latest) return;
-    const image = { a: 0, b: 1, 'blend-yuv': 2, 'blend-rgb': 3 }[$('frame').value];
-    const job = await jobs.run({ pictures, palette, source, image }, buffers);
+    const job = await jobs.run({ pictures, palette, source, image: pageState.image }, buffers);
     result = job.result;
     // The worker stays while its picture is shown, for its edits, unless the choice was large: it
     // gives its memory back when it ends.
     if (result !== null && mine === latest && result.picture) {
-      editor?.terminate();
       const small = buffers.reduce((sum, buffer) => sum + buffer.byteLength, 0) <= kMostRetouched;
-      editor = small && result.picture?.retouchable.some(Boolean) ? job.worker : null;
-      if (editor) editor.onmessage = fromEditor;
-      else job.worker.terminate();
+      const retouched = small && result.picture.retouchable.some(Boolean);
+      editor.attach(retouched ? job.worker : null);
+      if (!retouched) job.worker.terminate();
     } else {
       job.worker.terminate();
     }
@@ -332,7 +339,7 @@ async function choose(chosen, reopened = null, made = false) {
   // A picture that can be retouched is kept, with its edits, where the browser keeps storage: as a
   // new picture of the list, or under the id it was opened from, which its opener keeps.
   // (Its files are kept as bytes: WebKit keeps no chosen file as it is.)
-  kept = editor ? { id: reopened ?? newId(), names: result.picture.names, chosen: null, done: [], thumbnail: '' } : null;
+  kept = editor.attached ? { id: reopened ?? newId(), names: result.picture.names, chosen: null, done: [], thumbnail: '' } : null;
   tabs.holding = kept?.id ?? null;
   keptLast = null;
   $('forget').hidden = !kept || !store;
@@ -357,15 +364,16 @@ let saving = Promise.resolve();
 const tabs = new Tabs(() => renderRecent());
 function save(change) {
   if (!store) return;
-  begin();
+  editor.begin();
   saving = saving.then(change).then(async () => {
     tabs.changed();
     await renderRecent();
-  }, (error) => showStorage(false, error)).finally(settle);
+  }, (error) => showStorage(false, error)).finally(() => editor.settle());
 }
 const keepEdits = () => save(async () => {
   const record = kept;
   if (!record?.chosen || forgotten.has(record.id)) return;
+  const { edits } = pageState;
   const last = edits.last;
   record.done = edits.done.map(({ slot, forwards, undos }) => ({ slot, forwards, undos }));
   record.thumbnail = thumbnail();
@@ -374,11 +382,15 @@ const keepEdits = () => save(async () => {
   if (record === kept) keptLast = last;
 });
 // Edits are lost on leaving only where neither saved files nor the store hold them.
-const wouldLose = () => edits.unsaved && !(store && kept && keptLast === edits.last && document.body.dataset.busy === undefined);
+function wouldLose() {
+  const { edits } = pageState;
+  return edits.unsaved && !(store && kept && keptLast === edits.last && document.body.dataset.busy === undefined);
+}
 // Whether a choice may take the place of the picture shown: yes where its edits are held (once what
 // is being kept is kept), else as the person answers: keep working, or go on and drop them.
 async function mayDrop() {
   await saving;
+  const { shown, edits } = pageState;
   if (!shown || !edits.unsaved || (store && kept && keptLast === edits.last)) return true;
   const ask = $('ask-drop');
   const count = edits.done.length;
@@ -396,7 +408,7 @@ async function mayDrop() {
 function thumbnail() {
   const full = document.createElement('canvas');
   [full.width, full.height] = [kWidth, kHeight];
-  full.getContext('2d').putImageData(new ImageData(shown.images[shownImage()], kWidth, kHeight), 0, 0);
+  full.getContext('2d').putImageData(new ImageData(pageState.shown.images[shownImage()], kWidth, kHeight), 0, 0);
   const small = document.createElement('canvas');
   [small.width, small.height] = [80, 60];
   small.getContext('2d').drawImage(full, 0, 0, 80, 60);
@@ -456,7 +468,7 @@ async function renderRecent() {
 async function reopen(record, outcome, copy) {
   const result = await choose(record.chosen.map(({ name, bytes }) => ({ name, file: new File([bytes], name) })),
     copy ? null : record.id);
-  if (!result?.picture || !editor || !kept) return;
+  if (!result?.picture || !editor.attached || !kept) return;
   const mine = latest;
   kept.chosen = record.chosen;
   kept.thumbnail = record.thumbnail;
@@ -464,18 +476,19 @@ async function reopen(record, outcome, copy) {
   for (const entry of record.done) {
     // A newer choice takes the place of this picture: its edits are not made on that one.
     if (latest !== mine) return;
-    begin();
-    const reply = await ask({ edit: { slot: entry.slot, apply: entry.forwards } });
+    editor.begin();
+    const reply = await editor.ask({ edit: { slot: entry.slot, apply: entry.forwards } });
     if (reply.outcome || reply.refused) {
-      settle();
+      editor.settle();
       break;
     }
-    edits.record(entry);
-    repaint(reply);
+    pageState.edits.record(entry);
+    retouching.redrawn(reply);
   }
-  showEdits();
+  pageState.touched('edits');
   keepEdits();
-  const count = `${edits.done.length} edit${edits.done.length === 1 ? '' : 's'}`;
+  const done = pageState.edits.done.length;
+  const count = `${done} edit${done === 1 ? '' : 's'}`;
   tell(copy ? `Opened a copy of ${result.picture.names.join(' and ')}, with ${count}: another tab shows the picture itself.`
     : `${outcome}: ${result.picture.names.join(' and ')}, with ${count}, as it was left.`, false);
 }
@@ -518,7 +531,7 @@ async function forget(id) {
   $('forgotten').hidden = !unforgotten;
   if (unforgotten) {
     const name = record.names.join(' + ') || 'a picture kept before';
-    const count = shownOne ? edits.done.length : record.done.length;
+    const count = shownOne ? pageState.edits.done.length : record.done.length;
     $('forgotten').querySelector('span').textContent = `Forgotten: ${name}, with ${count} edit${count === 1 ? '' : 's'}.`;
   }
 }
@@ -529,7 +542,7 @@ $('unforget').addEventListener('click', async () => {
   unforgotten = null;
   $('forgotten').hidden = true;
   forgotten.delete(record.id);
-  if (shownOne && !kept && shown) {
+  if (shownOne && !kept && pageState.shown) {
     // Still shown: kept again with its edits as they are now.
     kept = record;
     tabs.holding = record.id;
@@ -554,317 +567,29 @@ $('recent').addEventListener('click', async (event) => {
   if (record) reopen(record, 'Opened', await tabs.held(id));
 });
 
-// Retouching. The editor answers each request in turn; after an edit it also sends the picture's
-// files as they now are, which take the place of those offered.
-function fromEditor({ data }) {
-  if (data.offers && !data.outcome) {
+// Retouching: the worker that holds the picture shown answers each request in turn; after an edit
+// it also sends the picture's files as they now are, which take the place of those offered. The
+// page is busy while any edit, undo or redo asked for is not over.
+const editor = new Editor({
+  offers: (data) => {
+    const { shown } = pageState;
     if (shown) $('messages').textContent = shown.messages + showOffers(data);
-    settle();
-    return;
-  }
-  replies.shift()?.(data);
-}
-// The page is busy while any edit, undo or redo asked for is not over: until the files of the
-// picture as it then is are offered.
-let pending = 0;
-function begin() {
-  pending += 1;
-  document.body.dataset.busy = '';
-}
-function settle() {
-  pending -= 1;
-  if (pending === 0) delete document.body.dataset.busy;
-}
-const ask = (request) => new Promise((resolve) => {
-  replies.push(resolve);
-  editor.postMessage(request);
+  },
+  busy: (on) => {
+    if (on) document.body.dataset.busy = '';
+    else delete document.body.dataset.busy;
+  },
+  failed: (error) => { state.textContent = reasonOf(error); },
 });
-// Runs edits, undos and redos one after another, in the order asked.
-const inTurn = (step) => { queue = queue.then(step).catch((error) => { state.textContent = reasonOf(error); }); };
-
-// The frame that edits change: the one shown alone; none while a blend is shown.
-function editedSlot() {
-  if (!editor || !shown) return null;
-  const slot = shownImage() > 1 ? null : shownImage();
-  return slot !== null && shown.retouchable[slot] ? slot : null;
-}
-
-// Selects a picture pixel to retouch, or none.
-function select(pixel) {
-  selected = pixel;
-  if (pixel) document.body.dataset.selected = `${pixel.x},${pixel.y}`;
-  else delete document.body.dataset.selected;
-  showSelection();
-}
-
-// The retouch controls for the pixel selected: each bitmap value's register and its value there,
-// the pixel's colour value, and where that value came from.
-function showSelection() {
-  const slot = editedSlot();
-  const ready = slot !== null && selected !== null;
-  $('retouch').hidden = !shown;
-  for (const control of $('retouch').querySelectorAll('button[data-bits], #colour-value')) control.disabled = !ready;
-  $('paint').disabled = slot === null;
-  $('retouch-hint').textContent = !editor ? 'This picture cannot be retouched here: its files are too large, or an .mch that mchpack does not rebuild.'
-    : slot === null ? 'Choose the first or the second frame to retouch it: the blend shows the result.'
-    : selected ? `Pixel x ${selected.x}, y ${selected.y}: set it to one of the four values, or give its colour a new value.`
-    : 'Select a pixel: click or tap it, or move the cursor with the arrow keys.';
-  $('colour-origin').textContent = '';
-  $('use-source').disabled = true;
-  $('use-source').querySelector('.value').textContent = '';
-  nearestKnown = null;
-  for (const button of $('palette').querySelectorAll('button')) button.disabled = !ready;
-  $('palette-note').textContent = ready ? '' : 'Select a pixel to give its colour a value from the palette.';
-  if (!ready) return markPalette(null);
-  const at = selected.y * kPictureWidth + selected.x;
-  const choices = shown.choices[slot];
-  const reading = shown.readings[slot][at];
-  const source = reading >> 8;
-  for (const button of $('retouch').querySelectorAll('button[data-bits]')) {
-    const bits = Number(button.dataset.bits);
-    const value = choices[at * 4 + bits];
-    const rgb = shown.palette.slice(value * 3, value * 3 + 3);
-    button.querySelector('.swatch').style.background = `rgb(${rgb.join(',')})`;
-    button.querySelector('.register').textContent = kSources[bits === 0 ? choices[kPictureWidth * kHeight * 4 + at] : bits];
-    button.querySelector('.value').textContent = hex(value);
-    button.setAttribute('aria-pressed', String(source > 0 && source < 4 ? bits === source : bits === 0));
-  }
-  $('colour-value').value = hex(reading & 0xff);
-  markPalette(reading & 0xfe);
-  const asked = selected;
-  inTurn(async () => {
-    const { origin } = await ask({ origin: { slot, ...asked } });
-    if (asked !== selected) return;
-    const [listing, line, text, others] = origin.split('\n');
-    const loaded = origin !== '';
-    for (const button of $('palette').querySelectorAll('button')) button.disabled = !loaded;
-    $('palette-note').textContent = loaded
-      ? 'Press a colour to give the pixel\'s colour value, as typing it does.'
-      : 'No load gave this pixel\'s colour value, so the palette cannot change it.';
-    if (differenceShown() && asked.y < differenceShown().lines) {
-      const { nearest } = await ask({ nearest: asked });
-      if (asked !== selected) return;
-      nearestKnown = { ...asked, value: nearest };
-      $('use-source').querySelector('.value').textContent = hex(nearest);
-      $('use-source').disabled = !loaded;
-      inspect(inspected);
-    }
-    $('colour-origin').textContent = origin === ''
-      ? `${kSources[source]} was not set by a load here: the converter sets it, or no load came before it in the frame. It cannot be changed here.`
-      : `${kSources[source]} has this value from line ${line} of ${shown.names[slot]}.png${listing}: ${text.trim()}` +
-        (others === '0' ? '' : ` (${others} other store${others === '1' ? '' : 's'} take this value and change with it)`);
-  });
-}
-
-// The palette's 128 colours as the machine numbers them, $00 to $FE: a column for each of the 16
-// hues, a row for each of the 8 luminances, as a grid of ARIA's pattern: one Tab stop, the arrow
-// keys moving along a row or a column, Home and End to a row's ends (with Ctrl, the grid's).
-const kHues = 16;
-const kLuminances = 8;
-function buildPalette() {
-  $('palette').replaceChildren(...Array.from({ length: kLuminances }, (_, luminance) => {
-    const row = document.createElement('div');
-    row.setAttribute('role', 'row');
-    row.append(...Array.from({ length: kHues }, (__, hue) => {
-      const value = 16 * hue + 2 * luminance;
-      const cell = document.createElement('span');
-      cell.setAttribute('role', 'gridcell');
-      const button = document.createElement('button');
-      button.type = 'button';
-      button.dataset.value = hex(value);
-      button.title = hex(value);
-      button.tabIndex = -1;
-      button.setAttribute('aria-label', hex(value));
-      button.setAttribute('aria-pressed', 'false');
-      button.style.background = `rgb(${shown.palette.slice(value * 3, value * 3 + 3).join(',')})`;
-      cell.append(button);
-      return cell;
-    }));
-    return row;
-  }));
-  paletteStop(paletteButtons()[0]);
-}
-
-const paletteButtons = () => [...$('palette').querySelectorAll('button')];
-// Makes `button` the palette's one Tab stop.
-function paletteStop(button) {
-  for (const other of paletteButtons()) other.tabIndex = other === button ? 0 : -1;
-}
-$('palette').addEventListener('keydown', (event) => {
-  const buttons = paletteButtons();
-  const at = buttons.indexOf(event.target);
-  if (at < 0 || event.altKey || event.metaKey) return;
-  let [row, column] = [Math.floor(at / kHues), at % kHues];
-  const moves = { ArrowLeft: [0, -1], ArrowRight: [0, 1], ArrowUp: [-1, 0], ArrowDown: [1, 0] };
-  if (moves[event.key]) {
-    row = Math.min(Math.max(row + moves[event.key][0], 0), kLuminances - 1);
-    column = Math.min(Math.max(column + moves[event.key][1], 0), kHues - 1);
-  } else if (event.key === 'Home' || event.key === 'End') {
-    column = event.key === 'Home' ? 0 : kHues - 1;
-    if (event.ctrlKey) row = event.key === 'Home' ? 0 : kLuminances - 1;
-  } else {
-    return;
-  }
-  event.preventDefault();
-  const next = buttons[row * kHues + column];
-  paletteStop(next);
-  next.focus();
-});
-
-// Marks the palette's colour of a value, or none; the colour marked is the palette's Tab stop.
-function markPalette(value) {
-  for (const button of paletteButtons()) {
-    const marked = value !== null && button.dataset.value === hex(value);
-    button.setAttribute('aria-pressed', String(marked));
-    if (marked) paletteStop(button);
-  }
-}
-
-// Gives the selected pixel's colour a value: the same edit however the value was given, and none
-// where the pixel has that value already.
-function setColour(value) {
-  const slot = editedSlot();
-  if (slot === null || !selected) return;
-  if (value !== (shown.readings[slot][selected.y * kPictureWidth + selected.x] & 0xff)) {
-    change([{ kind: 'colour', ...selected, value }]);
-  }
-}
-
-function showEdits() {
-  document.body.dataset.edits = String(edits.done.length);
-  $('undo').disabled = edits.done.length === 0;
-  $('redo').disabled = edits.undone.length === 0;
-}
-
-// The picture as the editor drew it again.
-function repaint(reply) {
-  Object.assign(shown, { images: reply.images, readings: reply.readings, choices: reply.choices,
-    differences: reply.differences });
-  paint();
-  inspect(inspected);
-  showSelection();
-}
-
-// Changes of the frame shown: one edit, or a part of the paint stroke in hand.
-function change(changes, inStroke = null) {
-  const slot = editedSlot();
-  if (slot === null) return;
-  begin();
-  inTurn(async () => {
-    const reply = await ask({ edit: { slot, changes } });
-    if (reply.refused || reply.outcome) settle();
-    if (reply.refused) {
-      $('colour-origin').textContent = 'No load gave this value, so it cannot be changed here.';
-      return;
-    }
-    if (reply.outcome) throw new Error(reply.outcome);
-    if (inStroke && inStroke.forwards.length > 0) {
-      inStroke.forwards.push(...reply.forwards);
-      inStroke.undos.unshift(...reply.undos);
-    } else {
-      const entry = inStroke ?? {};
-      Object.assign(entry, { slot, forwards: reply.forwards, undos: reply.undos });
-      edits.record(entry);
-    }
-    repaint(reply);
-    showEdits();
-    keepEdits();
-  });
-}
-
-// Undoes the last edit in effect, or redoes the last undone: `take` moves it in the history, and
-// `key` names the edits that make the step.
-function step(take, key) {
-  begin();
-  inTurn(async () => {
-    const entry = take();
-    if (!entry) return settle();
-    const reply = await ask({ edit: { slot: entry.slot, apply: entry[key] } });
-    repaint(reply);
-    showEdits();
-    keepEdits();
-  });
-}
-const undo = () => step(() => edits.undo(), 'undos');
-const redo = () => step(() => edits.redo(), 'forwards');
-
-// The bitmap value of a pixel of the frame edited, as its register says: COLOR0-2 are 1-3.
-function bitsOf({ x, y }) {
-  const source = shown.readings[editedSlot()][y * kPictureWidth + x] >> 8;
-  return source > 0 && source < 4 ? source : 0;
-}
-
-// Sets the pixel selected to a bitmap value, where it has another; an edit that changes nothing is
-// none, and is said to be.
-function setBits(bits) {
-  paintBits = bits;
-  if (!selected) return;
-  if (bitsOf(selected) !== bits) change([{ kind: 'pixel', ...selected, value: bits }]);
-  else $('colour-origin').textContent = `Pixel x ${selected.x}, y ${selected.y} has value ${bits} already.`;
-}
-
-// What Paint says while no value is chosen to paint with: it paints nothing.
-const kChooseFirst = 'Choose a value, 0 to 3, to paint with: Paint sets each pixel it crosses to the value chosen last.';
-
-// A colour value as a person writes it: "$" and hexadecimal, two hexadecimal digits as the page
-// shows them, or else a decimal number; null for none of 0-255.
-function valueOf(text) {
-  const written = text.trim();
-  const [digits, base] = written.startsWith('$') ? [written.slice(1), 16]
-    : /^[0-9a-f]{2}$/i.test(written) ? [written, 16] : [written, 10];
-  if (!(base === 16 ? /^[0-9a-f]{1,2}$/i : /^[0-9]{1,3}$/).test(digits)) return null;
-  const value = parseInt(digits, base);
-  return value <= 255 ? value : null;
-}
-
-$('retouch').addEventListener('click', (event) => {
-  const button = event.target.closest('button[data-bits]');
-  if (button) setBits(Number(button.dataset.bits));
-});
-// The paint toggle, shown on the button and by the pointer's cursor over the picture.
-function togglePaint() {
-  const on = $('paint').getAttribute('aria-pressed') !== 'true';
-  $('paint').setAttribute('aria-pressed', String(on));
-  if (on) document.body.dataset.paint = '';
-  else delete document.body.dataset.paint;
-  if (on && paintBits === null) $('colour-origin').textContent = kChooseFirst;
-}
-$('paint').addEventListener('click', togglePaint);
-// The palette's drawer of a narrow screen, opened and closed from the tools' bar.
-function openPalette(open) {
-  if (open) $('retouch').dataset.drawer = '';
-  else delete $('retouch').dataset.drawer;
-  $('palette-open').setAttribute('aria-expanded', String(open));
-}
-$('palette-open').addEventListener('click', () => openPalette($('retouch').dataset.drawer === undefined));
-$('palette').addEventListener('keydown', (event) => {
-  if (event.key === 'Escape' && $('retouch').dataset.drawer !== undefined) {
-    openPalette(false);
-    $('palette-open').focus();
-  }
+const retouching = new RetouchPanel(pageState, editor, {
+  image: shownImage,
+  difference: differenceShown,
+  kept: () => keepEdits(),
 });
 // The status line of a narrow screen is one line until it is tapped.
 state.addEventListener('click', () => {
   if (state.dataset.open === undefined) state.dataset.open = '';
   else delete state.dataset.open;
-});
-$('undo').addEventListener('click', undo);
-$('redo').addEventListener('click', redo);
-$('colour-value').addEventListener('keydown', (event) => {
-  if (event.key !== 'Enter' || !selected) return;
-  const value = valueOf(event.target.value);
-  if (value === null) {
-    $('colour-origin').textContent = 'A colour value is 0-255: $hh, hh or a decimal number.';
-    return;
-  }
-  setColour(value);
-});
-$('palette').addEventListener('click', (event) => {
-  const button = event.target.closest('button[data-value]');
-  if (button && !button.disabled) setColour(parseInt(button.dataset.value.slice(1), 16));
-});
-$('use-source').addEventListener('click', () => {
-  if (nearestKnown && selected && nearestKnown.x === selected.x && nearestKnown.y === selected.y) setColour(nearestKnown.value);
 });
 $('worst-lines').addEventListener('click', (event) => {
   const button = event.target.closest('button[data-line]');
@@ -874,49 +599,9 @@ $('worst-lines').addEventListener('click', (event) => {
   const y = Number(button.dataset.line);
   const row = difference.pixels.subarray(y * kPictureWidth, (y + 1) * kPictureWidth);
   const x = row.indexOf(Math.max(...row));
-  moveCursor({ x, y });
-  select({ x, y });
+  cursorTo({ x, y });
   $('cursor').scrollIntoView({ block: 'center', inline: 'center' });
 });
-document.addEventListener('keydown', (event) => {
-  if (event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement) return;
-  const key = event.key.toLowerCase();
-  if ((event.ctrlKey || event.metaKey) && (key === 'z' || key === 'y')) {
-    event.preventDefault();
-    if (key === 'y' || event.shiftKey) redo();
-    else undo();
-  } else if (!event.ctrlKey && !event.metaKey && !event.altKey && /^[0-3]$/.test(key) && editedSlot() !== null) {
-    setBits(Number(key));
-  } else if (!event.ctrlKey && !event.metaKey && !event.altKey && key === 'p' && editedSlot() !== null) {
-    togglePaint();
-  }
-});
-// Painting: while the toggle is on, a press and a drag over the canvas set each pixel crossed to
-// the value last chosen, one stroke one edit.
-const painting = () => $('paint').getAttribute('aria-pressed') === 'true' && editedSlot() !== null;
-// Paints the pixels from the last one painted to the one under the pointer, along the line between
-// them: the browser reports a quick drag's moves far apart.
-function paintAt(clientX, clientY) {
-  const pixel = view.pixelAt(clientX, clientY);
-  if (!pixel) return;
-  if (paintBits === null) {
-    $('colour-origin').textContent = kChooseFirst;
-    return;
-  }
-  const from = stroke.last ?? pixel;
-  const steps = Math.max(Math.abs(pixel.x - from.x), Math.abs(pixel.y - from.y), 1);
-  const changes = [];
-  for (let i = stroke.last ? 1 : 0; i <= steps; ++i) {
-    const x = Math.round(from.x + ((pixel.x - from.x) * i) / steps);
-    const y = Math.round(from.y + ((pixel.y - from.y) * i) / steps);
-    if (bitsOf({ x, y }) !== paintBits && !changes.some((c) => c.x === x && c.y === y)) {
-      changes.push({ kind: 'pixel', x, y, value: paintBits });
-    }
-  }
-  stroke.last = pixel;
-  inspect(pixel);
-  if (changes.length > 0) change(changes, stroke.entry);
-}
 
 // What the view's gestures do: a pointer over the picture names the pixel under it; a click, a tap
 // or a finger held and let go selects it (marked as the arrow keys' cursor, which they move on from
@@ -925,16 +610,15 @@ let drawnWidth = 0;  // the canvas's width as it was drawn last
 const view = new PictureView({ canvas, scroll: $('picture-scroll'), frame: $('picture-frame'), loupe: $('loupe'),
   zoom: $('zoom'), bars: $('line-bars') }, {
   hover: (pixel) => inspect(pixel),
-  leave: () => inspect(cursor),
+  leave: () => inspect(pageState.cursor),
   select: (pixel) => {
-    if (pixel) moveCursor(pixel);
-    select(pixel);
+    if (pixel) cursorTo(pixel);
+    else pageState.update({ selected: null });
   },
-  painting,
+  painting: () => retouching.painting,
   paint: (clientX, clientY, phase) => {
-    if (phase === 'start') stroke = { entry: { forwards: [] }, last: null };
-    if (stroke) paintAt(clientX, clientY);
-    if (phase === 'end') stroke = null;
+    const pixel = view.pixelAt(clientX, clientY);
+    if (retouching.strokeAt(pixel, phase)) inspect(pixel);
   },
   // WebKitGTK shows a canvas that was resized twice black until it is drawn again (its pixels kept):
   // each new size is drawn anew.
@@ -956,7 +640,7 @@ const view = new PictureView({ canvas, scroll: $('picture-scroll'), frame: $('pi
 new ResizeObserver(() => requestAnimationFrame(() => {
   document.body.style.setProperty('--tools-height', `${$('retouch').getBoundingClientRect().height}px`);
 })).observe($('retouch'));
-$('downloads').addEventListener('click', () => edits.saved());
+$('downloads').addEventListener('click', () => pageState.edits.saved());
 window.addEventListener('beforeunload', (event) => {
   if (wouldLose()) event.preventDefault();
 });
@@ -1034,16 +718,10 @@ new ResizeObserver(() => requestAnimationFrame(() => {
 })).observe(canvas);
 $('view').addEventListener('change', () => {
   paint();
-  inspect(inspected);
+  inspect(pageState.inspected);
 });
 $('compare').addEventListener('input', paint);
-$('frame').addEventListener('change', () => {
-  paint();
-  inspect(inspected);  // the readout follows the frame shown
-  // and so does the preview offered, with mchview's messages for it in place of the last ones
-  if (shown) $('messages').textContent = shown.messages + offerPreview();
-  showSelection();
-});
+$('frame').addEventListener('change', () => pageState.update({ image: imageChosen() }));
 canvas.addEventListener('keydown', onKey);
 
 // The core's WebAssembly, unpacked from the page itself, and the worker's script, made from the
@@ -1065,7 +743,7 @@ $('stop').addEventListener('click', () => {
   latest += 1;
   jobs.stop();
   working(false);
-  state.textContent = `Stopped before the programs ended${shown ? '; the last picture stays' : ''}.`;
+  state.textContent = `Stopped before the programs ended${pageState.shown ? '; the last picture stays' : ''}.`;
   document.body.dataset.status = 'stopped';
 });
 
@@ -1078,7 +756,7 @@ const maker = new MakingPanel(() => jobs.worker(), {
   // While a run goes on, the picture it will replace is not shown; a picture with edits is not
   // replaced at all: the run goes on as a new picture of the list.
   running: (on) => {
-    if (on && kept?.id === makingId && edits.done.length > 0) makingId = newId();
+    if (on && kept?.id === makingId && pageState.edits.done.length > 0) makingId = newId();
     if (on) document.body.dataset.making = '';
     else delete document.body.dataset.making;
   },
