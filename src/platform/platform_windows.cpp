@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/device_names.h"
 #include "platform/platform.h"
 #include "platform/temporary_file.h"
 #include "report/errors.h"
@@ -249,6 +250,11 @@ namespace {
 // it there: over what stands there, or only where nothing does.
 void writeFile(std::string_view name, std::span<const std::uint8_t> bytes, bool replace, bool plainOnly) {
     const std::string target = followLinks(std::string(name));
+    // A device's name is no file to write (Windows would say "Bad device type" or "Access denied").
+    if (plainOnly && namesDevice(target)) {
+        throw report::FileFailure(report::FileOperation::Replace, report::FailureCause::NotAFile,
+                                  report::filled(report::kNotAPlainFile, {report::kKindDevice}));
+    }
     // A directory at the name is no file to replace; Windows itself would say only "Access denied".
     // (Where nothing may be replaced, it is in the way, as any file would be.)
     const DWORD attributes = ::GetFileAttributesA(target.c_str());

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "report/messages.h"
 #include "screen/image_readers.h"
 
 namespace mchpack::screen::reading {
@@ -167,6 +168,13 @@ SourceImage readPng(SourceStream& stream) {
     constexpr std::size_t kSizeEnd = 24;
     const std::span<const std::uint8_t> header = stream.peek(kSizeEnd);
     if (header.size() < kSizeEnd) refuseEndsEarly("PNG");
+    // Apple's form for iPhones puts a chunk of its own first, its pixels premultiplied and packed
+    // otherwise: no standard reader takes it, but it is not damaged.
+    if (std::memcmp(header.data() + 12, "CgBI", 4) == 0) {
+        throw SourceImageRefused(
+            report::filled(report::kSourceUnsupported,
+                           {"PNG", "Apple's CgBI form for iPhones; saved again as a standard PNG it is read"}));
+    }
     if (std::memcmp(header.data() + 12, "IHDR", 4) != 0) refuseDamaged("PNG", "it does not begin with its header");
     checkSize(stream.budget(), bigEndian(header.subspan(16)), bigEndian(header.subspan(20)));
     Filling filling(stream.budget());

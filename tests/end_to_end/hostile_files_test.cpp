@@ -257,5 +257,28 @@ TEST_F(HostileFilesTest, OutputsReplaceOnlyPlainFiles) {
     EXPECT_TRUE(fs::is_symlink(at("dangling.png")));
 }
 
+// Windows keeps the names of its devices in every folder, with any extension: the Windows programs
+// refuse them as outputs in the words of any other device, and write nothing. (On other systems
+// they are names like any other.)
+TEST_F(HostileFilesTest, WindowsDeviceNamesAreNoFilesToWrite) {
+    if (!xexPath().ends_with(".exe")) GTEST_SKIP() << "a rule of the Windows programs";
+    const struct {
+        std::string program;
+        std::string name;
+        std::string said;
+    } runs[] = {
+        {xexPath(), "NUL", "Nothing was written"},      {xexPath(), "nul.xex", "Nothing was written"},
+        {xexPath(), "Com1.xex", "Nothing was written"}, {viewerPath(), "aux.png", "Nothing was drawn"},
+        {viewerPath(), "CON", "Nothing was drawn"},
+    };
+    for (const auto& run : runs) {
+        const Outcome outcome = runProgram(run.program, {"--force", "picture.mch", "-o", run.name}, dir.path());
+        const std::string program = run.program == xexPath() ? "mchxex" : "mchview";
+        EXPECT_EQ(outcome.status, 2) << run.name;
+        EXPECT_EQ(outcome.err, program + ": cannot write " + run.name + ": it is a device, not a plain file. " +
+                                   run.said + "; name another file with -o.\r\n");
+    }
+}
+
 }  // namespace
 }  // namespace mchpack::testing

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include "platform/device_names.h"  // its rule's cases are checked as it is compiled, here too
 #include "report/errors.h"
 
 namespace mchpack::platform {

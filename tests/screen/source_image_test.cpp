@@ -283,6 +283,9 @@ TEST(SourceImageTest, HostileFilesAreRefusedInPlainWords) {
         {"PNG with a damaged header", withBytes(png, 29, {0}), "the PNG data is damaged (IHDR: CRC error)"},
         {"PNG without its header", withBytes(png, 12, {'I', 'D', 'A', 'T'}),
          "the PNG data is damaged (it does not begin with its header)"},
+        {"PNG in Apple's form", withBytes(png, 12, {'C', 'g', 'B', 'I'}),
+         "it is a PNG image of a kind that is not read (Apple's CgBI form for iPhones; saved again as a standard "
+         "PNG it is read)"},
         {"JPEG cut in its header", cut(jpeg, 100), "the JPEG file ends early"},
         {"JPEG of too many codes", huffman, "the JPEG data is damaged (Bogus Huffman table definition)"},
         {"JPEG 65535 a side", withBytes(jpeg, 163, {0xFF, 0xFF, 0xFF, 0xFF}),
