@@ -3,6 +3,9 @@
 // sends the picture's files as they now are, unasked. Needs no browser: the worker is anything
 // with postMessage, onmessage and terminate.
 
+// The outcome of a request that the worker replaced did not answer.
+export const kReplaced = 'the picture was replaced before its edit was made';
+
 export class Editor {
   // `events`: offers(data), the files the worker sent after an edit; busy(on), as each request
   // begins and as the last of those begun is over; failed(error), for a step that threw.
@@ -16,11 +19,17 @@ export class Editor {
 
   get attached() { return this.worker !== null; }
 
-  // Holds `worker` (or none) in the place of the one held before, which ends.
+  // Holds `worker` (or none) in the place of the one held before, which ends. What that one still
+  // owed is over: each request it had not answered is answered `{ replaced: true, outcome }`, and the
+  // page is no longer busy with its edits (whose files it will never send).
   attach(worker) {
     if (this.worker && this.worker !== worker) this.worker.terminate();
     this.worker = worker;
-    this.replies = [];
+    for (const resolve of this.replies.splice(0)) resolve({ replaced: true, outcome: kReplaced });
+    if (this.pending > 0) {
+      this.pending = 0;
+      this.events.busy(false);
+    }
     if (worker) worker.onmessage = ({ data }) => this.#heard(data);
   }
 
@@ -45,7 +54,9 @@ export class Editor {
     this.events.busy(true);
   }
 
+  // (A request of a worker replaced, settled after it, is settled already.)
   settle() {
+    if (this.pending === 0) return;
     this.pending -= 1;
     if (this.pending === 0) this.events.busy(false);
   }

@@ -199,6 +199,14 @@ function offerPreview() {
   return shown.previewMessages[image];
 }
 
+// The page is busy while an edit, an undo or a redo asked for is not over (until the files of the
+// picture as it then is are offered), and while a change of the store is not: `on` as one begins,
+// not as one ends.
+function showBusy(on) {
+  if (on) document.body.dataset.busy = '';
+  else if (keeping === 0 && editor.pending === 0) delete document.body.dataset.busy;
+}
+
 function working(on) {
   $('working').hidden = !on;
   $('output').setAttribute('aria-busy', String(on));
@@ -362,13 +370,18 @@ let kept = null;       // the record of the picture shown, where it is kept
 let keptLast = null;   // the last edit in effect that the store holds of it
 let saving = Promise.resolve();
 const tabs = new Tabs(() => renderRecent());
+let keeping = 0;  // changes of the store begun and not over
 function save(change) {
   if (!store) return;
-  editor.begin();
+  keeping += 1;
+  showBusy(true);
   saving = saving.then(change).then(async () => {
     tabs.changed();
     await renderRecent();
-  }, (error) => showStorage(false, error)).finally(() => editor.settle());
+  }, (error) => showStorage(false, error)).finally(() => {
+    keeping -= 1;
+    showBusy(false);
+  });
 }
 const keepEdits = () => save(async () => {
   const record = kept;
@@ -568,17 +581,13 @@ $('recent').addEventListener('click', async (event) => {
 });
 
 // Retouching: the worker that holds the picture shown answers each request in turn; after an edit
-// it also sends the picture's files as they now are, which take the place of those offered. The
-// page is busy while any edit, undo or redo asked for is not over.
+// it also sends the picture's files as they now are, which take the place of those offered.
 const editor = new Editor({
   offers: (data) => {
     const { shown } = pageState;
     if (shown) $('messages').textContent = shown.messages + showOffers(data);
   },
-  busy: (on) => {
-    if (on) document.body.dataset.busy = '';
-    else delete document.body.dataset.busy;
-  },
+  busy: showBusy,
   failed: (error) => { state.textContent = reasonOf(error); },
 });
 const retouching = new RetouchPanel(pageState, editor, {

@@ -110,6 +110,7 @@ export class RetouchPanel {
     this.editor.inTurn(async () => {
       const reply = await this.editor.ask({ edit: { slot, changes } });
       if (reply.refused || reply.outcome) this.editor.settle();
+      if (reply.replaced) return;  // another picture is shown now
       if (reply.refused) {
         $('colour-origin').textContent = 'No load gave this value, so it cannot be changed here.';
         return;
@@ -137,6 +138,11 @@ export class RetouchPanel {
       const entry = take();
       if (!entry) return this.editor.settle();
       const reply = await this.editor.ask({ edit: { slot: entry.slot, apply: entry[key] } });
+      if (reply.outcome) {
+        this.editor.settle();
+        if (reply.replaced) return;
+        throw new Error(reply.outcome);
+      }
       this.redrawn(reply);
       this.state.touched('edits');
       this.events.kept();

@@ -72,13 +72,29 @@ describe('the editor', () => {
     return Promise.resolve().then(() => assert.deepEqual(answered, { offers: [], outcome: 'No picture' }));
   });
 
-  test('holds one worker: another in its place ends it, and none leaves it unattached', () => {
-    const { editor, worker } = editorWith();
+  test('holds one worker: another in its place ends it, answers what it owed and ends its edits', async () => {
+    const { editor, worker, told } = editorWith();
     assert.equal(editor.attached, true);
+    // An edit asked of the first worker and not answered when the picture is replaced.
+    editor.begin();
+    const owed = editor.ask({ edit: 5 });
     const next = new FakeWorker();
     editor.attach(next);
     assert.equal(worker.ended, true);
     assert.equal(next.ended, false);
+    const reply = await owed;
+    assert.equal(reply.replaced, true);
+    assert.ok(reply.outcome);
+    assert.deepEqual(told, [['busy', true], ['busy', false]]);
+    // Its asker settles it as any refused edit: nothing is owed, and the next edit is busy again.
+    editor.settle();
+    assert.equal(editor.pending, 0);
+    editor.begin();
+    assert.deepEqual(told.at(-1), ['busy', true]);
+    // The new worker's answers are its own requests'.
+    const asked = editor.ask({ origin: 1 });
+    next.answer({ origin: '' });
+    assert.deepEqual(await asked, { origin: '' });
     editor.attach(null);
     assert.equal(next.ended, true);
     assert.equal(editor.attached, false);
