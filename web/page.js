@@ -8,7 +8,7 @@ import { Jobs } from './jobs.js';
 import { MakingPanel } from './making-view.js';
 import { PageState } from './page-state.js';
 import { Tabs, newId, openStore } from './storage.js';
-import { cursorAfter, readingOf, slotsOf } from './readout.js';
+import { ReadoutPanel } from './readout-view.js';
 import { RetouchPanel } from './retouch-view.js';
 import { PictureView } from './view.js';
 
@@ -108,54 +108,14 @@ function showDifference() {
 }
 
 
-// What the screen model says of a picture pixel, in each frame shown.
-function reading(x, y) {
-  const { shown } = pageState;
-  return readingOf({ ...shown, sourceImage: shown.comparison?.sourceImage }, slotsOf(shown.frames, shownImage()),
-    differenceShown(), pageState.nearest, x, y);
-}
-
-// Names the pixel in the readout, or clears the readout for null.
-function inspect(pixel) {
-  const text = pixel && pageState.shown ? reading(pixel.x, pixel.y) : null;
-  pageState.update({ inspected: text ? pixel : null });
-  $('pixel').textContent = text ?? '\u00a0';
-}
-
-// The cursor pixel of the arrow keys, drawn over the picture where it is, or hidden before the first key.
-function showCursor() {
-  const mark = $('cursor');
-  const { cursor } = pageState;
-  mark.hidden = !cursor;
-  if (!cursor) return;
-  mark.style.left = `${(100 * cursor.x) / kPictureWidth}%`;
-  mark.style.top = `${(100 * cursor.y) / kHeight}%`;
-  mark.style.width = `${100 / kPictureWidth}%`;
-  mark.style.height = `${100 / kHeight}%`;
-}
-// The cursor moved to a pixel, and that pixel read and selected.
-function cursorTo(pixel) {
-  pageState.update({ cursor: pixel, selected: pixel });
-  inspect(pixel);
-}
-
-// The keys of the picture: the arrows move the cursor a pixel, with Shift 8; Home and End go to the
-// ends of its line; + and - zoom around it. The view follows the cursor.
-function onKey(event) {
-  if (!pageState.shown) return;
-  if (['+', '=', '-'].includes(event.key) && !event.ctrlKey && !event.metaKey) {
-    event.preventDefault();
-    const mark = $('cursor').getBoundingClientRect();
-    const at = pageState.cursor ? [mark.left + mark.width / 2, mark.top + mark.height / 2] : [];
-    view.step(event.key === '-' ? 1 / 1.25 : 1.25, ...at);
-    return;
-  }
-  const moved = cursorAfter(event.key, event.shiftKey, pageState.cursor, pageState.inspected);
-  if (!moved) return;
-  event.preventDefault();
-  cursorTo(moved);
-  view.follow($('cursor'));
-}
+// The readout and the cursor of the arrow keys.
+const readout = new ReadoutPanel(pageState, {
+  image: shownImage,
+  difference: differenceShown,
+  zoom: (factor, ...at) => view.step(factor, ...at),
+  follow: (mark) => view.follow(mark),
+});
+const inspect = (pixel) => readout.inspect(pixel);
 
 // Ends a choice: the status line says what happened, and the messages of the programs stand below.
 function finish(status, messages, outcome) {
@@ -252,8 +212,6 @@ pageState.follow(['shown', 'image'], (changed) => {
   // The preview offered follows the frame shown, with mchview's messages for it in place of the last ones.
   if (changed.includes('image') && !changed.includes('shown') && shown) $('messages').textContent = shown.messages + offerPreview();
 });
-pageState.follow(['shown', 'image', 'nearest'], () => inspect(pageState.inspected));
-pageState.follow(['cursor'], showCursor);
 pageState.follow(['selected'], () => {
   const { selected } = pageState;
   if (selected) document.body.dataset.selected = `${selected.x},${selected.y}`;
@@ -608,7 +566,7 @@ $('worst-lines').addEventListener('click', (event) => {
   const y = Number(button.dataset.line);
   const row = difference.pixels.subarray(y * kPictureWidth, (y + 1) * kPictureWidth);
   const x = row.indexOf(Math.max(...row));
-  cursorTo({ x, y });
+  readout.cursorTo({ x, y });
   $('cursor').scrollIntoView({ block: 'center', inline: 'center' });
 });
 
@@ -621,7 +579,7 @@ const view = new PictureView({ canvas, scroll: $('picture-scroll'), frame: $('pi
   hover: (pixel) => inspect(pixel),
   leave: () => inspect(pageState.cursor),
   select: (pixel) => {
-    if (pixel) cursorTo(pixel);
+    if (pixel) readout.cursorTo(pixel);
     else pageState.update({ selected: null });
   },
   painting: () => retouching.painting,
@@ -731,7 +689,7 @@ $('view').addEventListener('change', () => {
 });
 $('compare').addEventListener('input', paint);
 $('frame').addEventListener('change', () => pageState.update({ image: imageChosen() }));
-canvas.addEventListener('keydown', onKey);
+canvas.addEventListener('keydown', (event) => readout.onKey(event));
 
 // The core's WebAssembly, unpacked from the page itself, and the worker's script, made from the
 // page's own text: the core is given its bytes and fetches nothing.

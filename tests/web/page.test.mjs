@@ -1384,7 +1384,7 @@ describe('the page', () => {
   // brought it to 111,795, and later work to 136,581. The image libraries that read sources as the
   // programs read them (libpng, libjpeg-turbo, giflib and zlib, at most 400,000 bytes in all) took
   // 102,837 more: 239,418; making pictures (mchopt's search, its panel and its viewer) 27,958 more:
-  // 267,376; the retouch tools and the page's state in modules of their own, 1,380 more: 268,756.
+  // 267,376; the retouch tools and the page's state in modules of their own, 1,495 more: 268,871.
   test('is small: at most 400,000 bytes, with the image libraries in it', () => {
     assert.ok(fs.statSync(pagePath).size <= 400000, `${fs.statSync(pagePath).size} bytes`);
   });
