@@ -10,6 +10,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 seconds=${FUZZ_SECONDS:-60}
 merge=${FUZZ_MERGE:-0}
+# Workers a target, each a process of its own that shares the corpus: FUZZ_WORKERS, by default the
+# cores up to 4. (libFuzzer's fork mode, tried for this, ran each worker at half the pace: its jobs
+# begin anew every few seconds.)
+workers=${FUZZ_WORKERS:-$(n=$(nproc); [ "$n" -gt 4 ] && n=4; echo "$n")}
 scripts/install-deps.sh clang libclang-rt-14-dev
 scripts/build-image-libraries.sh fuzz build/image-libraries/fuzz
 cmake --preset fuzz > /dev/null
@@ -80,12 +84,18 @@ for target in raster_line pmg_line splitter conversion round_trip unpack_reader 
     fi
     kept=tests/fuzz/corpus/$target
     mkdir -p "$work/$target-corpus" "build/fuzz/findings/$target" "$kept"
+    # The workers write their logs, fuzz-N.log, where they run: in a folder of the target's own.
+    logs=$root/$work/$target-logs
+    rm -rf "$logs"
+    mkdir -p "$logs"
     # shellcheck disable=SC2086
-    if "$binary" $limits -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="build/fuzz/findings/$target/" \
-        "$work/$target-corpus" "$kept" "$work/$target" > "$work/$target.log" 2>&1; then
-        stats=$(grep -E '^stat::number_of_executed_units' "$work/$target.log" | awk '{print $2}')
-        coverage=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$work/$target.log" | tail -n 1)
-        echo "$target: $stats executions in ${seconds}s from $(ls "$kept" | wc -l) kept inputs, $coverage"
+    if (cd "$logs" && "$root/$binary" $limits -max_total_time="$seconds" -print_final_stats=1 \
+        -jobs="$workers" -workers="$workers" -artifact_prefix="$root/build/fuzz/findings/$target/" \
+        "$root/$work/$target-corpus" "$root/$kept" "$root/$work/$target") > "$work/$target.log" 2>&1; then
+        cat "$logs"/fuzz-*.log >> "$work/$target.log"
+        stats=$(grep -hE '^stat::number_of_executed_units' "$logs"/fuzz-*.log | awk '{ sum += $2 } END { print sum }')
+        coverage=$(grep -hoE 'cov: [0-9]+ ft: [0-9]+' "$logs"/fuzz-*.log | sort -t' ' -k2n | tail -n 1)
+        echo "$target: $stats executions in ${seconds}s on $workers workers from $(ls "$kept" | wc -l) kept inputs, $coverage"
         if [ "$merge" = 1 ]; then
             merged=$(mktemp -d)
             "$binary" -merge=1 -max_len=4096 "$merged" "$kept" "$work/$target-corpus" > "$work/$target-merge.log" 2>&1
@@ -95,6 +105,7 @@ for target in raster_line pmg_line splitter conversion round_trip unpack_reader 
             echo "$target: $(ls "$kept" | wc -l) inputs kept in $kept ($(du -sk "$kept" | cut -f1) KiB)"
         fi
     else
+        cat "$logs"/fuzz-*.log >> "$work/$target.log" 2>/dev/null || true
         tail -n 40 "$work/$target.log"
         echo "$target: FINDING, input saved in build/fuzz/findings/$target/"
         status=1
