@@ -13,8 +13,7 @@ const kLuminances = 8;
 
 export class RetouchPanel {
   // `events`: image(), the image shown (0 or 1 a frame, 2 and 3 blends); difference(), the difference
-  // from the source of the image shown, or null; kept(), after each edit, undo and redo; said(text),
-  // for what the tools say in the status line.
+  // from the source of the image shown, or null; kept(), after each edit, undo and redo.
   constructor(state, editor, events) {
     this.state = state;
     this.editor = editor;

@@ -33,8 +33,12 @@ const scriptOf = (fn) => `const done = arguments[arguments.length - 1];
 
 export async function launchWebKit() {
   const port = await freePort();
+  // Skia draws on the processor: its GPU worker crashes inside Mesa's software rasteriser under Xvfb
+  // now and then (SkiaGPUWorker, a segfault in swrast_dri.so, in one full run of the tests in three
+  // with WebKitGTK 2.50), which ends the page and every test after it. (Set to 0 in the environment,
+  // the GPU draws again.)
   const driver = spawn('xvfb-run', ['-a', '-s', '-screen 0 1600x1400x24', 'WebKitWebDriver', `--port=${port}`],
-    { detached: true, stdio: 'ignore' });
+    { detached: true, stdio: 'ignore', env: { WEBKIT_SKIA_ENABLE_CPU_RENDERING: '1', ...process.env } });
   const base = `http://127.0.0.1:${port}`;
   async function call(method, url, body) {
     const response = await fetch(base + url, {
