@@ -72,6 +72,12 @@ public:
         if (size_ == kCapacity) throw std::length_error("a line's plan holds at most 64 steps");
         steps_[size_++] = step;
     }
+    // `count` copies of a step, put in at once rather than pushed one by one (see `choose`).
+    void fill(std::size_t count, const Step& step) {
+        if (count > kCapacity - size_) throw std::length_error("a line's plan holds at most 64 steps");
+        std::fill_n(steps_.begin() + static_cast<std::ptrdiff_t>(size_), count, step);
+        size_ += count;
+    }
     void append(const Plan& other) {
         for (const Step& step : other) push_back(step);
     }
@@ -147,9 +153,8 @@ bool padded(Plan& plan) {
                         screen::kFromNoLoad});
         left -= 3;
     }
-    for (; left > 0; left -= 2) {
-        plan.push_back({{&kNop, 0}, {raster::kCodeDelay, raster::kCyclesNop}, 2, screen::kFromNoLoad});
-    }
+    plan.fill(static_cast<std::size_t>(left / 2),
+              {{&kNop, 0}, {raster::kCodeDelay, raster::kCyclesNop}, 2, screen::kFromNoLoad});
     return true;
 }
 
@@ -242,20 +247,35 @@ private:
         return LineFault::LeftOtherwise;
     }
 
+    // The line's instructions as steps, in `steps_`; true when they run on the cycles that the model
+    // gives them.
+    bool takeSteps(const screen::LineProgram& line) {
+        steps_.clear();
+        bool ownCycles = true;
+        int start = 0;
+        for (std::size_t i = 0; i < line.count; ++i) {
+            // A slot that no instruction gives (none that a file mchunpack accepts holds one) does nothing.
+            if (raster::instructionOf(line.instructions[i].slot) == nullptr) continue;
+            const Step step = stepOf(line.instructions[i]);
+            steps_.push_back(step);
+            ownCycles = ownCycles && line.instructions[i].start == start;
+            start += step.cycles;
+        }
+        return ownCycles;
+    }
+
     // The first plan that shows the line as the model does, else the nearest; the machine is left
     // as that plan leaves it.
     const Plan& choose(const screen::LineProgram& line, int y) {
-        Plan& steps = steps_;
-        steps.clear();
-        for (std::size_t i = 0; i < line.count; ++i) {
-            // A slot that no instruction gives (none that a file mchunpack accepts holds one) does nothing.
-            if (raster::instructionOf(line.instructions[i].slot) != nullptr)
-                steps.push_back(stepOf(line.instructions[i]));
-        }
+        const bool ownCycles = takeSteps(line);
+        const Plan& steps = steps_;
         found_ = false;
         Plan& whole = whole_;
         whole = steps;
-        if (padded(whole) && consider(whole, y)) return finish();
+        if (padded(whole)) {
+            if (ownCycles && takenUntried()) return whole;
+            if (consider(whole, y)) return finish();
+        }
         if (cyclesOfPlan(steps) == kFreeCycles - 1 && oneCycleMore(steps, y)) return finish();
         // A prefix of the line's own instructions on their cycles, then stores that hand the
         // registers on as the model does, as long a prefix as the cycles allow.
@@ -282,6 +302,20 @@ private:
             consider(plan, y);
         }
         return finish();
+    }
+
+    // The line's own loads and stores on their own cycles, from the registers as the model starts
+    // the line: shown as the model shows it, as `consider` would find, so taken untried, the machine
+    // run on. Nearly every line of a real picture is planned so. For the executable's fuzz target,
+    // whose pace is a guard's (mchxex's own run, about 1.4 ms, gains about 1 %): 788-815 runs a
+    // second a worker with every line tried, 1,007-1,146 so and with the fillers put in at once (60
+    // s from the kept corpus, three runs each, alternating).
+    bool takenUntried() {
+        if (machine_.chip != before_.chip || machine_.processor != before_.processor) return false;
+        for (const Step& step : steps_) machine_.run(step.effect, step.origin);
+        best_ = {true, 0};
+        found_ = true;
+        return true;
     }
 
     // A line one cycle short: one of its fillers or loads takes a cycle more, where that moves no

@@ -5,8 +5,9 @@
 // one that cannot be shown. Most inputs patch a few bytes of a picture that the converter wrote,
 // which keeps the corpus small. Drawing back costs about fifteen runs' making: with one input in 16
 // drawn, the target ran 420 times a second a worker; in 64, 560; with the bitmap copied in one pass
-// and the kernel planner's plans held, 670-716 in 64, and 790-846 in 256 (60 s from the kept
-// corpus, three runs each, alternating).
+// and the kernel planner's plans held, 670-716 in 64, and 790-846 in 256; with the lines that
+// run as the model's planned untried, 1,007-1,146 (60 s from the kept corpus, three runs each,
+// alternating).
 #include <algorithm>
 #include <cstdint>
 #include <memory>
