@@ -14,6 +14,8 @@ merge=${FUZZ_MERGE:-0}
 # cores up to 4. (libFuzzer's fork mode, tried for this, ran each worker at half the pace: its jobs
 # begin anew every few seconds.)
 workers=${FUZZ_WORKERS:-$(n=$(nproc); [ "$n" -gt 4 ] && n=4; echo "$n")}
+# The targets to run, FUZZ_TARGETS (names separated by spaces), by default every one.
+targets=${FUZZ_TARGETS:-raster_line pmg_line splitter conversion round_trip unpack_reader executable image_reader}
 scripts/install-deps.sh clang libclang-rt-14-dev
 scripts/build-image-libraries.sh fuzz build/image-libraries/fuzz
 cmake --preset fuzz > /dev/null
@@ -70,7 +72,8 @@ mkdir -p "$work/executable"
 mkdir -p "$work/image_reader"
 
 status=0
-for target in raster_line pmg_line splitter conversion round_trip unpack_reader executable image_reader; do
+for target in $targets; do
+    [ -x "build/fuzz/${target}_fuzz" ] || { echo "$target: no such fuzz target"; status=1; continue; }
     # The budget of a source image, as libFuzzer's limits: no allocation past 64 MiB (the target's
     # budget holds 4 MiB of pixels and 16 MiB of a JPEG decoder's work; libpng holds a chunk of
     # 8 MiB at most), and 10 s for one input.
