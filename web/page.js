@@ -8,14 +8,13 @@ import { Jobs } from './jobs.js';
 import { MakingPanel } from './making-view.js';
 import { PageState } from './page-state.js';
 import { Tabs, newId, openStore } from './storage.js';
+import { kPictureWidth } from './readout.js';
 import { ReadoutPanel } from './readout-view.js';
 import { RetouchPanel } from './retouch-view.js';
 import { PictureView } from './view.js';
 
 const kWidth = 320;
 const kHeight = 240;
-// The picture's pixels across: each is two pixels of the canvas and of the PNG.
-const kPictureWidth = kWidth / 2;
 // Files of a picture that the page keeps a worker for, to retouch it, at most.
 const kMostRetouched = 16 * 1024 * 1024;
 const $ = (id) => document.getElementById(id);

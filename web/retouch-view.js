@@ -94,11 +94,12 @@ export class RetouchPanel {
     $('redo').disabled = edits.undone.length === 0;
   }
 
-  // The picture as the editor drew it again, after an edit, an undo or a redo.
-  redrawn(reply) {
+  // The picture as the editor drew it again, after an edit, an undo or a redo; `also`, the other
+  // fields that changed with it, of which the followers are told in the same update.
+  redrawn(reply, ...also) {
     Object.assign(this.state.shown, { images: reply.images, readings: reply.readings, choices: reply.choices,
       differences: reply.differences });
-    this.state.touched('shown');
+    this.state.touched('shown', ...also);
   }
 
   // Changes of the frame shown: one edit, or a part of the paint stroke in hand.
@@ -123,8 +124,7 @@ export class RetouchPanel {
         Object.assign(entry, { slot, forwards: reply.forwards, undos: reply.undos });
         this.state.edits.record(entry);
       }
-      this.redrawn(reply);
-      this.state.touched('edits');
+      this.redrawn(reply, 'edits');
       this.events.kept();
     });
   }
@@ -142,8 +142,7 @@ export class RetouchPanel {
         if (reply.replaced) return;
         throw new Error(reply.outcome);
       }
-      this.redrawn(reply);
-      this.state.touched('edits');
+      this.redrawn(reply, 'edits');
       this.events.kept();
     });
   }

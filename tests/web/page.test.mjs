@@ -876,6 +876,17 @@ describe('the page', () => {
         const wide = await (await page.$('#picture')).boundingBox();
         assert.ok(wide.width > 800, JSON.stringify(wide));
         await page.screenshot({ path: screenshotPath.replace(/\.png$/, '-workspace.png') });
+        // At a laptop's width the tools' column holds all that stands in it: the palette's last
+        // column and the worst lines once ran past its edge and the window's.
+        await page.setViewport({ width: 1100, height: 800 });
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        assert.deepEqual(await page.evaluate(() => {
+          const column = document.getElementById('retouch').getBoundingClientRect();
+          return [...document.querySelectorAll('#retouch *, #comparison *')].filter((element) => {
+            const box = element.getBoundingClientRect();
+            return box.width > 0 && (box.right > column.right + 0.5 || box.right > window.innerWidth);
+          }).map((element) => `${element.tagName} ${element.getAttribute('aria-label') || element.id || element.textContent.slice(0, 20)}`);
+        }), []);
 
         await page.setViewport({ width: 390, height: 844, hasTouch: true });
         await page.waitForFunction(() => document.body.dataset.ready !== undefined, { timeout: 30000 });
