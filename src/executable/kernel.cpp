@@ -3,7 +3,6 @@
 #include "executable/kernel.h"
 
 #include <algorithm>
-#include <memory>
 #include <stdexcept>
 
 #include "report/messages.h"
@@ -357,21 +356,15 @@ private:
                 trial.run(program.instructions[i].slot, program.instructions[i].origin);
             outcome.stateRight = true;
         } else {
-            if (!reference_) {
-                // Made at the first line that must be drawn: most pictures have none (the same run,
-                // 3.6 ms with them made at once, 2.6 ms so).
-                reference_ = std::make_unique<screen::Screen>();
-                trial_ = std::make_unique<screen::Screen>();
-            }
             if (!drawn_) {
                 screen::ModelMachine model = before_;
-                screen::drawScanLine(picture_, y, line_, model, *reference_);
+                reference_ = screen::scanLineColours(picture_, y, line_, model);
                 drawn_ = true;
             }
-            screen::drawScanLine(picture_, y, program, trial, *trial_);
+            const screen::LineColours shown = screen::scanLineColours(picture_, y, program, trial);
             outcome.stateRight = sameState(trial, model_);
-            for (int x = 0; x < screen::kPictureWidth; ++x) {
-                if (trial_->at(x, y) != reference_->at(x, y)) ++outcome.differing;
+            for (std::size_t x = 0; x < shown.size(); ++x) {
+                if (shown[x] != reference_[x]) ++outcome.differing;
             }
         }
         if (outcome.exact() || (nearest && (!found_ || outcome < best_))) {
@@ -417,13 +410,16 @@ private:
 
     const screen::Picture& picture_;
     ValueCells& cells_;
-    std::unique_ptr<screen::Screen> reference_;
-    std::unique_ptr<screen::Screen> trial_;
+    // The model's colours of the line being planned, once drawn. Only colours are compared: a line
+    // drawn as colours alone, with no screen of the whole picture made for the planner (two of 422
+    // KB, zeroed, where a line had to be drawn), took the executable's fuzz target from 511-513 runs
+    // a second to 706-710 on the corpus that 900 s of fuzzing grew (60 s, two runs each, alternating).
+    screen::LineColours reference_{};
     screen::ModelMachine model_;    // as the model leaves the registers
     screen::ModelMachine machine_;  // as the planned lines leave them
     screen::ModelMachine before_;   // as the model starts the line being planned
     screen::LineProgram line_;      // the line being planned, as the model times it
-    bool drawn_ = false;            // whether `reference_` holds the model's drawing of that line
+    bool drawn_ = false;            // whether `reference_` holds it
     bool found_ = false;
     Outcome best_;
     Plan bestPlan_;

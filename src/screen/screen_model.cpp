@@ -119,8 +119,12 @@ LineProgram timedLine(const raster::ScanLineSlots& slots, int y) {
     return program;
 }
 
-void drawScanLine(const Picture& picture, int y, const LineProgram& program, ModelMachine& machine, Screen& screen) {
-    if (program.cycles > kFreeCycles) screen.overlongLines.push_back(y);
+namespace {
+
+// Runs a scan line's program on the machine as the beam crosses the line, calling `shown(position,
+// source, background)` for each of its pixels with the machine as it stands there.
+template <typename Shown>
+void walkScanLine(const Picture& picture, int y, const LineProgram& program, ModelMachine& machine, Shown&& shown) {
     std::array<PlayerCopy, kPlayers> players{};
     std::size_t next = 0;
     for (int position = kFirstPosition; position <= kLastPosition; ++position) {
@@ -133,21 +137,37 @@ void drawScanLine(const Picture& picture, int y, const LineProgram& program, Mod
             machine.run(instruction.slot, instruction.origin);
         }
         if (position >= 0 && position < kPictureWidth) {
-            const std::size_t pixel = Screen::indexOf(position, y);
             const ColourSource background = pixelSource(picture, players, position, y, 0);
             const unsigned value = bitmapValue(picture, position, y);
-            const ColourSource source = value == 0 ? background : static_cast<ColourSource>(value);
-            screen.sources[pixel] = source;
-            screen.colours[pixel] = machine.chip[registerOf(source)];
-            screen.origins[pixel] = machine.chipOrigins[registerOf(source)];
-            screen.backgrounds[pixel] = background;
-            screen.choices[pixel] = {machine.chip[registerOf(background)], machine.chip[raster::kColor0],
-                                     machine.chip[raster::kColor0 + 1], machine.chip[raster::kColor0 + 2]};
+            shown(position, value == 0 ? background : static_cast<ColourSource>(value), background);
         }
     }
     // What is left runs after the last pixel, and its effects carry over to the next scan line.
     for (; next < program.count; ++next)
         machine.run(program.instructions[next].slot, program.instructions[next].origin);
+}
+
+}  // namespace
+
+void drawScanLine(const Picture& picture, int y, const LineProgram& program, ModelMachine& machine, Screen& screen) {
+    if (program.cycles > kFreeCycles) screen.overlongLines.push_back(y);
+    walkScanLine(picture, y, program, machine, [&](int position, ColourSource source, ColourSource background) {
+        const std::size_t pixel = Screen::indexOf(position, y);
+        screen.sources[pixel] = source;
+        screen.colours[pixel] = machine.chip[registerOf(source)];
+        screen.origins[pixel] = machine.chipOrigins[registerOf(source)];
+        screen.backgrounds[pixel] = background;
+        screen.choices[pixel] = {machine.chip[registerOf(background)], machine.chip[raster::kColor0],
+                                 machine.chip[raster::kColor0 + 1], machine.chip[raster::kColor0 + 2]};
+    });
+}
+
+LineColours scanLineColours(const Picture& picture, int y, const LineProgram& program, ModelMachine& machine) {
+    LineColours colours{};
+    walkScanLine(picture, y, program, machine, [&](int position, ColourSource source, ColourSource) {
+        colours[static_cast<std::size_t>(position)] = machine.chip[registerOf(source)];
+    });
+    return colours;
 }
 
 Picture pictureOf(std::span<const std::uint8_t, output::kCombinedFileSize> file) {

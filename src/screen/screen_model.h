@@ -160,6 +160,10 @@ struct ModelMachine {
 // line before left it; the machine is left as the line leaves it for the next.
 void drawScanLine(const Picture& picture, int y, const LineProgram& program, ModelMachine& machine, Screen& screen);
 
+// The colour values of a scan line's pixels as drawScanLine draws them, and nothing else of it.
+using LineColours = std::array<std::uint8_t, kPictureWidth>;
+LineColours scanLineColours(const Picture& picture, int y, const LineProgram& program, ModelMachine& machine);
+
 // Overlong scan lines named in a warning each; the rest are summed up in one line.
 inline constexpr std::size_t kNamedOverlongLines = 10;
 

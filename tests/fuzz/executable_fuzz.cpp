@@ -7,7 +7,8 @@
 // drawn, the target ran 420 times a second a worker; in 64, 560; with the bitmap copied in one pass
 // and the kernel planner's plans held, 670-716 in 64, and 790-846 in 256; with the lines that
 // run as the model's planned untried, 1,007-1,146 (60 s from the kept corpus, three runs each,
-// alternating).
+// alternating). Inputs that the fuzzer finds later are slower (whole files of up to two frames,
+// lines that must be drawn to be planned): on the corpus that 900 s grew, 706-710.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
